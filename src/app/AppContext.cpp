@@ -1,0 +1,6 @@
+#include "app/AppContext.h"
+
+TAppContext& AppContext() {
+  static TAppContext ctx;
+  return ctx;
+}

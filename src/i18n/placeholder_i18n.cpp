@@ -1,0 +1,10 @@
+// Interim start-up steps of the translation module; the localization work replaces this file.
+#include "app/AppContext.h"
+#include "app/StartSteps.h"
+
+void SelectStartLanguage() {
+  AppContext().LanguageFile = L"de-de";
+  AppContext().LanguageLcid = 1031;
+}
+void LOAD_INTERNAL_ONLY() {}
+void EnsureByteTexts() {}

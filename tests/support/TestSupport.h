@@ -1,0 +1,129 @@
+#pragma once
+// Shared test helpers: scratch folders and registry keys, log capture, child processes.
+#include <windows.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Program folder of the built program (build/dist) and the source tree, as Windows paths.
+std::wstring DistDir();
+std::wstring SourceDir();
+std::wstring TestExeDir();  // folder of the running test executable
+
+// A fresh empty folder below the temp folder, removed with everything in it at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::wstring& path() const { return path_; }
+  std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+ private:
+  std::wstring path_;
+};
+
+// A unique registry key below root\SOFTWARE\LumentraTests (64-bit view), deleted at the end.
+class ScratchRegKey {
+ public:
+  explicit ScratchRegKey(HKEY root = HKEY_LOCAL_MACHINE);
+  ~ScratchRegKey();
+  ScratchRegKey(const ScratchRegKey&) = delete;
+  ScratchRegKey& operator=(const ScratchRegKey&) = delete;
+  HKEY root() const { return root_; }
+  const std::wstring& key() const { return key_; }
+  std::wstring sub(const std::wstring& name) const { return key_ + L"\\" + name; }
+
+ private:
+  HKEY root_;
+  std::wstring key_;
+};
+
+// Captures the log lines of this process (exact UTF-16 text) while alive.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  std::vector<std::wstring> lines() const;
+  bool Contains(const std::wstring& exactLine) const;
+  bool ContainsPart(const std::wstring& part) const;
+  void Clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::wstring> lines_;
+};
+
+// Listens on the system debug-output buffer (DBWIN) for lines of other processes.
+// Text arrives as ANSI, so non-ASCII characters may be replaced.
+class DebugOutputListener {
+ public:
+  DebugOutputListener();
+  ~DebugOutputListener();
+  struct Line {
+    DWORD pid;
+    std::string text;
+  };
+  std::vector<Line> lines() const;
+  bool ok() const { return ok_; }
+
+ private:
+  static DWORD WINAPI ThreadMain(void* self);
+  bool ok_ = false;
+  HANDLE bufferReady_ = nullptr, dataReady_ = nullptr, mapping_ = nullptr, thread_ = nullptr;
+  void* view_ = nullptr;
+  volatile bool stop_ = false;
+  mutable std::mutex mutex_;
+  std::vector<Line> lines_;
+};
+
+struct ProcessResult {
+  bool started = false;
+  bool timedOut = false;   // killed after the timeout
+  DWORD exitCode = 0;
+  std::string out, err;    // raw bytes of stdout and stderr
+};
+
+// Runs a command line and waits up to timeoutMs; the child is killed on timeout.
+ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 60000, const std::wstring& workDir = L"",
+                         const std::string& stdinData = "");
+
+// A started child process that a test controls (kill, wait).
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();
+  bool Start(const std::wstring& commandLine);
+  bool WaitExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
+  void Kill();
+  DWORD pid() const { return pid_; }
+  HANDLE handle() const { return process_; }
+
+ private:
+  HANDLE process_ = nullptr;
+  DWORD pid_ = 0;
+};
+
+// Whole-file helpers.
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadFileBytes(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+// Quotes a path or argument for a command line.
+std::wstring Quote(const std::wstring& s);
+// Polls `cond` every 10 ms for up to timeoutMs.
+template <typename F>
+bool WaitFor(F cond, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (cond()) return true;
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(10);
+  }
+}
+
+}  // namespace testing_support
