@@ -1,0 +1,229 @@
+#pragma once
+// The result-list tree: a node store that works without a window (readers, the console
+// companion and tests fill it headless) plus the header model. A window (the draw-tree control)
+// attaches to it, flattens the visible nodes into rows and asks the callbacks to draw and compare.
+//
+// Each node carries one data block of the reader's record type, constructed in place behind the
+// node and destroyed with it; GetNodeData<T> checks the type it was created with.
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+enum class TCheckType : uint8_t { ctNone, ctCheckBox, ctTriStateCheckBox, ctRadioButton };
+enum class TCheckState : uint8_t { csUncheckedNormal, csCheckedNormal, csMixedNormal };
+enum class TSortDirection : uint8_t { sdAscending, sdDescending };
+
+struct TVirtualNode {
+  TVirtualNode* Parent = nullptr;
+  TVirtualNode* FirstChild = nullptr;
+  TVirtualNode* LastChild = nullptr;
+  TVirtualNode* PrevSibling = nullptr;
+  TVirtualNode* NextSibling = nullptr;
+  uint32_t ChildCount = 0;
+  uint32_t Index = 0;  // position among its siblings
+  TCheckType CheckType = TCheckType::ctNone;
+  TCheckState CheckState = TCheckState::csUncheckedNormal;
+  bool Visible = true;
+  bool Selected = false;
+  bool Expanded = false;
+  // Data block bookkeeping (set by the tree).
+  const std::type_info* DataType = nullptr;
+  void (*DestroyData)(void*) = nullptr;
+  void* Data() { return reinterpret_cast<unsigned char*>(this) + DataOffset(); }
+  static constexpr size_t kDataAlign = 8;  // what operator new guarantees on every target we build
+  static constexpr size_t DataOffset() { return (sizeof(TVirtualNode) + kDataAlign - 1) / kDataAlign * kDataAlign; }
+};
+
+struct TVirtualTreeColumn {
+  std::wstring Text;
+  int Width = 100;
+  int MinWidth = 10;
+  int Position = 0;       // display order
+  bool Visible = true;
+  int Alignment = 0;      // 0 left, 1 right, 2 centre
+  intptr_t Tag = 0;
+};
+
+class TVirtualDrawTree;
+
+struct TVTHeader {
+  std::vector<TVirtualTreeColumn> Columns;
+  int SortColumn = -1;    // -1: unsorted
+  TSortDirection SortDirection = TSortDirection::sdAscending;
+  int Height = 22;
+  bool Visible = true;
+  int AddColumn(const std::wstring& text, int width);
+  int VisibleWidthSum() const;
+};
+
+// What a draw callback gets for one cell.
+struct TVTPaintInfo {
+  HDC Canvas = nullptr;
+  TVirtualNode* Node = nullptr;
+  int Column = 0;
+  RECT CellRect{};     // whole cell
+  RECT ContentRect{};  // cell minus check box / indent
+  bool Selected = false;
+  bool Focused = false;  // the tree has the keyboard focus
+};
+
+using TVTCompareEvent = std::function<int(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column)>;
+using TVTDrawEvent = std::function<void(TVirtualDrawTree& tree, const TVTPaintInfo& info)>;
+using TVTNodeEvent = std::function<void(TVirtualDrawTree& tree, TVirtualNode* node)>;
+using TVTCheckingEvent = std::function<bool(TVirtualDrawTree& tree, TVirtualNode* node, TCheckState newState)>;
+using TVTHeaderClickEvent = std::function<void(TVirtualDrawTree& tree, int column)>;
+
+class TVirtualDrawTree {
+ public:
+  TVirtualDrawTree();
+  virtual ~TVirtualDrawTree();
+  TVirtualDrawTree(const TVirtualDrawTree&) = delete;
+  TVirtualDrawTree& operator=(const TVirtualDrawTree&) = delete;
+
+  // ---- nodes ----
+  template <typename T>
+  TVirtualNode* AddChild(TVirtualNode* parent, T record) {
+    static_assert(alignof(T) <= TVirtualNode::kDataAlign, "record needs more alignment than a node offers");
+    TVirtualNode* n = AllocNode(sizeof(T));
+    new (n->Data()) T(std::move(record));
+    n->DataType = &typeid(T);
+    n->DestroyData = [](void* p) { static_cast<T*>(p)->~T(); };
+    LinkLast(parent, n);
+    return n;
+  }
+  TVirtualNode* AddChild(TVirtualNode* parent);  // node without data
+  // The node's record, or nullptr when it has none or one of another type.
+  template <typename T>
+  T* GetNodeData(TVirtualNode* n) const {
+    if (!n || !n->DataType || *n->DataType != typeid(T)) return nullptr;
+    return static_cast<T*>(n->Data());
+  }
+  void DeleteNode(TVirtualNode* n);   // with its children
+  void DeleteChildren(TVirtualNode* n);
+  void Clear();
+
+  TVirtualNode* RootNode() { return &root_; }
+  uint32_t RootNodeCount() const { return root_.ChildCount; }
+  uint32_t TotalCount() const { return total_; }  // all nodes below the root
+  TVirtualNode* GetFirst() const { return root_.FirstChild; }
+  // Pre-order walk over all nodes (children before next sibling).
+  TVirtualNode* GetNext(TVirtualNode* n) const;
+  TVirtualNode* GetFirstChild(TVirtualNode* n) const { return (n ? n : const_cast<TVirtualNode*>(&root_))->FirstChild; }
+  TVirtualNode* GetNextSibling(TVirtualNode* n) const { return n ? n->NextSibling : nullptr; }
+  TVirtualNode* NodeParent(TVirtualNode* n) const { return n && n->Parent != &root_ ? n->Parent : nullptr; }
+  int GetNodeLevel(TVirtualNode* n) const;
+  // Visible: the node's own flag and that of every ancestor.
+  bool IsEffectivelyVisible(TVirtualNode* n) const;
+  void SetVisible(TVirtualNode* n, bool visible);
+  template <typename F>
+  void ForEach(F f) const {
+    for (TVirtualNode* n = GetFirst(); n; n = GetNext(n)) f(n);
+  }
+
+  // ---- check boxes ----
+  // Sets the state; tri-state boxes pass it to their children and recompute their parents.
+  // With events, OnChecking may veto and OnChecked fires afterwards.
+  void SetCheckState(TVirtualNode* n, TCheckState s, bool fireEvents = true);
+  bool IsChecked(TVirtualNode* n) const { return n && n->CheckState == TCheckState::csCheckedNormal; }
+  uint32_t CheckedCount() const;         // nodes with a check box that are checked
+  uint32_t CheckedVisibleCount() const;  // the same among effectively visible nodes
+
+  // ---- selection, expansion ----
+  void SetSelected(TVirtualNode* n, bool selected);
+  void ClearSelection();
+  TVirtualNode* GetFirstSelected() const;
+  uint32_t SelectedCount() const;
+  TVirtualNode* FocusedNode = nullptr;
+  void SetExpanded(TVirtualNode* n, bool expanded);
+  void FullExpand();
+  void FullCollapse();
+
+  // ---- sorting ----
+  // Sorts the children of `parent` (or all levels when recursive) by OnCompareNodes; stable.
+  void Sort(TVirtualNode* parent, int column, TSortDirection dir, bool recursive = true);
+  void SortTree(int column, TSortDirection dir) { Sort(nullptr, column, dir, true); }
+
+  // ---- updates and painting ----
+  void BeginUpdate() { ++updateCount_; }
+  void EndUpdate();
+  bool Updating() const { return updateCount_ > 0; }
+  // A window that shows the tree installs this to be told that rows changed.
+  std::function<void()> OnStructureChange;
+  std::function<void()> OnInvalidate;
+  std::function<void(TVirtualNode*)> OnScrollIntoView;
+  void Invalidate();
+  void Repaint() { Invalidate(); }
+  void ScrollIntoView(TVirtualNode* n) { if (OnScrollIntoView) OnScrollIntoView(n); }
+
+  // ---- header and geometry (the window keeps them current; headless users may set them) ----
+  TVTHeader Header;
+  int ClientWidth = 600;
+  bool HasFocus = false;
+  int DefaultNodeHeight = 18;
+  bool Enabled = true;
+
+  // ---- events ----
+  TVTCompareEvent OnCompareNodes;
+  TVTDrawEvent OnDrawNode;
+  TVTHeaderClickEvent OnHeaderClick;
+  TVTHeaderClickEvent OnHeaderDblClick;
+  TVTCheckingEvent OnChecking;
+  TVTNodeEvent OnChecked;
+  TVTNodeEvent OnFreeNode;
+  TVTNodeEvent OnFocusChanged;
+  TVTNodeEvent OnDblClick;
+
+  // Name of the control (component model) for translation and tests.
+  std::wstring Name;
+
+ private:
+  TVirtualNode* AllocNode(size_t dataSize);
+  void FreeNode(TVirtualNode* n);
+  void LinkLast(TVirtualNode* parent, TVirtualNode* n);
+  void Unlink(TVirtualNode* n);
+  void Changed();
+  void SetCheckDown(TVirtualNode* n, TCheckState s);
+  void UpdateParentCheck(TVirtualNode* parent);
+
+  TVirtualNode root_;
+  uint32_t total_ = 0;
+  int updateCount_ = 0;
+  bool pendingChange_ = false;
+};
+
+// The sort handler every result list uses for header clicks and double clicks: the same column
+// toggles ascending → descending, anything else starts ascending; the whole tree is sorted and
+// the first selected node is scrolled into view.
+namespace TVTree_DefaultEvents {
+void OnHeaderClick(TVirtualDrawTree& tree, int column);
+}
+
+// Column stretching (pure, on the header model): the listed columns share the free width in
+// proportion to their widths. StretchColumnsAll omits the correction for hidden columns.
+void StretchColumns(TVirtualDrawTree& tree, const std::vector<int>& indexes);
+void StretchColumnsAll(TVirtualDrawTree& tree, const std::vector<int>& indexes);
+// The arithmetic of StretchColumns on plain numbers (for tests): returns the new widths.
+std::vector<int> StretchWidths(int treeWidth, const std::vector<TVirtualTreeColumn>& columns,
+                               const std::vector<int>& indexes, bool correctHidden);
+
+// Check helpers shared by the result lists.
+uint32_t CountChecked(TVirtualDrawTree& tree);
+uint32_t CountCheckedVisible(TVirtualDrawTree& tree);
+void ShowCheckableNodes(TVirtualDrawTree& tree, bool visible);
+void CheckNodes(TVirtualDrawTree& tree, bool onlySelected);
+void UncheckNodes(TVirtualDrawTree& tree, bool onlySelected);
+void CheckVisibleNodes(TVirtualDrawTree& tree, bool onlySelected);
+void UncheckVisibleNodes(TVirtualDrawTree& tree, bool onlySelected);
+
+// Ordering helpers: -1, 0, 1.
+int CompareInt(int32_t a, int32_t b);
+int CompareInt64(int64_t a, int64_t b);
+int CompareDouble(double a, double b);
+int CompareTextNoCase(const std::wstring& a, const std::wstring& b);
