@@ -8,3 +8,7 @@ void SelectStartLanguage() {
 }
 void LOAD_INTERNAL_ONLY() {}
 void EnsureByteTexts() {}
+
+#include "i18n/Translation.h"
+void LOAD_TRANSLATION_TO_FORM(TComponent&) {}
+void SAVE_TRANSLATION_FROM_FORM(TComponent&) {}
