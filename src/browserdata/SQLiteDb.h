@@ -1,0 +1,83 @@
+#pragma once
+// Thin RAII layer over SQLite for the browser databases. Values always travel as bound
+// parameters; only identifiers from our own constants are pasted into statement text.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class TSQLiteStatement;
+
+class TSQLiteDatabase {
+ public:
+  enum class Mode { ReadOnly, ReadWrite };
+  TSQLiteDatabase() = default;
+  ~TSQLiteDatabase();
+  TSQLiteDatabase(const TSQLiteDatabase&) = delete;
+  TSQLiteDatabase& operator=(const TSQLiteDatabase&) = delete;
+
+  // Opens an existing file (never creates one). False with LastError() on failure.
+  bool Open(const std::wstring& fileName, Mode mode);
+  void Close();
+  bool IsOpen() const { return db_ != nullptr; }
+  sqlite3* Handle() const { return db_; }
+
+  // True when a table of that name exists (compared without case). A file that is not a
+  // database fails here, which callers treat as "table missing".
+  bool TableExists(const std::wstring& table);
+  // The same, telling a failed look-up (not a database, damaged file) apart from "no such table".
+  bool TableExists(const std::wstring& table, bool& error);
+  // True when the table has a column of that name (compared without case).
+  bool ColumnExists(const std::wstring& table, const std::wstring& column);
+  // Runs statements without results; false with LastError() on failure.
+  bool Exec(const std::wstring& sql);
+  bool BeginTransaction() { return Exec(L"BEGIN IMMEDIATE"); }
+  bool Commit() { return Exec(L"COMMIT"); }
+  // Rolls back when a transaction is open; harmless otherwise.
+  void Rollback();
+  bool InTransaction() const;
+  int64_t Changes() const;
+  std::wstring LastError() const { return lastError_; }
+
+ private:
+  friend class TSQLiteStatement;
+  sqlite3* db_ = nullptr;
+  std::wstring lastError_;
+};
+
+class TSQLiteStatement {
+ public:
+  TSQLiteStatement(TSQLiteDatabase& db, const std::wstring& sql);
+  ~TSQLiteStatement();
+  TSQLiteStatement(const TSQLiteStatement&) = delete;
+  TSQLiteStatement& operator=(const TSQLiteStatement&) = delete;
+
+  bool Ok() const { return stmt_ != nullptr && !failed_; }
+  // 1-based parameter index.
+  TSQLiteStatement& Bind(int index, int64_t value);
+  TSQLiteStatement& Bind(int index, const std::wstring& value);
+  TSQLiteStatement& BindBlob(int index, const void* data, int size);
+  TSQLiteStatement& BindNull(int index);
+  // Next row: true while there is one. After false, Failed() tells an error from the end.
+  bool Step();
+  bool Failed() const { return failed_; }
+  // Runs a statement without rows to its end; false on error.
+  bool Execute();
+  void Reset();
+
+  int ColumnCount() const;
+  bool IsNull(int col) const;
+  int64_t ColumnInt64(int col) const;      // NULL reads as 0
+  double ColumnDouble(int col) const;
+  std::wstring ColumnText(int col) const;  // NULL reads as empty
+  std::vector<uint8_t> ColumnBlob(int col) const;
+  int ColumnBytes(int col) const;
+  std::wstring ColumnName(int col) const;
+
+ private:
+  TSQLiteDatabase& db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  bool failed_ = false;
+};
