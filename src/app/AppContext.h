@@ -19,6 +19,7 @@ struct TAppContext {
   std::wstring LanguageFile;    // e.g. "de-de"
   int LanguageLcid = 0;
   std::wstring SkinFolder;      // no trailing '\'
+  bool ShowAnimations = true;   // read once at start
   // Single-byte flags written by the GUI thread and polled by long loops.
   std::atomic<uint8_t> TerminateNow{0};
   std::atomic<uint8_t> StopRequested{0};

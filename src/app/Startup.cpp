@@ -8,6 +8,7 @@
 #include "app/Environment.h"
 #include "app/Handles.h"
 #include "app/Log.h"
+#include "app/Options.h"
 #include "app/Registry.h"
 #include "app/StartSteps.h"
 #include "app/Stats.h"
@@ -130,6 +131,7 @@ int RunProgram(HINSTANCE) {
   if (AnotherInstanceRunning()) return 0;
   DetectEnvironment();
   Reg_InitView(ctx.IsWow64);
+  ctx.ShowAnimations = ReadShowAnimations();
   OleInitialize(nullptr);
   g_commandLine = ParseProcessCommandLine();
 
