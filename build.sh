@@ -11,5 +11,10 @@ if [ ! -f "$BUILD/build.ninja" ]; then
   cmake -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" "${launcher[@]}" >/dev/null
 fi
 export CCACHE_DIR="${CCACHE_DIR:-$ROOT/.cache/ccache}"
-cmake --build "$BUILD" -- -j "${LUMENTRA_BUILD_JOBS:-$(nproc)}" | grep -v -E '^\[[0-9]+/[0-9]+\] (Building|Linking)' || true
-test "${PIPESTATUS[0]}" -eq 0
+# Progress lines are dropped; everything else (warnings, errors) is shown. The exit status is
+# the build's, not the filter's.
+set +e +o pipefail
+cmake --build "$BUILD" -- -j "${LUMENTRA_BUILD_JOBS:-$(nproc)}" 2>&1 | grep -v -E '^\[[0-9]+/[0-9]+\] (Building|Linking)'
+rc=${PIPESTATUS[0]}
+set -e -o pipefail
+[ "$rc" -eq 0 ] || { echo "build failed" >&2; exit "$rc"; }

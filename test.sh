@@ -36,7 +36,11 @@ if [ -f "$ROOT/tests/native/CMakeLists.txt" ]; then
   if [ ! -f "$NATIVE/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -G Ninja -S "$ROOT/tests/native" -B "$NATIVE" >/dev/null
   fi
-  cmake --build "$NATIVE" | grep -v -E '^\[[0-9]+/[0-9]+\] (Building|Linking)' || true
+  set +e +o pipefail
+  cmake --build "$NATIVE" 2>&1 | grep -v -E '^\[[0-9]+/[0-9]+\] (Building|Linking)'
+  native_rc=${PIPESTATUS[0]}
+  set -e -o pipefail
+  [ "$native_rc" -eq 0 ] || { echo "native build failed" >&2; status=1; }
   ctest --test-dir "$NATIVE" --output-on-failure -j "${LUMENTRA_TEST_JOBS:-2}" || status=1
 fi
 exit $status
