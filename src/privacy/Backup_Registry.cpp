@@ -194,13 +194,18 @@ std::wstring Backup_ExportCommandLine(HKEY root, const std::wstring& keyIn, cons
                                       const std::wstring& systemFolder) {
   std::wstring key = StripLeadingBackslash(keyIn);
   std::wstring rootName = Reg_RootName(root);
-  if (rootName.empty()) return {};
-  for (wchar_t c : key)
-    if (c == L'"' || c < 0x20 || c == 0x7F) return {};
+  if (rootName.empty() || exportFile.empty()) return {};
+  // Every argument goes in double quotes; a quote or control character inside one would let the
+  // text change what the command does, so such a path is refused rather than escaped.
+  auto safe = [](const std::wstring& s) {
+    for (wchar_t c : s)
+      if (c == L'"' || c < 0x20 || c == 0x7F) return false;
+    return !s.empty() && s.back() != L'\\';
+  };
   std::wstring tool = wow64 ? str::ExcludeTrailingBackslash(systemFolder) + L"\\reg.exe" : L"reg.exe";
+  if (!safe(key) || !safe(exportFile) || !safe(tool)) return {};
   // /y: an export file left behind must never make the tool wait for an answer that never comes.
-  return QuoteArgument(tool) + L" export " + QuoteArgument(rootName + L"\\" + key) + L" " + QuoteArgument(exportFile) +
-         L" /y";
+  return L"\"" + tool + L"\" export \"" + rootName + L"\\" + key + L"\" \"" + exportFile + L"\" /y";
 }
 
 TRegExportRunner Backup_SetExportRunnerForTests(TRegExportRunner runner) {
