@@ -56,14 +56,14 @@ struct TaskSession {
 };
 
 // The tasks of one folder, hidden ones included. Where the service cannot enumerate (some
-// implementations answer E_NOTIMPL), the task is looked up by its name instead.
+// implementations answer E_NOTIMPL from the collection's Count), the task is looked up by its
+// name instead; that lookup ignores case, and the name it reports may be the one asked for.
 std::vector<ComPtr<IRegisteredTask>> TasksNamed(ITaskFolder* folder, const std::wstring& name, bool exact) {
   std::vector<ComPtr<IRegisteredTask>> found;
   const std::wstring want = exact ? name : str::Upper(str::Trim(name));
   ComPtr<IRegisteredTaskCollection> tasks;
-  if (SUCCEEDED(folder->GetTasks(TASK_ENUM_HIDDEN, tasks.put())) && tasks) {
-    LONG count = 0;
-    tasks->get_Count(&count);
+  LONG count = 0;
+  if (SUCCEEDED(folder->GetTasks(TASK_ENUM_HIDDEN, tasks.put())) && tasks && SUCCEEDED(tasks->get_Count(&count))) {
     for (LONG i = 1; i <= count; ++i) {
       VARIANT index = Empty();
       index.vt = VT_I4;
