@@ -348,7 +348,11 @@ std::wstring TPrivacySettings::SET_INFOS() {
   pass_ = TPassReport();
   std::wstring file = SET_INFOS_WIN10();
   if (file.empty()) {
-    pass_.NameFailed = false;  // a failure here is judged by the second attempt
+    if (pass_.NameFailed) {
+      // The Windows 10 rows were skipped: say so even when the second attempt below succeeds.
+      pass_.Failures.push_back({L"(Windows 10 rows)", L"", L"", L"no backup file: not written"});
+      pass_.NameFailed = false;
+    }
     file = NewBackupName();
   }
   pass_.BackupFile = file;

@@ -163,9 +163,8 @@ TEST(Hosts, SystemPathRule) {
   ContextScope ctx(dir.path());
   // The prefix's own Tcpip DataBasePath points at the system's etc folder.
   std::wstring path = Hosts_FilePath();
-  if (!path.empty()) {
-    EXPECT_TRUE(str::EndsWithNoCase(path, L"\\drivers\\etc\\hosts")) << str::WideToUtf8(path);
-  }
+  // The prefix's hosts file is found from the 32-bit process (drivers\etc is not redirected).
+  EXPECT_TRUE(str::EndsWithNoCase(path, L"\\drivers\\etc\\hosts")) << str::WideToUtf8(path);
   EXPECT_EQ(Hosts_BackupPath(), dir.path() + L"\\data\\hostsfile-backup");
   THostsEnvironment missing;
   missing.HostsFile = dir / L"nothing";
