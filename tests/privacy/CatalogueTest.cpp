@@ -353,3 +353,35 @@ TEST(Catalogue, NoBackupFolderWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The registry tool fails: the extension key, which only a key export can back up, stays as it
+// is, the pass says so, and the other rows are written with their own backups.
+TEST(Catalogue, FailedKeyBackupLeavesTheKey) {
+  World w;
+  TPrivacySettings s(w.Env());
+  PutText(HKEY_LOCAL_MACHINE, w.Lm(kAlexaKey), L"clsid", L"{x}");
+  s.GET_INFOS(false);
+  ASSERT_TRUE(s.Control(kAlexaRow)->Checked);
+  struct Restore {
+    ~Restore() { Backup_SetExportRunnerForTests(nullptr); }
+  } restore;
+  Backup_SetExportRunnerForTests([](const std::wstring&, const std::wstring&) { return 5; });
+  TPrivacyActionResult r = s.SecurePreset();
+  EXPECT_EQ(r.Message, TPrivacyMessage::BackupFailed);
+  ASSERT_EQ(r.Pass.Failures.size(), 1u);
+  EXPECT_EQ(r.Pass.Failures[0].Control, kAlexaRow);
+  EXPECT_EQ(r.Pass.Failures[0].Problem, L"backup failed");
+  EXPECT_EQ(Reg_ReadString(HKEY_LOCAL_MACHINE, w.Lm(kAlexaKey), L"clsid"), L"{x}");
+  EXPECT_FALSE(r.Pass.Changes.empty());
+  EXPECT_EQ(r.Saved, (int)r.Pass.Changes.size());
+
+  // Checked, the key is rewritten only after its export: a failed export writes nothing.
+  s.Control(kAlexaRow)->Checked = true;
+  r = s.Apply();
+  EXPECT_EQ(r.Message, TPrivacyMessage::BackupFailed);
+  EXPECT_FALSE(Reg_ValueExists(HKEY_LOCAL_MACHINE, w.Lm(kAlexaKey), L"ButtonText"));
+}
+
+}  // namespace
