@@ -63,6 +63,8 @@ TEST(Backup, ValueLinesKeepTypeAndBytes) {
     std::wstring e = Backup_ValueEntry(HKEY_LOCAL_MACHINE, L"\\K", L"n\\\"", true, c.type, c.data);
     EXPECT_EQ(e, L"[HKEY_LOCAL_MACHINE\\K]\r\n\"n\\\\\\\"\"=" + c.expected + L"\r\n\r\n");
   }
+  // A missing default value is deleted on import, not replaced by an empty one.
+  EXPECT_EQ(Backup_ValueEntry(HKEY_USERS, L"S\\K", L"", false, REG_NONE, {}), L"[HKEY_USERS\\S\\K]\r\n@=-\r\n\r\n");
   // A long binary value is written in full, in continued lines.
   std::wstring e = Backup_ValueEntry(HKEY_LOCAL_MACHINE, L"K", L"b", true, REG_BINARY, longBin);
   std::wstring joined = str::ReplaceAll(e, L"\\\r\n  ", L"");
