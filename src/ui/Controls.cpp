@@ -404,6 +404,25 @@ void TControl::PaintParentBackground(HDC dc) {
   FillColor(dc, r, c);
   if (parent_ && !parent_->BackgroundPicture.Empty())
     parent_->BackgroundPicture.Draw(dc, -Left(), -Top(), parent_->ClientWidth(), parent_->ClientHeight());
+  if (!hwnd_ || !parent_) return;
+  // Sibling images below this control (in z-order) show through, bottom-most first.
+  std::vector<TImage*> below;
+  for (HWND h = GetWindow(hwnd_, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    auto* img = dynamic_cast<TImage*>(FromHandle(h));
+    if (!img || !img->Visible() || img->Picture.Empty()) continue;
+    RECT a{Left(), Top(), Left() + Width(), Top() + Height()};
+    RECT b{img->Left(), img->Top(), img->Left() + img->Width(), img->Top() + img->Height()};
+    RECT i;
+    if (IntersectRect(&i, &a, &b)) below.push_back(img);
+  }
+  for (auto it = below.rbegin(); it != below.rend(); ++it) {
+    TImage* img = *it;
+    int saved = SaveDC(dc);
+    SetViewportOrgEx(dc, img->Left() - Left(), img->Top() - Top(), nullptr);
+    IntersectClipRect(dc, 0, 0, img->Width(), img->Height());
+    img->Paint(dc);
+    RestoreDC(dc, saved);
+  }
 }
 
 LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -912,10 +931,8 @@ TTavoButton2Layout CalcTavoButton2Layout(int width, int height, int tw, int font
   TTavoButton2Layout L;
   if (!hasCaption) tw = 0;
   L.TextY = (height - (fontPixelHeight < 0 ? -fontPixelHeight : fontPixelHeight)) / 2 - 2;
-  if (autoWidth) {
-    width = std::max(autoWidthMin, tw + glyphW + 4 + 16);
-    if (arrow) width += 16;
-  }
+  // The arrow's room counts towards the minimum: "Filter" with an arrow stays 80 wide.
+  if (autoWidth) width = std::max(autoWidthMin, tw + glyphW + 4 + 16 + (arrow ? 16 : 0));
   L.Width = width;
   int x = (width - tw) / 2;
   if (arrow) x -= 8;

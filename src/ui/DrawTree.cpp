@@ -74,6 +74,11 @@ void TDrawTreeControl::RebuildRows() {
   UpdateScrollBars();
 }
 
+int TDrawTreeControl::RowCount() const {
+  if (rowsDirty_) const_cast<TDrawTreeControl*>(this)->RebuildRows();
+  return static_cast<int>(rows_.size());
+}
+
 TVirtualNode* TDrawTreeControl::NodeAtRow(int row) const {
   if (rowsDirty_) const_cast<TDrawTreeControl*>(this)->RebuildRows();
   return row >= 0 && row < RowCount() ? rows_[static_cast<size_t>(row)] : nullptr;

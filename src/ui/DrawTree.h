@@ -27,7 +27,7 @@ class TDrawTreeControl : public TControl {
   void SetHeaderFontName(const std::wstring& n) override { headerFont_.Name = n; Invalidate(); }
 
   // Geometry, for painting, hit tests and tests.
-  int RowCount() const { return static_cast<int>(rows_.size()); }
+  int RowCount() const;   // rows of visible nodes (the list is rebuilt lazily after changes)
   TVirtualNode* NodeAtRow(int row) const;
   int RowOfNode(TVirtualNode* n) const;
   int TopRow() const { return topRow_; }
