@@ -27,8 +27,12 @@ wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 SHOW="$BUILD/tests/lumentra_showcase.exe"
 DIST="$(winepath -w "$BUILD/dist")"
-for scene in main tooltip yesno info reboot options about tree; do
-  wine "$SHOW" "$scene" "$DIST" >/dev/null 2>&1 </dev/null &
+for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree}; do
+  if [ "$scene" = program ]; then
+    wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
+  else
+    wine "$SHOW" "$scene" "$DIST" >/dev/null 2>&1 </dev/null &
+  fi
   pid=$!
   sleep "${LUMENTRA_SHOT_DELAY:-5}"
   import -window root "$OUT/$scene.png"
