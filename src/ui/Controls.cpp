@@ -961,8 +961,8 @@ TTavoButton2Layout CalcTavoButton2Layout(int width, int height, int tw, int font
 }
 
 TTavoButton2::TTavoButton2(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w,
-                           int h, const std::wstring& caption)
-    : TControl(owner, parent, L"TTavoButton2", name, l, t, w, h), caption_(caption) {
+                           int h, const std::wstring& caption, const std::wstring& className)
+    : TControl(owner, parent, className, name, l, t, w, h), caption_(caption) {
   Font = TFontSpec{L"Segeo UI", 10, 0, 0};
   Cursor = IDC_HAND;
   Transparent = true;
@@ -1344,4 +1344,186 @@ void TPopupMenu::Popup(HWND owner, int x, int y) {
     TMenuItem& it = Items[cmd - 1];
     if (it.OnClick) it.OnClick(it);
   }
+}
+
+// ---- TEdit ---------------------------------------------------------------------------------------------------
+namespace {
+LRESULT CALLBACK EditSubclass(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* owner = static_cast<TEdit*>(GetPropW(h, L"LumentraEditOwner"));
+  auto old = reinterpret_cast<WNDPROC>(GetPropW(h, L"LumentraEditProc"));
+  LRESULT r = CallWindowProcW(old, h, msg, wp, lp);
+  if (owner && (msg == WM_SETFOCUS || msg == WM_KILLFOCUS)) owner->Invalidate();
+  return r;
+}
+}  // namespace
+
+TEdit::TEdit(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h)
+    : TWinControl(owner, parent, L"TEdit", name, l, t, w, h) {
+  Publish(L"Text", [this] { return Text(); }, [this](const std::wstring& v) { SetText(v); });
+  CreateHandle();
+  if (hwnd_) {
+    edit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 10, hwnd_,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(GetUiFont(Font)), FALSE);
+    SetPropW(edit_, L"LumentraEditOwner", this);
+    SetPropW(edit_, L"LumentraEditProc",
+             reinterpret_cast<HANDLE>(SetWindowLongPtrW(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditSubclass))));
+    Place();
+  }
+}
+
+void TEdit::Place() {
+  if (!edit_) return;
+  int left = Icon.Empty() ? 4 : Icon.Width() + 8;
+  int h = MeasureText(Font, L"Ag").cy + 2;
+  MoveWindow(edit_, left, std::max(1, (Height() - h) / 2), std::max(1, Width() - left - 4), h, TRUE);
+}
+
+std::wstring TEdit::Text() const {
+  if (!edit_) return L"";
+  int n = GetWindowTextLengthW(edit_);
+  std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+  GetWindowTextW(edit_, s.data(), n + 1);
+  s.resize(static_cast<size_t>(n));
+  return s;
+}
+
+void TEdit::SetText(const std::wstring& t) {
+  if (edit_) SetWindowTextW(edit_, t.c_str());
+  Invalidate();
+}
+
+void TEdit::Paint(HDC dc) {
+  RECT r{0, 0, Width(), Height()};
+  HGDIOBJ op = SelectObject(dc, CreatePen(PS_SOLID, 1, RGB(204, 204, 204)));
+  HGDIOBJ ob = SelectObject(dc, CachedBrush(Color));
+  RoundRect(dc, r.left, r.top, r.right, r.bottom, 6, 6);
+  SelectObject(dc, ob);
+  DeleteObject(SelectObject(dc, op));
+  if (!Icon.Empty()) Icon.Draw(dc, 4, (Height() - Icon.Height()) / 2);
+}
+
+LRESULT TEdit::Notify(UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_COMMAND && HIWORD(wp) == EN_CHANGE) {
+    if (edit_) InvalidateRect(edit_, nullptr, TRUE);
+    if (OnChange) OnChange(this);
+  }
+  return 0;
+}
+
+LRESULT TEdit::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (reinterpret_cast<HWND>(lp) == edit_) return Notify(msg, wp, lp);
+      break;
+    case WM_SIZE:
+      Place();
+      break;
+    case WM_SETFOCUS:
+      if (edit_) SetFocus(edit_);
+      return 0;
+    case WM_CTLCOLOREDIT: {
+      HDC dc = reinterpret_cast<HDC>(wp);
+      SetBkColor(dc, Color);
+      SetTextColor(dc, Font.Color);
+      return reinterpret_cast<LRESULT>(CachedBrush(Color));
+    }
+    case WM_PAINT: {
+      LRESULT r = TWinControl::WndProc(msg, wp, lp);
+      // The empty-text hint is drawn over the empty edit field.
+      if (edit_ && GetWindowTextLengthW(edit_) == 0 && GetFocus() != edit_ && !EmptyText.empty()) {
+        HDC dc = GetDC(edit_);
+        RECT er;
+        GetClientRect(edit_, &er);
+        HGDIOBJ old = SelectObject(dc, GetUiFont(Font));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(160, 160, 160));
+        DrawTextW(dc, EmptyText.c_str(), -1, &er, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
+        ReleaseDC(edit_, dc);
+      }
+      return r;
+    }
+  }
+  return TWinControl::WndProc(msg, wp, lp);
+}
+
+// ---- TComboBox ---------------------------------------------------------------------------------------------
+TComboBox::TComboBox(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h)
+    : TControl(owner, parent, L"TComboBox", name, l, t, w, h) {
+  CreateHandle();
+}
+void TComboBox::AddItem(const std::wstring& text) {
+  if (hwnd_) SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+void TComboBox::ClearItems() {
+  if (hwnd_) SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
+}
+int TComboBox::ItemCount() const { return hwnd_ ? static_cast<int>(SendMessageW(hwnd_, CB_GETCOUNT, 0, 0)) : 0; }
+int TComboBox::ItemIndex() const { return hwnd_ ? static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0)) : -1; }
+void TComboBox::SetItemIndex(int i) {
+  if (hwnd_) SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+}
+std::wstring TComboBox::Text() const {
+  int i = ItemIndex();
+  if (i < 0) return L"";
+  int n = static_cast<int>(SendMessageW(hwnd_, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0));
+  if (n <= 0) return L"";
+  std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+  SendMessageW(hwnd_, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
+  s.resize(static_cast<size_t>(n));
+  return s;
+}
+LRESULT TComboBox::Notify(UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_COMMAND && HIWORD(wp) == CBN_SELCHANGE && OnChange) OnChange(this);
+  return 0;
+}
+
+// ---- TListBox ------------------------------------------------------------------------------------------------
+TListBox::TListBox(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h)
+    : TControl(owner, parent, L"TListBox", name, l, t, w, h) {
+  CreateHandle();
+}
+void TListBox::SetItems(const std::vector<std::wstring>& items) {
+  Items = items;
+  if (ItemIndex >= static_cast<int>(Items.size())) ItemIndex = -1;
+  TopIndex = 0;
+  Invalidate();
+}
+void TListBox::Paint(HDC dc) {
+  HGDIOBJ old = SelectObject(dc, GetUiFont(Font));
+  SetBkMode(dc, TRANSPARENT);
+  int ih = std::max(1, ItemHeight);
+  for (int i = TopIndex, y = 0; i < static_cast<int>(Items.size()) && y < Height(); ++i, y += ih) {
+    RECT r{0, y, Width(), y + ih};
+    bool sel = i == ItemIndex;
+    if (OnDrawItem) {
+      OnDrawItem(*this, dc, i, r, sel);
+      continue;
+    }
+    if (sel) FillColor(dc, r, RGB(204, 232, 255));
+    SetTextColor(dc, Font.Color);
+    RECT tr{r.left + 4, r.top, r.right - 2, r.bottom};
+    DrawTextW(dc, Items[static_cast<size_t>(i)].c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  SelectObject(dc, old);
+}
+void TListBox::HandleMouseDown(TMouseButton b, int x, int y) {
+  TControl::HandleMouseDown(b, x, y);
+  int i = TopIndex + y / std::max(1, ItemHeight);
+  if (i >= 0 && i < static_cast<int>(Items.size()) && i != ItemIndex) {
+    ItemIndex = i;
+    Invalidate();
+    if (OnChange) OnChange(this);
+  }
+}
+LRESULT TListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_MOUSEWHEEL) {
+    int rows = std::max(1, Height() / std::max(1, ItemHeight));
+    int maxTop = std::max(0, static_cast<int>(Items.size()) - rows);
+    TopIndex = std::clamp(TopIndex - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA * 3, 0, maxTop);
+    Invalidate();
+    return 0;
+  }
+  return TControl::WndProc(msg, wp, lp);
 }

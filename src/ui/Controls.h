@@ -307,7 +307,7 @@ TTavoButton2Layout CalcTavoButton2Layout(int width, int height, int textWidth, i
 class TTavoButton2 : public TControl {
  public:
   TTavoButton2(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h,
-               const std::wstring& caption = L"");
+               const std::wstring& caption = L"", const std::wstring& className = L"TTavoButton2");
   std::wstring Caption() const { return caption_; }
   void SetCaption(const std::wstring& c);
   TPicture Glyph;
@@ -335,6 +335,17 @@ class TTavoButton2 : public TControl {
 
  private:
   std::wstring caption_;
+};
+
+// The glow button of the tool bars: the flat button under its own class name (its translated
+// width rule differs).
+class TAdvGlowButton : public TTavoButton2 {
+ public:
+  TAdvGlowButton(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h,
+                 const std::wstring& caption)
+      : TTavoButton2(owner, parent, name, l, t, w, h, caption, L"TAdvGlowButton") {
+    AutoWidth = false;
+  }
 };
 
 // A caption drawn as a link, with a second font while the pointer is over it.
@@ -452,6 +463,60 @@ class TAdvOfficeTabSet : public TControl {
 
  protected:
   void HandleMouseDown(TMouseButton b, int x, int y) override;
+};
+
+// Edit box with an optional icon at its left end and a hint shown while it is empty.
+class TEdit : public TWinControl {
+ public:
+  TEdit(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h);
+  std::wstring Text() const;
+  void SetText(const std::wstring& t);
+  std::wstring EmptyText;   // shown grey while the box is empty and not focused
+  TPicture Icon;            // drawn at the left end, when set
+  TNotifyEvent OnChange;
+  void Paint(HDC dc) override;
+  LRESULT Notify(UINT msg, WPARAM wp, LPARAM lp) override;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  HWND EditHandle() const { return edit_; }
+
+ private:
+  void Place();
+  HWND edit_ = nullptr;
+};
+
+class TComboBox : public TControl {
+ public:
+  TComboBox(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h);
+  void AddItem(const std::wstring& text);
+  void ClearItems();
+  int ItemCount() const;
+  int ItemIndex() const;
+  void SetItemIndex(int i);
+  std::wstring Text() const;
+  TNotifyEvent OnChange;
+  LRESULT Notify(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ protected:
+  const wchar_t* WindowClass() const override { return L"COMBOBOX"; }
+  DWORD WindowStyle() const override { return WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST; }
+};
+
+// Owner-drawn list box: the items are texts; OnDrawItem paints one (default: the text).
+class TListBox : public TControl {
+ public:
+  TListBox(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h);
+  std::vector<std::wstring> Items;
+  int ItemHeight = 20;
+  int ItemIndex = -1;
+  int TopIndex = 0;
+  std::function<void(TListBox& box, HDC dc, int index, const RECT& r, bool selected)> OnDrawItem;
+  TNotifyEvent OnChange;
+  void SetItems(const std::vector<std::wstring>& items);
+  void Paint(HDC dc) override;
+
+ protected:
+  void HandleMouseDown(TMouseButton b, int x, int y) override;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 };
 
 // ---- HTML label ----------------------------------------------------------------------------------------

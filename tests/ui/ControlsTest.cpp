@@ -153,6 +153,31 @@ TEST_F(Host, HtmlLabelSubsetAndHostileMarkup) {
   EXPECT_EQ(l->PlainText(), L"a") << "an unclosed tag ends the text";
 }
 
+TEST_F(Host, EditComboAndListBoxKeepTheirValues) {
+  auto* e = new TEdit(&form, &form, L"Edit_Filter", 10, 10, 200, 24);
+  e->EmptyText = L"Filter";
+  int changes = 0;
+  e->OnChange = [&](TComponent*) { ++changes; };
+  e->SetText(L"chrome");
+  EXPECT_EQ(e->Text(), L"chrome");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(e->PropertyOr(L"Text"), L"chrome");
+  auto* c = new TComboBox(&form, &form, L"ComboBox_Drive", 10, 40, 200, 200);
+  c->AddItem(L"C:");
+  c->AddItem(L"D:");
+  c->SetItemIndex(1);
+  EXPECT_EQ(c->Text(), L"D:");
+  auto* l = new TListBox(&form, &form, L"ListBox_Cookies", 10, 80, 200, 100);
+  l->SetItems({L"a.org", L"b.org", L"c.org"});
+  int picked = 0;
+  l->OnChange = [&](TComponent*) { ++picked; };
+  l->SimulateMouseDown(TMouseButton::mbLeft, 5, l->ItemHeight * 2 + 3);
+  EXPECT_EQ(l->ItemIndex, 2);
+  l->SimulateMouseDown(TMouseButton::mbLeft, 5, l->ItemHeight * 7);
+  EXPECT_EQ(l->ItemIndex, 2) << "below the last item nothing changes";
+  EXPECT_EQ(picked, 1);
+}
+
 // ---- the draw tree ----------------------------------------------------------------------------------
 struct Rec {
   int n;
