@@ -1331,7 +1331,8 @@ void TPopupMenu::Popup(HWND owner, int x, int y) {
     }
     MENUITEMINFOW mi{};
     mi.cbSize = sizeof mi;
-    mi.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE | MIIM_FTYPE;
+    mi.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE | MIIM_FTYPE | (it.Picture.Empty() ? 0 : MIIM_BITMAP);
+    mi.hbmpItem = it.Picture.Bitmap();  // premultiplied 32-bit: the menu draws it with its alpha
     mi.fType = MFT_STRING | (it.RadioItem ? MFT_RADIOCHECK : 0);
     mi.fState = (it.Checked ? MFS_CHECKED : 0) | (it.Enabled ? 0 : MFS_DISABLED);
     mi.wID = static_cast<UINT>(i + 1);
@@ -1526,4 +1527,39 @@ LRESULT TListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   return TControl::WndProc(msg, wp, lp);
+}
+
+// ---- TTabSheet / TPageControl ----------------------------------------------------------------------------------
+TTabSheet::TTabSheet(TComponent* owner, TWinControl* parent, const std::wstring& name, const std::wstring& caption,
+                     int l, int t, int w, int h)
+    : TWinControl(owner, parent, L"TTabSheet", name, l, t, w, h), Caption(caption) {
+  Publish(L"Caption", [this] { return Caption; }, [this](const std::wstring& v) { Caption = v; });
+  CreateHandle();
+  sizeCache_w_ = w;
+  sizeCache_h_ = h;
+}
+
+TPageControl::TPageControl(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w,
+                           int h)
+    : TWinControl(owner, parent, L"TPageControl", name, l, t, w, h) {
+  CreateHandle();
+  sizeCache_w_ = w;
+  sizeCache_h_ = h;
+}
+
+TTabSheet* TPageControl::AddPage(const std::wstring& name, const std::wstring& caption) {
+  auto* p = new TTabSheet(Owner() ? Owner() : this, this, name, caption, 0, 0, Width(), Height());
+  p->Align = TAlign::alClient;
+  p->Color = Color;
+  pages_.push_back(p);
+  p->SetVisible(PageCount() - 1 == (active_ < 0 ? 0 : active_));
+  if (active_ < 0) active_ = 0;
+  return p;
+}
+
+void TPageControl::SetActivePageIndex(int i) {
+  if (i < 0 || i >= PageCount() || i == active_) return;
+  active_ = i;
+  for (int k = 0; k < PageCount(); ++k) pages_[static_cast<size_t>(k)]->SetVisible(k == i);
+  if (OnChange) OnChange(this);
 }

@@ -445,6 +445,31 @@ class TListView : public TControl {
   std::vector<Col> columns_;
 };
 
+// A page of a page control; its caption is what a tab strip shows for it.
+class TTabSheet : public TWinControl {
+ public:
+  TTabSheet(TComponent* owner, TWinControl* parent, const std::wstring& name, const std::wstring& caption, int l,
+            int t, int w, int h);
+  std::wstring Caption;
+};
+
+// Page control whose own tabs are hidden: exactly one page is visible; a tab strip or code
+// switches pages.
+class TPageControl : public TWinControl {
+ public:
+  TPageControl(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h);
+  TTabSheet* AddPage(const std::wstring& name, const std::wstring& caption);
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  TTabSheet* Page(int i) const { return i >= 0 && i < PageCount() ? pages_[static_cast<size_t>(i)] : nullptr; }
+  int ActivePageIndex() const { return active_; }
+  void SetActivePageIndex(int i);
+  TNotifyEvent OnChange;
+
+ private:
+  std::vector<TTabSheet*> pages_;
+  int active_ = -1;
+};
+
 // Tab strip (office tab set): painted tabs; only the captions and the selected index matter.
 class TAdvOfficeTabSet : public TControl {
  public:
@@ -568,6 +593,7 @@ class TProgressBar : public TControl {
 // ---- pop-up menus --------------------------------------------------------------------------------------
 struct TMenuItem {
   std::wstring Caption;        // "-" is a separator
+  TPicture Picture;            // shown left of the caption when set (32-bit with alpha)
   int Tag = 0;
   int HelpContext = 0;
   bool Checked = false, RadioItem = false, Enabled = true;

@@ -213,13 +213,6 @@ const std::vector<TOptionBox>& OptionBoxes() {
   return boxes;
 }
 
-TTabSheet::TTabSheet(TComponent* owner, TWinControl* parent, const std::wstring& name, const std::wstring& caption,
-                     int l, int t, int w, int h)
-    : TPanel(owner, parent, name, l, t, w, h), Caption(caption) {
-  Tag = 1;
-  Publish(L"Caption", [this] { return Caption; }, [this](const std::wstring& v) { Caption = v; });
-}
-
 TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options", L"Form_Options", kW, kH) {
   BorderStyle = TBorderStyle::bsDialog;
   Color = RGB(255, 255, 255);
@@ -227,11 +220,11 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   Panel_Navi = new TPanel(this, this, L"Panel_Navi", 0, 0, kNaviW, kH - 50);
   Panel_Navi->Color = RGB(40, 60, 90);
   AdvOfficeTabSet1 = new TAdvOfficeTabSet(this, this, L"AdvOfficeTabSet1", kNaviW + 10, 10, kW - kNaviW - 20, 28);
-  PageControl1 = new TPanel(this, this, L"PageControl1", kNaviW + 10, 44, kW - kNaviW - 20, kH - 44 - 60);
+  PageControl1 = new TPageControl(this, this, L"PageControl1", kNaviW + 10, 44, kW - kNaviW - 20, kH - 44 - 60);
+  PageControl1->Color = RGB(255, 255, 255);
   for (int p = 0; p < pgCount; ++p) {
-    auto* page = new TTabSheet(this, PageControl1, kPageNames[p], kPageCaptions[p], 0, 0, PageControl1->Width(),
-                               PageControl1->Height());
-    page->SetVisible(false);
+    TTabSheet* page = PageControl1->AddPage(kPageNames[p], kPageCaptions[p]);
+    page->Tag = 1;
     auto* pic = new TImage(this, page, std::wstring(L"Image_") + kPageNames[p], 8, 8, 48, 48);
     TPicture ip;
     ip.TakeBitmap(StripeSkinner().GetOnePngImage(48, kPageIcons[p], false, 1.0));
@@ -422,7 +415,7 @@ void TForm_Options::SelectGroup(TOptionsGroup g) {
 void TForm_Options::ActivatePage(int page) {
   if (page < 0 || page >= pgCount) return;
   activePage_ = page;
-  for (int p = 0; p < pgCount; ++p) Pages[static_cast<size_t>(p)]->SetVisible(p == page);
+  PageControl1->SetActivePageIndex(page);
 }
 
 void TForm_Options::BrowserBoxClick(TCheckBox* box) {

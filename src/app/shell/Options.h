@@ -7,14 +7,6 @@
 
 #include "ui/Controls.h"
 
-// A page of the dialog's page control (its tabs are hidden; the tab strip switches pages).
-class TTabSheet : public TPanel {
- public:
-  TTabSheet(TComponent* owner, TWinControl* parent, const std::wstring& name, const std::wstring& caption, int l,
-            int t, int w, int h);
-  std::wstring Caption;
-};
-
 // One option check box of the dialog (the table of option values).
 struct TOptionBox {
   const wchar_t* Name;
@@ -39,7 +31,7 @@ class TForm_Options : public TForm {
   TPanel* Panel_Navi;
   TPellamMouseImage3State* NaviButtons[3];
   TAdvOfficeTabSet* AdvOfficeTabSet1;
-  TPanel* PageControl1;
+  TPageControl* PageControl1;
   std::vector<TTabSheet*> Pages;
   TPanel* Panel_Bottom;
   TTavoButton2* Button_Ok;
