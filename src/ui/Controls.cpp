@@ -167,6 +167,99 @@ bool TPicture::LoadFromFile(const std::wstring& file) {
   return ok;
 }
 
+TPicture TPicture::FromPixels(int w, int h, const uint32_t* pixels) {
+  TPicture p;
+  void* bits = nullptr;
+  HBITMAP b = CreateDib32(w, h, &bits);
+  if (!b) return p;
+  memcpy(bits, pixels, static_cast<size_t>(w) * h * 4);
+  p.TakeBitmap(b);
+  return p;
+}
+
+namespace {
+int MetaInt(IWICMetadataQueryReader* q, const wchar_t* name, int fallback) {
+  if (!q) return fallback;
+  PROPVARIANT v;
+  PropVariantInit(&v);
+  int r = fallback;
+  if (SUCCEEDED(q->GetMetadataByName(name, &v))) {
+    if (v.vt == VT_UI1) r = v.bVal;
+    else if (v.vt == VT_UI2) r = v.uiVal;
+    else if (v.vt == VT_UI4) r = static_cast<int>(v.ulVal);
+  }
+  PropVariantClear(&v);
+  return r;
+}
+}  // namespace
+
+bool LoadGifAnimation(const std::wstring& file, TAnimationFrames& out) {
+  out = TAnimationFrames{};
+  HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IWICImagingFactory* factory = nullptr;
+  IWICBitmapDecoder* decoder = nullptr;
+  bool ok = false;
+  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                 reinterpret_cast<void**>(&factory))) &&
+      SUCCEEDED(factory->CreateDecoderFromFilename(file.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
+                                                   &decoder))) {
+    UINT count = 0;
+    decoder->GetFrameCount(&count);
+    IWICMetadataQueryReader* gq = nullptr;
+    decoder->GetMetadataQueryReader(&gq);
+    int W = MetaInt(gq, L"/logscrdesc/Width", 0), H = MetaInt(gq, L"/logscrdesc/Height", 0);
+    if (gq) gq->Release();
+    // Sizes come from the file: keep them sane before allocating.
+    if (count > 0 && count <= 2000 && W > 0 && H > 0 && W <= 4096 && H <= 4096) {
+      std::vector<uint32_t> canvas(static_cast<size_t>(W) * H, 0), saved;
+      for (UINT i = 0; i < count; ++i) {
+        IWICBitmapFrameDecode* frame = nullptr;
+        IWICFormatConverter* conv = nullptr;
+        if (FAILED(decoder->GetFrame(i, &frame))) break;
+        IWICMetadataQueryReader* q = nullptr;
+        frame->GetMetadataQueryReader(&q);
+        int left = MetaInt(q, L"/imgdesc/Left", 0), top = MetaInt(q, L"/imgdesc/Top", 0);
+        int delay = MetaInt(q, L"/grctlext/Delay", 10) * 10;
+        int disposal = MetaInt(q, L"/grctlext/Disposal", 0);
+        if (q) q->Release();
+        UINT fw = 0, fh = 0;
+        frame->GetSize(&fw, &fh);
+        std::vector<uint32_t> px(static_cast<size_t>(fw) * fh);
+        bool got = fw > 0 && fh > 0 && fw <= 4096 && fh <= 4096 && SUCCEEDED(factory->CreateFormatConverter(&conv)) &&
+                   SUCCEEDED(conv->Initialize(frame, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
+                                              0, WICBitmapPaletteTypeCustom)) &&
+                   SUCCEEDED(conv->CopyPixels(nullptr, fw * 4, fw * fh * 4, reinterpret_cast<BYTE*>(px.data())));
+        if (conv) conv->Release();
+        frame->Release();
+        if (!got) break;
+        if (disposal == 3) saved = canvas;
+        for (UINT y = 0; y < fh; ++y)
+          for (UINT x = 0; x < fw; ++x) {
+            int cx = left + static_cast<int>(x), cy = top + static_cast<int>(y);
+            uint32_t p = px[static_cast<size_t>(y) * fw + x];
+            if (cx < W && cy < H && (p >> 24) != 0) canvas[static_cast<size_t>(cy) * W + cx] = p;
+          }
+        out.Frames.push_back(TPicture::FromPixels(W, H, canvas.data()));
+        out.Delays.push_back(delay < 20 ? 100 : delay);  // 0 or 1 means "as fast as possible": browsers use 100 ms
+        if (disposal == 2) {
+          for (UINT y = 0; y < fh; ++y)
+            for (UINT x = 0; x < fw; ++x) {
+              int cx = left + static_cast<int>(x), cy = top + static_cast<int>(y);
+              if (cx < W && cy < H) canvas[static_cast<size_t>(cy) * W + cx] = 0;
+            }
+        } else if (disposal == 3 && !saved.empty()) {
+          canvas = saved;
+        }
+      }
+      ok = !out.Frames.empty();
+    }
+  }
+  if (decoder) decoder->Release();
+  if (factory) factory->Release();
+  if (SUCCEEDED(co)) CoUninitialize();
+  return ok;
+}
+
 void TPicture::TakeBitmap(HBITMAP b) {
   Clear();
   if (!b) return;
@@ -872,6 +965,39 @@ void TImage::SetPicture(const TPicture& p) {
   Picture = p;
   if (AutoSize && !Picture.Empty()) SetBounds(Left(), Top(), Picture.Width(), Picture.Height());
   Invalidate();
+}
+
+bool TImage::LoadFromFile(const std::wstring& file, bool animate) {
+  if (hwnd_) KillTimer(hwnd_, 1);
+  anim_ = TAnimationFrames{};
+  frame_ = 0;
+  std::wstring ext = file.size() >= 4 ? file.substr(file.size() - 4) : L"";
+  if (ComponentSameText(ext, L".gif") && LoadGifAnimation(file, anim_)) {
+    SetPicture(anim_.Frames[0]);
+    if (animate && anim_.Frames.size() > 1 && hwnd_) SetTimer(hwnd_, 1, static_cast<UINT>(anim_.Delays[0]), nullptr);
+    else if (!animate) anim_.Frames.resize(1);
+    return true;
+  }
+  TPicture p;
+  bool ok = p.LoadFromFile(file);
+  SetPicture(p);
+  return ok;
+}
+
+void TImage::NextFrame() {
+  if (anim_.Frames.size() < 2) return;
+  frame_ = (frame_ + 1) % static_cast<int>(anim_.Frames.size());
+  Picture = anim_.Frames[static_cast<size_t>(frame_)];
+  Invalidate();
+  if (hwnd_) SetTimer(hwnd_, 1, static_cast<UINT>(anim_.Delays[static_cast<size_t>(frame_)]), nullptr);
+}
+
+LRESULT TImage::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_TIMER && wp == 1) {
+    NextFrame();
+    return 0;
+  }
+  return TControl::WndProc(msg, wp, lp);
 }
 
 void TImage::Paint(HDC dc) {

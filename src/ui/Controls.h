@@ -51,11 +51,20 @@ class TPicture {
   void Draw(HDC dc, int x, int y, int w, int h) const;
   // Pixel (premultiplied BGRA) for tests.
   uint32_t PixelAt(int x, int y) const;
+  // A picture from premultiplied BGRA pixels (top-down rows).
+  static TPicture FromPixels(int w, int h, const uint32_t* pixels);
 
  private:
   HBITMAP bmp_ = nullptr;
   int w_ = 0, h_ = 0;
 };
+// The frames of an animated GIF, composed onto its logical screen; delays in milliseconds.
+struct TAnimationFrames {
+  std::vector<TPicture> Frames;
+  std::vector<int> Delays;
+};
+bool LoadGifAnimation(const std::wstring& file, TAnimationFrames& out);
+
 // A new premultiplied 32-bit DIB section of that size (pixels zeroed); bits returned when asked.
 HBITMAP CreateDib32(int w, int h, void** bits = nullptr);
 
@@ -262,7 +271,18 @@ class TImage : public TControl {
   bool Center = false;
   bool AutoSize = false;
   void SetPicture(const TPicture& p);
+  // Loads a picture file; an animated GIF plays its frames while `animate` is true (otherwise
+  // its first frame stands still).
+  bool LoadFromFile(const std::wstring& file, bool animate = true);
+  int FrameCount() const { return static_cast<int>(anim_.Frames.size()); }
+  int CurrentFrame() const { return frame_; }
+  void NextFrame();
   void Paint(HDC dc) override;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  TAnimationFrames anim_;
+  int frame_ = 0;
 };
 
 // Image button with three pictures (normal, pointer over it, pressed) that moves while pressed.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "ui/Controls.h"
 #include "ui/DrawTree.h"
 
@@ -176,6 +177,91 @@ TEST_F(Host, EditComboAndListBoxKeepTheirValues) {
   l->SimulateMouseDown(TMouseButton::mbLeft, 5, l->ItemHeight * 7);
   EXPECT_EQ(l->ItemIndex, 2) << "below the last item nothing changes";
   EXPECT_EQ(picked, 1);
+}
+
+// A GIF written by hand: 4-colour table (red, green, blue, white), literal LZW codes only.
+struct GifFrame {
+  int left, top, w, h, delayCs, disposal;
+  std::vector<uint8_t> idx;
+};
+std::string BuildGif(int W, int H, const std::vector<GifFrame>& frames) {
+  std::string g = "GIF89a";
+  auto u16 = [&](int v) { g += char(v & 255); g += char((v >> 8) & 255); };
+  u16(W);
+  u16(H);
+  g += char(0x81);  // global table, 2 bits per colour entry count (4 colours)
+  g += '\0';
+  g += '\0';
+  g += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+  for (const GifFrame& f : frames) {
+    g += std::string("\x21\xF9\x04", 3);
+    g += char((f.disposal & 7) << 2);
+    u16(f.delayCs);
+    g += '\0';
+    g += '\0';
+    g += ',';
+    u16(f.left);
+    u16(f.top);
+    u16(f.w);
+    u16(f.h);
+    g += '\0';
+    g += char(2);  // minimum code size
+    // Codes of 3 bits: a clear code before every two pixels keeps the width at 3.
+    std::vector<int> codes;
+    for (size_t i = 0; i < f.idx.size(); ++i) {
+      if (i % 2 == 0) codes.push_back(4);
+      codes.push_back(f.idx[i]);
+    }
+    codes.push_back(5);
+    std::string data;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (int c : codes) {
+      acc |= static_cast<uint32_t>(c) << bits;
+      bits += 3;
+      while (bits >= 8) {
+        data += char(acc & 255);
+        acc >>= 8;
+        bits -= 8;
+      }
+    }
+    if (bits > 0) data += char(acc & 255);
+    g += char(data.size());
+    g += data;
+    g += '\0';
+  }
+  g += ';';
+  return g;
+}
+
+TEST_F(Host, AnimatedGifFramesAreComposed) {
+  testing_support::ScratchDir dir;
+  std::wstring file = dir / L"busy.gif";
+  GifFrame full{0, 0, 4, 4, 5, 1, std::vector<uint8_t>(16, 0)};
+  GifFrame corner{2, 2, 2, 2, 7, 1, {2, 2, 2, 2}};
+  ASSERT_TRUE(testing_support::WriteFileBytes(file, BuildGif(4, 4, {full, corner})));
+  TAnimationFrames a;
+  ASSERT_TRUE(LoadGifAnimation(file, a));
+  ASSERT_EQ(a.Frames.size(), 2u);
+  EXPECT_EQ(a.Delays, (std::vector<int>{50, 70}));
+  EXPECT_EQ(a.Frames[0].PixelAt(3, 3), 0xFFFF0000u) << "red (BGRA)";
+  EXPECT_EQ(a.Frames[1].PixelAt(0, 0), 0xFFFF0000u) << "the first frame stays under the second";
+  EXPECT_EQ(a.Frames[1].PixelAt(3, 3), 0xFF0000FFu) << "blue corner";
+  auto* img = new TImage(&form, &form, L"Image_Busy", 0, 0, 4, 4);
+  ASSERT_TRUE(img->LoadFromFile(file, false));
+  EXPECT_EQ(img->FrameCount(), 1) << "animations off: the first frame stands still";
+  ASSERT_TRUE(img->LoadFromFile(file, true));
+  img->NextFrame();
+  EXPECT_EQ(img->CurrentFrame(), 1);
+  EXPECT_EQ(img->Picture.PixelAt(3, 3), 0xFF0000FFu);
+  img->NextFrame();
+  EXPECT_EQ(img->CurrentFrame(), 0);
+  // A damaged file is refused without a crash.
+  std::string bytes = BuildGif(4, 4, {full});
+  testing_support::WriteFileBytes(file, bytes.substr(0, bytes.size() / 2));
+  LoadGifAnimation(file, a);
+  testing_support::WriteFileBytes(file, "GIF89a\xFF\xFF\xFF\xFF");
+  EXPECT_FALSE(LoadGifAnimation(file, a));
 }
 
 // ---- the draw tree ----------------------------------------------------------------------------------
