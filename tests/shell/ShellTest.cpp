@@ -387,6 +387,36 @@ TEST_F(ShellEnv, OptionsLoadAndSaveFollowTheRegistryRules) {
   EXPECT_FALSE(again.IsChecked(L"CheckBox_IC_Firefox_Warning"));
 }
 
+TEST_F(Dialogs, OptionsResetDeletesTheKeyAndRestoresDefaultLists) {
+  CreateDirectoryW((dir / L"data").c_str(), nullptr);
+  WriteFileBytes(dir / L"data\\DC-Files2.txt", "edited");
+  WriteFileBytes(dir / L"data\\DC-Files2_default.txt", "default");
+  WriteFileBytes(dir / L"data\\DC-Folders2.txt", "edited folders");  // no default copy: untouched
+  Reg_WriteInt(HKEY_LOCAL_MACHINE, kOptionsRegKey, L"CheckBox_IC_Chrome_Cache", 0);
+  TForm_Options d(nullptr);
+  int asked = 0;
+  g_DialogShownHook = [&](TForm_YesNo& f) {
+    ++asked;
+    EXPECT_EQ(f.ActiveControl, f.Button_Nein) << "reset asks with no as the default";
+    f.Button_Nein->Click();
+  };
+  d.Button_ResetClick();
+  EXPECT_EQ(d.SIGNAL_RECREATE_FORM, 0) << "answered no: nothing happens";
+  EXPECT_TRUE(Reg_KeyExists(HKEY_LOCAL_MACHINE, kOptionsRegKey));
+  g_DialogShownHook = [&](TForm_YesNo& f) {
+    ++asked;
+    f.Button_Ja->Click();
+  };
+  d.Button_ResetClick();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(d.SIGNAL_RECREATE_FORM, 1);
+  EXPECT_FALSE(Reg_KeyExists(HKEY_LOCAL_MACHINE, kOptionsRegKey));
+  EXPECT_EQ(ReadFileBytes(dir / L"data\\DC-Files2.txt"), "default");
+  EXPECT_EQ(ReadFileBytes(dir / L"data\\DC-Folders2.txt"), "edited folders");
+  TForm_Options fresh(nullptr);
+  EXPECT_TRUE(fresh.IsChecked(L"CheckBox_IC_Chrome_Cache")) << "the recreated dialog has the defaults";
+}
+
 TEST_F(ShellEnv, OptionsGroupsOfferTheirPages) {
   TForm_Options d(nullptr);
   EXPECT_EQ(d.OfferedTabs(), (std::vector<std::wstring>{L"Sprache", L"Benutzerkonten", L"Sonstiges"}));
