@@ -193,6 +193,34 @@ TEST_F(MainWindow, DeferredMainMenuAndMinimumSize) {
   EXPECT_EQ(main->Panel1->Width(), main->ClientWidth() - 228);
 }
 
+TEST_F(MainWindow, MaximisingHidesTheGripsAndRestoringShowsThem) {
+  struct GripModule : TForm {
+    TImage* grip;
+    explicit GripModule(TComponent* o) : TForm(o, L"TForm_UNDELETE", L"Form_UNDELETE", 600, 400) {
+      auto* panel = new TPanel(this, this, L"Panel_Bottom", 0, 300, 600, 100);
+      grip = new TImage(this, panel, L"Image_Grip", 570, 70, 24, 24);
+      grip->Cursor = IDC_SIZENWSE;
+      DoCreate();
+    }
+  };
+  RegisterFormClass(L"TForm_UNDELETE", [](TComponent* o) { return new GripModule(o); });
+  main->NaviLabelClick(EntryOf(L"TForm_UNDELETE"));
+  auto* module = dynamic_cast<GripModule*>(main->CurrentModuleForm);
+  ASSERT_NE(module, nullptr);
+  EXPECT_TRUE(main->Image_SizeGrip->Visible());
+  ShowWindow(main->Handle(), SW_MAXIMIZE);
+  Pump(100);
+  if (!IsZoomed(main->Handle())) GTEST_SKIP() << "no maximised state without a window manager";
+  main->Update_MaximizeButtons_and_Sizegrip();
+  EXPECT_FALSE(main->Image_SizeGrip->Visible());
+  EXPECT_FALSE(module->grip->Visible()) << "the module's own grip follows";
+  ShowWindow(main->Handle(), SW_RESTORE);
+  Pump(100);
+  main->Update_MaximizeButtons_and_Sizegrip();
+  EXPECT_TRUE(main->Image_SizeGrip->Visible());
+  EXPECT_TRUE(module->grip->Visible());
+}
+
 TEST_F(MainWindow, CloseRequestSetsFlagsAndFreesKeptForms) {
   main->NaviLabelClick(EntryOf(L"TForm_Websites"));
   main->KeepFormLoaded_Add(L"TForm_Websites", main->CurrentModuleForm);

@@ -120,15 +120,20 @@ TMainMenuSwitcherThread::TMainMenuSwitcherThread(TForm_KV7* mainForm) : MainForm
         });
       }
     }
+    finished_ = true;
   });
 }
 
 TMainMenuSwitcherThread::~TMainMenuSwitcherThread() {
-  // Only at the end of the process (or of a test): the GUI thread may be inside a synchronised
-  // call of this thread, so the thread is left to end on its own.
+  // The worker may be waiting for a synchronised call on this (the GUI) thread: keep serving
+  // messages until it has left its loop, then join it, so it never touches a freed object.
   MainForm = nullptr;
   terminate_ = true;
-  if (thread_.joinable()) thread_.detach();
+  while (!finished_) {
+    ProcessMessagesOnce();
+    Sleep(5);
+  }
+  if (thread_.joinable()) thread_.join();
 }
 
 // ---- the window --------------------------------------------------------------------------------------------

@@ -62,6 +62,7 @@ class TMainMenuSwitcherThread {
 
  private:
   std::atomic<bool> terminate_{false};
+  std::atomic<bool> finished_{false};
   std::thread thread_;
 };
 
