@@ -419,8 +419,15 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   int ow = width_, oh = height_;
   TComponent::SetBounds(left, top, width, height);
   if (hwnd_) {
-    if (GetWindowLongW(hwnd_, GWL_STYLE) & WS_CHILD)
+    DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE));
+    if (style & WS_CHILD) {
       MoveWindow(hwnd_, left, top, width, height, TRUE);
+    } else if (ow != width || oh != height) {
+      // A top-level form: the size is its client size; the frame is added around it.
+      RECT r{0, 0, width, height};
+      AdjustWindowRectEx(&r, style, FALSE, static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_EXSTYLE)));
+      SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
   }
   if (auto* w = dynamic_cast<TWinControl*>(this); w && !hwnd_ && (ow != width || oh != height)) w->Realign(ow, oh);
 }
