@@ -369,6 +369,12 @@ int CompareInt64(int64_t a, int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
 int CompareDouble(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 int CompareTextNoCase(const std::wstring& a, const std::wstring& b) {
+  // Sorting 100,000 rows calls this about two million times: compare in place (the system's
+  // upper-case table, ordinal) instead of building two upper-cased copies per call.
+  int r = CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE);
+  if (r == CSTR_LESS_THAN) return -1;
+  if (r == CSTR_GREATER_THAN) return 1;
+  if (r == CSTR_EQUAL) return 0;
   std::wstring ua = str::Upper(a), ub = str::Upper(b);
   if (ua == ub) return 0;
   return ua < ub ? -1 : 1;

@@ -102,7 +102,9 @@ class TVirtualDrawTree {
   // The node's record, or nullptr when it has none or one of another type.
   template <typename T>
   T* GetNodeData(TVirtualNode* n) const {
-    if (!n || !n->DataType || *n->DataType != typeid(T)) return nullptr;
+    // The pointer test first: sorting calls this millions of times and the same type's
+    // type_info is one object within the program.
+    if (!n || !n->DataType || (n->DataType != &typeid(T) && *n->DataType != typeid(T))) return nullptr;
     return static_cast<T*>(n->Data());
   }
   void DeleteNode(TVirtualNode* n);   // with its children

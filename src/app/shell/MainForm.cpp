@@ -1,0 +1,712 @@
+#include "app/shell/MainForm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "app/AppContext.h"
+#include "app/Log.h"
+#include "app/Registry.h"
+#include "app/shell/Dialogs.h"
+#include "app/shell/Options.h"
+#include "app/shell/ToolTips.h"
+#include "i18n/Messages.h"
+#include "i18n/Translation.h"
+#include "ui/Skin.h"
+#include "ui/Synchronize.h"
+
+// ---- form classes ------------------------------------------------------------------------------------
+namespace {
+std::map<std::wstring, TFormFactory>& FormClasses() {
+  static std::map<std::wstring, TFormFactory> m;
+  return m;
+}
+
+// Module area content for a module that this build does not contain.
+class TEmptyModuleForm : public TForm {
+ public:
+  TEmptyModuleForm(TComponent* owner, const std::wstring& cls)
+      : TForm(owner, cls, cls.size() > 1 && cls[0] == L'T' ? cls.substr(1) : cls, 894, 673) {
+    BorderStyle = TBorderStyle::bsNone;
+    Color = RGB(255, 255, 255);
+    DoCreate();
+  }
+};
+
+std::wstring g_firstArg;
+bool g_firstArgSet = false;
+TForm_KV7* g_mainForm = nullptr;
+}  // namespace
+
+void RegisterFormClass(const std::wstring& className, TFormFactory factory) {
+  FormClasses()[className] = std::move(factory);
+}
+bool IsFormClassRegistered(const std::wstring& className) { return FormClasses().count(className) != 0; }
+
+TForm* CreateFormOfClass(const std::wstring& className, TComponent* owner) {
+  auto it = FormClasses().find(className);
+  if (it != FormClasses().end() && it->second) return it->second(owner);
+  return new TEmptyModuleForm(owner, className);
+}
+
+std::wstring FirstArgumentUpper() {
+  if (!g_firstArgSet) {
+    g_firstArgSet = true;
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv && argc > 1) {
+      g_firstArg = argv[1];
+      CharUpperBuffW(g_firstArg.data(), static_cast<DWORD>(g_firstArg.size()));
+    }
+    if (argv) LocalFree(argv);
+  }
+  return g_firstArg;
+}
+void SetFirstArgumentForTests(const std::wstring& arg) {
+  g_firstArgSet = true;
+  g_firstArg = arg;
+}
+
+TForm_KV7* MainForm() { return g_mainForm; }
+
+const TNaviEntry kNaviEntries[11] = {
+    {L"Label_BreadNavi_Big1_LM", L"Übersicht", L"TForm_LM_Start", nullptr, 227, 238},
+    {L"Label_BreadNavi_Big8_LM", L"Verwendete Objekte", L"TForm_JumpLists", L"jumplists", 234, 245},
+    {L"Label_BreadNavi_Big2_LM", L"Webseiten", L"TForm_Websites", L"websites", 228, 239},
+    {L"Label_BreadNavi_Big3_LM", L"Web-Sitzungen", L"TForm_WebVisits", L"webvisits", 229, 240},
+    {L"Label_BreadNavi_Big4_LM", L"Downloads", L"TForm_WebDownloads", L"downloads", 230, 241},
+    {L"Label_BreadNavi_Big5_LM", L"Suchbegriffe", L"TForm_WebSearch", L"websearch", 231, 242},
+    {L"Label_BreadNavi_Big6_LM", L"Log-ins und Profile", L"TForm_WebLogIns", L"logins", 237, 248},
+    {L"Label_BreadNavi_Big13_LM", L"Browser-Daten", L"TForm_WebFormData", L"formdata", 232, 232},
+    {L"Label_BreadNavi_Big9_LM", L"Privatsphäre", L"TForm_ASWin10", L"as", 235, 246},
+    {L"Label_BreadNavi_Big10_LM", L"Internet-Spuren", L"TForm_IC", L"ic", 236, 247},
+    {L"Label_BreadNavi_Big12_LM", L"Gelöschte Dateien", L"TForm_UNDELETE", L"undelete", 233, 233},
+};
+
+std::vector<TNaviSlot> CalcNaviLayout(int entryCount, int firstIconHeight) {
+  std::vector<TNaviSlot> slots;
+  int y = 79;
+  for (int i = 0; i < entryCount; ++i) {
+    // Rounded half to even, like the layout's round().
+    int off = static_cast<int>(std::nearbyint((50 - firstIconHeight) / 2.0));
+    slots.push_back(TNaviSlot{y, y + off});
+    y += 50;
+  }
+  return slots;
+}
+
+int CalcMaxWindowHeight(int workAreaHeight, int desktopHeight) {
+  return std::min(workAreaHeight + 12, desktopHeight - 1);
+}
+
+// ---- switcher thread -----------------------------------------------------------------------------------
+TMainMenuSwitcherThread::TMainMenuSwitcherThread(TForm_KV7* mainForm) : MainForm(mainForm) {
+  InitSynchronize();
+  thread_ = std::thread([this] {
+    while (!terminate_) {
+      Sleep(50);
+      if (terminate_) break;
+      if (flag_ShowMainMenuNow && MainForm) {
+        Synchronize([this] {
+          flag_ShowMainMenuNow = false;
+          if (MainForm) MainForm->ShowMainmenu_Real();
+        });
+      }
+      if (flag_ChangeModuleNow && MainForm) {
+        Synchronize([this] {
+          flag_ChangeModuleNow = false;
+          if (MainForm) MainForm->ChangeModule_Real(ChangeTo_FormClass, ChangeTo_isStartPage);
+          ChangeTo_DontCreate_use_thisForm = nullptr;
+        });
+      }
+    }
+    finished_ = true;
+  });
+}
+
+TMainMenuSwitcherThread::~TMainMenuSwitcherThread() {
+  // The worker may be waiting for a synchronised call on this (the GUI) thread: keep serving
+  // messages until it has left its loop, then join it, so it never touches a freed object.
+  MainForm = nullptr;
+  terminate_ = true;
+  while (!finished_) {
+    ProcessMessagesOnce();
+    Sleep(5);
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+// ---- the window --------------------------------------------------------------------------------------------
+namespace {
+constexpr int kNaviWidth = 228;
+constexpr int kHeaderHeight = 39;
+
+COLORREF OrColor(COLORREF c, COLORREF fallback) { return c ? c : fallback; }
+
+TPicture StripePicture(int size, int index) {
+  TPicture p;
+  p.TakeBitmap(StripeSkinner().GetOnePngImage(size, index, false, 1.0));
+  return p;
+}
+
+TPicture SkinPicture(const std::wstring& file) {
+  TPicture p;
+  p.LoadFromFile(AppContext().SkinFolder + L"\\" + file);
+  return p;
+}
+}  // namespace
+
+TForm_KV7::TForm_KV7() : TForm(nullptr, L"TForm_KV7", L"Form_KV7", 894, 712) {
+  g_mainForm = this;
+  BorderStyle = TBorderStyle::bsSizeable;
+  Color = RGB(255, 255, 255);
+  Font = TFontSpec{L"Tahoma", 8};
+  SetCaption(L"Orvanta Lumentra");
+  // The window is borderless with a sizing frame: our own title bar covers the caption.
+  SetWindowLongW(hwnd_, GWL_STYLE,
+                 static_cast<LONG>(WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
+                                   WS_MAXIMIZEBOX));
+  SetWindowLongW(hwnd_, GWL_EXSTYLE, WS_EX_STATICEDGE | WS_EX_APPWINDOW);
+  SetWindowPos(hwnd_, nullptr, 0, 0, 894, 712, SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE);
+
+  COLORREF header = RGB(30, 90, 160);
+  Shape_Header = new TShape(this, this, L"Shape_Header", kNaviWidth - 1, 0, 894 - kNaviWidth + 1, kHeaderHeight);
+  Shape_Header->Color = header;
+  Shape_Header->Anchors = akLeft | akTop | akRight;
+  Panel_BreadNavi = new TPanel(this, this, L"Panel_BreadNavi", 0, 5, kNaviWidth, 712 - 10);
+  Panel_BreadNavi->Color = RGB(40, 60, 90);
+  Panel_BreadNavi->Anchors = akLeft | akTop | akBottom;
+  Shape_AntiFlicker1 = new TShape(this, this, L"Shape_AntiFlicker1", 0, 0, 229, 6);
+  Shape_AntiFlicker1->Color = header;
+  Shape_AntiFlicker2 = new TShape(this, this, L"Shape_AntiFlicker2", 0, 712 - 5, 229, 6);
+  Shape_AntiFlicker2->Color = header;
+  Shape_AntiFlicker2->Anchors = akLeft | akBottom;
+  Image_BreadNavi_Stretch = new TImage(this, Panel_BreadNavi, L"Image_BreadNavi_Stretch", 0, 0, kNaviWidth, 702);
+  Image_BreadNavi_Stretch->Stretch = true;
+  Image_BreadNavi_Stretch->Align = TAlign::alClient;
+  Image_BreadNavi_Logo = new TImage(this, Panel_BreadNavi, L"Image_BreadNavi_Logo", 0, 0, kNaviWidth, 70);
+  Image_BreadNavi_Logo->AutoSize = true;
+  Image_Navi_Unten = new TImage(this, Panel_BreadNavi, L"Image_Navi_Unten", 0, 600, kNaviWidth, 100);
+  Image_Navi_Unten->AutoSize = true;
+  Image_Navi_Unten->Anchors = akLeft | akBottom;
+  Image_BreadNavi_Down = new TImage(this, Panel_BreadNavi, L"Image_BreadNavi_Down", 0, 77, kNaviWidth, 54);
+  Image_BreadNavi_Down->AutoSize = true;
+  Image_BreadNavi_Down->SetVisible(false);
+  for (int i = 0; i < 11; ++i) {
+    const TNaviEntry& e = kNaviEntries[i];
+    auto* icon = new TImage(this, Panel_BreadNavi, L"Image_BreadNavi" + std::to_wstring(i + 1), 14, 79 + 50 * i + 13,
+                            24, 24);
+    icon->Cursor = IDC_HAND;
+    icon->OnClick = [this, i](TComponent*) { NaviLabelClick(i); };
+    auto* label = new TLabel(this, Panel_BreadNavi, e.LabelName, 44, 79 + 50 * i, 176, 50, e.Caption);
+    label->Tag = (i == 0 || i == 2) ? 0 : 1;  // Big1 and Big2 take their captions from the catalogue
+    label->Font = TFontSpec{L"Segoe UI", 12, 0, FontColorNormal};
+    label->VCenter = true;
+    label->Cursor = IDC_HAND;
+    label->OnClick = [this, i](TComponent*) { NaviLabelClick(i); };
+    NaviIcons.push_back(icon);
+    NaviLabels.push_back(label);
+  }
+  Panel1 = new TPanel(this, this, L"Panel1", kNaviWidth, kHeaderHeight, 894 - kNaviWidth, 712 - kHeaderHeight);
+  Panel1->Color = RGB(255, 255, 255);
+  Panel1->Anchors = akLeft | akTop | akRight | akBottom;
+  Image_SizeGrip = new TImage(this, this, L"Image_SizeGrip", 894 - 26, 712 - 26, 24, 24);
+  Image_SizeGrip->Cursor = IDC_SIZENWSE;
+  Image_SizeGrip->Anchors = akRight | akBottom;
+  Image_Schnellzugriff = new TImage(this, this, L"Image_Schnellzugriff", 600, 8, 24, 24);
+  Image_Schnellzugriff->SetVisible(false);
+  Image_Schnellzugriff->Cursor = IDC_HAND;
+  struct B {
+    TPellamMouseImage3State** field;
+    const wchar_t* name;
+    int x;
+  };
+  for (B b : {B{&Image_Close, L"Image_Close", 858}, B{&Image_Maximize, L"Image_Maximize", 822},
+              B{&Image_Minimize, L"Image_Minimize", 786}, B{&Image_Help, L"Image_Help", 750},
+              B{&Image_Options, L"Image_Options", 714}, B{&Image_Internet, L"Image_Internet", 678},
+              B{&Image_Feedback, L"Image_Feedback", 642}}) {
+    auto* img = new TPellamMouseImage3State(this, this, b.name, b.x, 2, 32, 32);
+    img->Anchors = akTop | akRight;
+    img->Cursor = IDC_HAND;
+    img->Color = header;
+    *b.field = img;
+  }
+  Image_Close->OnClick = [this](TComponent*) { Close(); };
+  Image_Maximize->OnClick = [this](TComponent*) {
+    ShowWindow(hwnd_, IsZoomed(hwnd_) ? SW_RESTORE : SW_MAXIMIZE);
+    ProcessMessagesOnce();
+    Update_MaximizeButtons_and_Sizegrip();
+  };
+  Image_Minimize->OnClick = [this](TComponent*) { ShowWindow(hwnd_, SW_MINIMIZE); };
+  auto popupAt = [this](TPopupMenu* m, TControl* b) {
+    RECT wr;
+    GetWindowRect(hwnd_, &wr);
+    m->Popup(hwnd_, wr.left + b->Left(), wr.top + b->Top() + 32);
+  };
+  Image_Help->OnClick = [this, popupAt](TComponent*) { popupAt(AdvPopupMenu_Help, Image_Help); };
+  Image_Internet->OnClick = [this, popupAt](TComponent*) {
+    INIT_INTERNETMENU();
+    popupAt(AdvPopupMenu_IM, Image_Internet);
+  };
+  Image_Options->OnClick = [this](TComponent*) { OpenOptionsDialog(); };
+  Image_Feedback->OnClick = [](TComponent*) { Log(L"feedback link requested"); };
+
+  AdvPopupMenu_Help = new TPopupMenu(this, L"AdvPopupMenu_Help");
+  for (const wchar_t* caption : {L"Hilfe", L"-", L"Über diese Software"}) {
+    TMenuItem item;
+    item.Caption = caption;
+    AdvPopupMenu_Help->Items.push_back(item);
+  }
+  AdvPopupMenu_Help->Items[0].OnClick = [this](TMenuItem&) { OpenHelp(); };
+  AdvPopupMenu_Help->Items[2].OnClick = [this](TMenuItem& it) { ShowAbout(it.Caption); };
+  AdvPopupMenu_IM = new TPopupMenu(this, L"AdvPopupMenu_IM");
+
+  TavoThreadTimer_Redraw = new TTavoThreadTimer(this, L"TavoThreadTimer_Redraw", 400);
+  TavoThreadTimer_Redraw->OnTimer = [this](TComponent*) {
+    TavoThreadTimer_Redraw->SetEnabled(false);
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_SHOWWINDOW | SWP_NOZORDER);
+  };
+
+  // Dragging the window by its header and navigation background; sizing by the grip.
+  for (TControl* c : std::initializer_list<TControl*>{Shape_Header, Shape_AntiFlicker1, Shape_AntiFlicker2,
+                                                      Image_BreadNavi_Stretch, Image_BreadNavi_Logo, Panel_BreadNavi})
+    c->OnMouseDown = [this](TComponent*, TMouseButton, int, int) { StartWindowDrag(); };
+  Image_SizeGrip->OnMouseDown = [this](TComponent*, TMouseButton b, int, int) {
+    if (b != TMouseButton::mbLeft || IsZoomed(hwnd_)) return;
+    ReleaseCapture();
+    SendMessageW(hwnd_, WM_SYSCOMMAND, 61448, 0);
+  };
+
+  OnCloseQuery = [this] { return FormCloseQuery(); };
+  OnShow = [this] {
+    if (AppContext().TerminateNow == 1 || fFirstOnShowDone) return;
+    fFirstOnShowDone = true;
+    SetForegroundWindow(hwnd_);
+    Log(L"MainForm -> OnShow Done");
+    TavoThreadTimer_Redraw->SetEnabled(true);
+  };
+  OnResize = [this] {
+    if (hwnd_) SendMessageW(hwnd_, WM_NCPAINT, 1, 0);
+  };
+  OnKeyDown = [this](WORD key, bool) {
+    if (key == VK_F1) {
+      OpenHelp();
+      return true;
+    }
+    return false;
+  };
+  // Creation handler.
+  FSysShadowHandle = 0;
+  fFirstOnShowDone = false;
+  BreadNavi_Current_BigLabel = nullptr;
+  AppContext().TerminateNow = 0;
+  DoCreate();
+}
+
+TForm_KV7::~TForm_KV7() {
+  if (Switcher) {
+    delete Switcher;
+    Switcher = nullptr;
+  }
+  if (g_mainForm == this) g_mainForm = nullptr;
+}
+
+void TForm_KV7::StartWindowDrag() {
+  ReleaseCapture();
+  SendMessageW(hwnd_, WM_SYSCOMMAND, 61458, 0);
+}
+
+void TForm_KV7::LoadTitleButton(TPellamMouseImage3State* b, const std::wstring& normal, const std::wstring& hover,
+                                const std::wstring& pressed) {
+  b->SetPicture_Highlight(SkinPicture(hover));
+  b->SetPicture_Pressed(SkinPicture(pressed));
+  b->SetPicture_Normal(SkinPicture(normal));
+}
+
+void TForm_KV7::Perform_EveryThingAfterOnCreate() {
+  CurrentModuleForm = nullptr;
+  LastHelpKeyword.clear();
+  SetCaption(L"Orvanta Lumentra (Version " + AppContext().ProductVersion + L")");
+  LOAD_TRANSLATION_TO_FORM(*this);
+  TPicture grip = SkinPicture(L"grip.png");
+  Image_SizeGrip->SetPicture(grip);
+  std::wstring stripe = AppContext().SkinFolder + L"\\stripe.png";
+  if (GetFileAttributesW(stripe.c_str()) == INVALID_FILE_ATTRIBUTES)
+    stripe = AppContext().ProgramFolder + L"\\skins\\stripe.png";
+  StripeSkinner().LoadFromStripeFile(stripe);
+  APPLY_Translation_and_Skin();
+  // Navigation skin.
+  std::wstring ini = AppContext().SkinFolder + L"\\skin.ini";
+  FontColorNormal = OrColor(ReadSkinColor(ini, L"BrotNavi", L"FontColorNormal"), RGB(255, 255, 255));
+  FontColorDown = OrColor(ReadSkinColor(ini, L"BrotNavi", L"FontColorDown"), RGB(255, 255, 255));
+  Image_BreadNavi_Logo->SetPicture(SkinPicture(L"breadnavi_logo.bmp"));
+  Image_BreadNavi_Down->SetPicture(SkinPicture(L"breadnavi_down.bmp"));
+  Image_BreadNavi_Stretch->SetPicture(SkinPicture(L"breadnavi_tile.bmp"));
+  Panel_BreadNavi->BackgroundPicture = Image_BreadNavi_Stretch->Picture;
+  Image_Navi_Unten->SetPicture(SkinPicture(L"breadnavi_bottom.png"));
+  Image_Navi_Unten->SetBounds(0, Panel_BreadNavi->ClientHeight() - Image_Navi_Unten->Height(),
+                              Image_Navi_Unten->Width(), Image_Navi_Unten->Height());
+  Image_BreadNavi_Stretch->SendToBack();
+  Image_BreadNavi_Down->SendToBack();
+  Image_BreadNavi_Stretch->SendToBack();
+  for (size_t i = 0; i < NaviLabels.size(); ++i) NaviLabels[i]->Font.Color = FontColorNormal;
+  if (!MESSAGE_MAINMENU_LM_START.empty()) NaviLabels[0]->SetCaption(MESSAGE_MAINMENU_LM_START);
+  if (!MESSAGE_MAINMENU_LM_WEBSITES.empty()) NaviLabels[2]->SetCaption(MESSAGE_MAINMENU_LM_WEBSITES);
+  for (size_t i = 0; i < NaviIcons.size(); ++i)
+    NaviIcons[i]->SetPicture(StripePicture(24, kNaviEntries[i].IconNormal));
+  Shape_AntiFlicker2->SetTop(Panel_BreadNavi->Top() + Panel_BreadNavi->Height());
+  Shape_AntiFlicker1->Color = Shape_AntiFlicker2->Color = Shape_Header->Color;
+  if (!Switcher) Switcher = new TMainMenuSwitcherThread(this);
+  LayoutStep();
+}
+
+void TForm_KV7::APPLY_Translation_and_Skin() {
+  LOAD_TRANSLATION_TO_FORM(*this);
+  Shape_Header->SetBounds(kNaviWidth - 1, 0, ClientWidth() - kNaviWidth + 1, kHeaderHeight);
+  Shape_Header->Color = OrColor(SkinColor(L"Header", L"Color"), RGB(30, 90, 160));
+  Shape_Header->SendToBack();
+  for (TControl* b : std::initializer_list<TControl*>{Image_Close, Image_Maximize, Image_Minimize, Image_Help,
+                                                      Image_Options, Image_Internet, Image_Feedback})
+    b->Color = Shape_Header->Color;
+  Image_Schnellzugriff->BringToFront();
+  LoadTitleButton(Image_Close, L"but_close.png", L"but_close_hover.png", L"but_close.png");
+  LoadTitleButton(Image_Maximize, L"but_maximize.png", L"but_maximize_hover.png", L"but_maximize.png");
+  LoadTitleButton(Image_Minimize, L"but_minimize.png", L"but_minimize_hover.png", L"but_minimize.png");
+  LoadTitleButton(Image_Help, L"but_help_normal.png", L"but_help_hover.png", L"but_help_normal.png");
+  LoadTitleButton(Image_Options, L"but_settings_normal.png", L"but_settings_hover.png", L"but_settings_normal.png");
+  LoadTitleButton(Image_Internet, L"but_internet_normal.png", L"but_internet_hover.png", L"but_internet_normal.png");
+  LoadTitleButton(Image_Feedback, L"but_feedback_normal.png", L"but_feedback_hover.png", L"but_feedback_normal.png");
+  Invalidate();
+}
+
+void TForm_KV7::ShowMainmenu() {
+  HideToolTips();
+  if (Switcher && !Switcher->flag_ShowMainMenuNow) Switcher->flag_ShowMainMenuNow = true;
+}
+
+void TForm_KV7::ShowMainmenu_Real() {
+  int entry = 0;
+  for (size_t i = 0; i < NaviLabels.size(); ++i)
+    if (NaviLabels[i] == BreadNavi_Current_BigLabel) entry = static_cast<int>(i);
+  NaviLabelClick(entry);
+}
+
+bool TForm_KV7::ModuleSwitchEnabled() const { return Image_Schnellzugriff->Enabled(); }
+
+void TForm_KV7::EnableDisable_Modulwechsel(bool enable) {
+  HideToolTips();
+  Image_Schnellzugriff->SetEnabled(enable);
+  Image_Schnellzugriff->Cursor = enable ? IDC_HAND : IDC_ARROW;
+  ProcessMessagesOnce();
+}
+
+void TForm_KV7::NaviLabelClick(int entry) {
+  if (entry < 0 || entry >= 11) return;
+  if (!ModuleSwitchEnabled() || FirstArgumentUpper() == L"-TASK") return;
+  AppContext().StopRequested = 0;
+  BreadNavi_SetBig(NaviLabels[static_cast<size_t>(entry)]);
+  ChangeModule_Real(kNaviEntries[entry].FormClass, true);
+  if (kNaviEntries[entry].HelpKeyword) LastHelpKeyword = kNaviEntries[entry].HelpKeyword;
+  EnableDisable_Modulwechsel(true);
+}
+
+void TForm_KV7::BreadNavi_SetBig(TLabel* label) {
+  BreadNavi_Current_BigLabel = label;
+  int sel = -1;
+  for (size_t i = 0; i < NaviLabels.size(); ++i) {
+    NaviIcons[i]->SetPicture(StripePicture(24, kNaviEntries[i].IconNormal));
+    NaviLabels[i]->Font.Color = FontColorNormal;
+    NaviLabels[i]->Invalidate();
+    if (NaviLabels[i] == label) sel = static_cast<int>(i);
+  }
+  std::vector<TNaviSlot> slots = CalcNaviLayout(static_cast<int>(NaviLabels.size()), NaviIcons[0]->Height());
+  for (size_t i = 0; i < NaviLabels.size(); ++i) {
+    NaviLabels[i]->SetBounds(NaviLabels[i]->Left(), slots[i].LabelTop, NaviLabels[i]->Width(), 50);
+    NaviIcons[i]->SetTop(slots[i].IconTop);
+  }
+  if (sel < 0) return;
+  NaviIcons[static_cast<size_t>(sel)]->SetPicture(StripePicture(24, kNaviEntries[sel].IconSelected));
+  NaviLabels[static_cast<size_t>(sel)]->Font.Color = FontColorDown;
+  Image_BreadNavi_Down->SetBounds(0, label->Top() - 2, Image_BreadNavi_Down->Width(), Image_BreadNavi_Down->Height());
+  Image_BreadNavi_Down->SetVisible(true);
+  Image_BreadNavi_Down->SendToBack();
+  Image_BreadNavi_Stretch->SendToBack();
+}
+
+void TForm_KV7::ChangeModule_Real(const std::wstring& formClass, bool isStartPage) {
+  HideToolTips();
+  DWORD t0 = GetTickCount();
+  if (CurrentModuleForm) {
+    if (KeepFormLoaded_isKeepForm(CurrentModuleForm) >= 0) {
+      Log(L"DO NOT Close: " + CurrentModuleForm->ClassName());
+      CurrentModuleForm->SetVisible(false);
+    } else {
+      Log(L"Close: " + CurrentModuleForm->ClassName());
+      CurrentModuleForm->Close();
+      delete CurrentModuleForm;
+      CurrentModuleForm = nullptr;
+    }
+  }
+  CurrentModuleForm_isStartPage = isStartPage;
+  int kept = KeepFormLoaded_isKeepFormClass(formClass);
+  if (kept >= 0) {
+    CurrentModuleForm = KeepFormsLoaded[static_cast<size_t>(kept)].Form;
+    Log(L"KeepForm found: " + formClass + L" ; FormName=" + CurrentModuleForm->Name);
+  } else {
+    CurrentModuleForm = CreateFormOfClass(formClass, this);
+    Log(L"Created: " + formClass + L" ; FormName=" + CurrentModuleForm->Name);
+  }
+  TForm* f = CurrentModuleForm;
+  f->BorderStyle = TBorderStyle::bsNone;
+  f->SetParent(Panel1);
+  f->Align = TAlign::alClient;
+  f->SetBounds(0, 0, Panel1->ClientWidth(), Panel1->ClientHeight());
+  f->SetVisible(true);
+  f->BringToFront();
+  if (f->OnActivate) f->OnActivate();
+  Update_MaximizeButtons_and_Sizegrip();
+  LayoutStep();
+  for (int i = 0; i < 3; ++i) {
+    ProcessMessagesOnce();
+    Invalidate();
+  }
+  if (CurrentModuleForm && CurrentModuleForm->OnShow) CurrentModuleForm->OnShow();
+  Log(L"ms for Creating new Module = " + std::to_wstring(GetTickCount() - t0));
+}
+
+void TForm_KV7::LayoutStep() {
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  int desktopH = GetSystemMetrics(SM_CYSCREEN);
+  SetMinMax(1122, 737, 0, CalcMaxWindowHeight(work.bottom - work.top, desktopH));
+  RECT wr;
+  GetWindowRect(hwnd_, &wr);
+  int w = wr.right - wr.left, h = wr.bottom - wr.top;
+  if (!IsZoomed(hwnd_) && (w < 1122 || h < 737))
+    SetWindowPos(hwnd_, nullptr, 0, 0, std::max(w, 1122), std::max(h, 737), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Panel1->SetBounds(kNaviWidth, kHeaderHeight, ClientWidth() - kNaviWidth, ClientHeight() - kHeaderHeight);
+}
+
+void TForm_KV7::Update_MaximizeButtons_and_Sizegrip() {
+  bool zoomed = hwnd_ && IsZoomed(hwnd_);
+  Image_SizeGrip->SetBounds(ClientWidth() - Image_SizeGrip->Width() - 2, ClientHeight() - Image_SizeGrip->Height() - 2,
+                            Image_SizeGrip->Width(), Image_SizeGrip->Height());
+  Image_SizeGrip->SetVisible(!zoomed);
+  Image_SizeGrip->BringToFront();
+  // The module's own grip: the first image with the diagonal cursor, searching into panels only.
+  if (CurrentModuleForm) {
+    std::function<TImage*(TComponent*)> find = [&](TComponent* c) -> TImage* {
+      for (TComponent* k : c->Components()) {
+        if (auto* img = dynamic_cast<TImage*>(k); img && img->Cursor == IDC_SIZENWSE) return img;
+        if (dynamic_cast<TPanel*>(k))
+          if (TImage* d = find(k)) return d;
+      }
+      return nullptr;
+    };
+    if (TImage* g = find(CurrentModuleForm)) g->SetVisible(!zoomed);
+  }
+  if (zoomed)
+    LoadTitleButton(Image_Maximize, L"but_unmax_normal.png", L"but_unmax_hover.png", L"but_unmax_normal.png");
+  else
+    LoadTitleButton(Image_Maximize, L"but_maximize.png", L"but_maximize_hover.png", L"but_maximize.png");
+  Image_Maximize->SetEnabled(true);
+  ProcessMessagesOnce();
+}
+
+void TForm_KV7::KeepFormLoaded_Add(const std::wstring& formClass, TForm* form) {
+  auto it = std::find_if(KeepFormsLoaded.rbegin(), KeepFormsLoaded.rend(),
+                         [](const TKeepForm& k) { return k.Form == nullptr; });
+  if (it != KeepFormsLoaded.rend()) *it = TKeepForm{formClass, form};
+  else KeepFormsLoaded.push_back(TKeepForm{formClass, form});
+  Log(L"KeepFormLoaded_Add ; Form=" + (form ? form->Name : std::wstring()));
+}
+
+int TForm_KV7::KeepFormLoaded_isKeepForm(TForm* form) const {
+  for (size_t i = 0; i < KeepFormsLoaded.size(); ++i)
+    if (KeepFormsLoaded[i].Form == form && form) return static_cast<int>(i);
+  return -1;
+}
+
+int TForm_KV7::KeepFormLoaded_isKeepFormClass(const std::wstring& formClass) const {
+  for (size_t i = 0; i < KeepFormsLoaded.size(); ++i)
+    if (KeepFormsLoaded[i].Form && KeepFormsLoaded[i].FormClass == formClass) return static_cast<int>(i);
+  return -1;
+}
+
+void TForm_KV7::KeepFormLoaded_ClearAll() {
+  Log(L"KeepFormLoaded_ClearAll");
+  for (size_t i = KeepFormsLoaded.size(); i-- > 0;) {
+    TForm* f = KeepFormsLoaded[i].Form;
+    if (!f) continue;
+    Log(L"KeepFormLoaded_ClearAll ; Close=" + f->Name);
+    if (f == CurrentModuleForm) {
+      Log(L"KeepFormLoaded_ClearAll ; this is the current MainForm ; clear currentmainform");
+      CurrentModuleForm = nullptr;
+    }
+    try {
+      f->Close();
+      delete f;
+    } catch (...) {
+    }
+    KeepFormsLoaded[i].Form = nullptr;
+  }
+  KeepFormsLoaded.clear();
+}
+
+bool TForm_KV7::FormCloseQuery() {
+  Log(L"KV16: FormCloseQuery");
+  AppContext().TerminateNow = 1;
+  AppContext().StopRequested = 1;
+  Sleep(50);
+  if (CurrentModuleForm && CurrentModuleForm->IsClass(L"TForm_UNDELETE")) {
+    if (auto* stop = dynamic_cast<TControl*>(CurrentModuleForm->FindComponentDeep(L"TavoButton_Stop"))) {
+      stop->Click();
+      Sleep(100);
+    }
+  }
+  KeepFormLoaded_ClearAll();
+  Log(L"KV16: FormCloseQuery DONE");
+  // The close always proceeds: the window goes and the message loop ends.
+  DestroyWindow(hwnd_);
+  return false;
+}
+
+void TForm_KV7::Show_Reboot_Hinweis() {
+  if (Reg_ReadInt(HKEY_LOCAL_MACHINE, kOptionsRegKey, L"HideNeedRebootMessage") == 1) return;
+  if (Show_InfoWithCheckBox(3, MESSAGEHTML_REBOOT_NEEDED_V2, MESSAGE_REBOOT_NEEDED_CHECKBOX))
+    Reg_WriteInt(HKEY_LOCAL_MACHINE, kOptionsRegKey, L"HideNeedRebootMessage", 1);
+}
+
+void TForm_KV7::INIT_INTERNETMENU() {
+  if (FirstArgumentUpper() == L"-SAVE") return;
+  // The online-services library is not part of this build: the menu stays empty.
+  AdvPopupMenu_IM->Items.clear();
+}
+
+void TForm_KV7::OpenHelp() {
+  std::wstring topic = !LastHelpKeyword.empty() && CurrentModuleForm ? LastHelpKeyword : L"main";
+  Log(L"help requested: " + topic);
+  if (OpenHelpTopic) OpenHelpTopic(topic);
+}
+
+void TForm_KV7::ShowAbout(const std::wstring& menuCaption) {
+  TForm about(nullptr, L"TForm_About", L"Form_About", 417, 372);
+  about.BorderStyle = TBorderStyle::bsDialog;
+  about.TopMost = true;
+  about.Color = RGB(255, 255, 255);
+  about.OwnerWindow = hwnd_;
+  std::wstring cap;
+  for (wchar_t c : menuCaption)
+    if (c != L'&') cap += c;
+  about.SetCaption(cap.empty() ? L"About this Software" : cap);
+  TPicture bg;
+  if (bg.LoadFromFile(AppContext().SkinFolder + L"\\about.png")) about.BackgroundPicture = bg;
+  auto* ver = new TLabel(&about, &about, L"Label_Version", 301, 60, 100, 16,
+                         L"Version: " + AppContext().ProductVersion);
+  ver->Alignment = 1;
+  ver->Font.Color = bg.Empty() ? RGB(0, 0, 0) : RGB(255, 255, 255);
+  ver->SetBounds(401 - 160, 60, 160, 16);
+  auto* html = new THTMLabel(&about, &about, L"HTMLabel1", 20, 100, 373, 157);
+  html->SetHTMLText(L"<b>" + AppContext().ProductDisplayName +
+                    L"</b><br><br>Shows the traces a computer keeps about its users and removes them safely on "
+                    L"request.<br><br>Orvanta Software");
+  TFontSpec link{L"Tahoma", 8, 0, RGB(0, 0, 128)};
+  TFontSpec linkHot = link;
+  linkHot.Underline = true;
+  auto* eula = new TTavoUnicodeSTButton(&about, &about, L"TavoUnicodeSTButton_EULA", 20, 312, 88, 20, L"EULA");
+  auto* priv = new TTavoUnicodeSTButton(&about, &about, L"TavoUnicodeSTButton_Privacy", 20, 334, 88, 20,
+                                        L"Privacy Policy");
+  for (auto* b : {eula, priv}) {
+    b->Font = link;
+    b->FontHOT = linkHot;
+  }
+  eula->OnClick = [](TComponent*) { Log(L"link target requested: eula"); };
+  priv->OnClick = [](TComponent*) { Log(L"link target requested: privacypolicy"); };
+  auto* ok = new TTavoButton2(&about, &about, L"Button_Ok", 309, 324, 96, 29, L"Ok");
+  ok->AutoWidth = false;
+  ok->OnClick = [&about](TComponent*) {
+    about.ModalResult = 1;
+  };
+  about.ActiveControl = ok;
+  about.ShowModal();
+}
+
+void TForm_KV7::OpenOptionsDialog() {
+  std::wstring oldLang = AppContext().LanguageFile;
+  std::wstring skinFolder = AppContext().SkinFolder;
+  std::wstring oldSkin = skinFolder.substr(skinFolder.find_last_of(L'\\') + 1);
+  for (;;) {
+    TForm_Options* d = OptionsDialog();
+    if (!d) return;
+    d->Current_Sender = Image_Options;
+    d->OwnerWindow = hwnd_;
+    d->ShowModal();
+    d->Current_Sender = nullptr;
+    if (d->SIGNAL_RECREATE_FORM) {
+      RecreateOptionsDialog();
+      continue;
+    }
+    std::wstring lang = Reg_ReadString(HKEY_LOCAL_MACHINE, kOptionsRegKey, L"ForceLanguage_LCID");
+    std::wstring skin = Reg_ReadString(HKEY_LOCAL_MACHINE, kOptionsRegKey, L"UseSkin");
+    if ((!skin.empty() && skin != oldSkin) || (!lang.empty() && lang != oldLang))
+      Show_Info(MESSAGEHTML_OPTIONS_SKINORLANG_CHANGED);
+    return;
+  }
+}
+
+LRESULT TForm_KV7::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCCALCSIZE:
+      if (wp) {
+        LRESULT r = DefWindowProcW(hwnd_, msg, wp, lp);
+        if (!IsZoomed(hwnd_)) {
+          auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(lp);
+          RECT fr{0, 0, 0, 0};
+          AdjustWindowRectEx(&fr, static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)) & ~WS_CAPTION, FALSE, 0);
+          int fh = -fr.top, fw = -fr.left;
+          p->rgrc[0].top -= fh;
+          p->rgrc[0].top += 2;
+          if (!AppContext().IsWindows10) {
+            p->rgrc[0].left -= fw - 2;
+            p->rgrc[0].right += fw - 1;
+            p->rgrc[0].bottom += fh - 1;
+          }
+        }
+        (void)r;
+        return 0;
+      }
+      break;
+    case WM_NCACTIVATE: {
+      LONG ex = GetWindowLongW(hwnd_, GWL_EXSTYLE);
+      SetWindowLongW(hwnd_, GWL_EXSTYLE, ex | WS_EX_COMPOSITED);
+      SendMessageW(hwnd_, WM_NCPAINT, 1, 0);
+      SetWindowLongW(hwnd_, GWL_EXSTYLE, ex & ~WS_EX_COMPOSITED);
+      return DefWindowProcW(hwnd_, msg, wp, -1);
+    }
+    case WM_ENTERSIZEMOVE: {
+      LRESULT r = TForm::WndProc(msg, wp, lp);
+      SetWindowLongW(hwnd_, GWL_EXSTYLE, GetWindowLongW(hwnd_, GWL_EXSTYLE) | WS_EX_COMPOSITED);
+      return r;
+    }
+    case WM_EXITSIZEMOVE: {
+      LRESULT r = TForm::WndProc(msg, wp, lp);
+      LONG ex = GetWindowLongW(hwnd_, GWL_EXSTYLE);
+      if (ex & WS_EX_COMPOSITED) SetWindowLongW(hwnd_, GWL_EXSTYLE, ex & ~WS_EX_COMPOSITED);
+      return r;
+    }
+    case WM_SIZE: {
+      LRESULT r = TForm::WndProc(msg, wp, lp);
+      if (Panel1) {
+        Panel1->SetBounds(kNaviWidth, kHeaderHeight, LOWORD(lp) - kNaviWidth, HIWORD(lp) - kHeaderHeight);
+        if (CurrentModuleForm) CurrentModuleForm->SetBounds(0, 0, Panel1->ClientWidth(), Panel1->ClientHeight());
+      }
+      return r;
+    }
+    case WM_DESTROY:
+      if (g_mainForm == this) PostQuitMessage(0);
+      break;
+  }
+  return TForm::WndProc(msg, wp, lp);
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The main window: title bar with image buttons, the navigation column with eleven entries and
+// the module area into which one module form at a time is embedded.
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/shell/ThreadTimer.h"
+#include "ui/Controls.h"
+
+// ---- form classes ----------------------------------------------------------------------------------
+// A form class is known by its class name; modules register a factory for theirs. The owner given
+// to the factory frees the form unless it is freed before.
+using TFormFactory = std::function<TForm*(TComponent* owner)>;
+void RegisterFormClass(const std::wstring& className, TFormFactory factory);
+bool IsFormClassRegistered(const std::wstring& className);
+// Creates a form of that class; a module that is not part of this build gets an empty panel form
+// of the same class name, so that navigation works.
+TForm* CreateFormOfClass(const std::wstring& className, TComponent* owner);
+
+struct TKeepForm {
+  std::wstring FormClass;
+  TForm* Form = nullptr;
+};
+
+// One navigation entry (the table of the main window).
+struct TNaviEntry {
+  const wchar_t* LabelName;
+  const wchar_t* Caption;       // designed caption (Big1/Big2 come from the catalogue)
+  const wchar_t* FormClass;
+  const wchar_t* HelpKeyword;   // nullptr: keeps the previous one
+  int IconNormal, IconSelected;
+};
+extern const TNaviEntry kNaviEntries[11];
+
+// Navigation layout: label top and icon top of each entry (pure, for tests).
+struct TNaviSlot {
+  int LabelTop, IconTop;
+};
+std::vector<TNaviSlot> CalcNaviLayout(int entryCount, int firstIconHeight);
+
+// Window size limits after a module change (pure): maximum height from the work area and desktop.
+int CalcMaxWindowHeight(int workAreaHeight, int desktopHeight);
+
+class TForm_KV7;
+
+class TMainMenuSwitcherThread {
+ public:
+  explicit TMainMenuSwitcherThread(TForm_KV7* mainForm);
+  ~TMainMenuSwitcherThread();
+  TForm_KV7* MainForm;
+  std::atomic<bool> flag_ShowMainMenuNow{false};
+  std::atomic<bool> flag_ChangeModuleNow{false};
+  std::wstring ChangeTo_FormClass;
+  bool ChangeTo_Resizeable = false;
+  bool ChangeTo_isStartPage = false;
+  TForm* ChangeTo_DontCreate_use_thisForm = nullptr;
+
+ private:
+  std::atomic<bool> terminate_{false};
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
+};
+
+class TForm_KV7 : public TForm {
+ public:
+  TForm_KV7();
+  ~TForm_KV7() override;
+
+  // Designed controls.
+  TShape* Shape_Header;
+  TShape* Shape_AntiFlicker1;
+  TShape* Shape_AntiFlicker2;
+  TPanel* Panel_BreadNavi;
+  TImage* Image_BreadNavi_Stretch;
+  TImage* Image_BreadNavi_Logo;
+  TImage* Image_Navi_Unten;
+  TImage* Image_BreadNavi_Down;
+  std::vector<TImage*> NaviIcons;     // Image_BreadNavi1 …
+  std::vector<TLabel*> NaviLabels;    // Label_BreadNavi_Big1_LM …
+  TPanel* Panel1;
+  TImage* Image_SizeGrip;
+  TImage* Image_Schnellzugriff;
+  TPellamMouseImage3State* Image_Close;
+  TPellamMouseImage3State* Image_Maximize;
+  TPellamMouseImage3State* Image_Minimize;
+  TPellamMouseImage3State* Image_Help;
+  TPellamMouseImage3State* Image_Options;
+  TPellamMouseImage3State* Image_Internet;
+  TPellamMouseImage3State* Image_Feedback;
+  TPopupMenu* AdvPopupMenu_Help;
+  TPopupMenu* AdvPopupMenu_IM;
+  TTavoThreadTimer* TavoThreadTimer_Redraw;
+
+  // Fields.
+  bool fFirstOnShowDone = false;
+  int FSysShadowHandle = 0;
+  TLabel* BreadNavi_Current_BigLabel = nullptr;
+  std::wstring LastHelpKeyword;
+  TForm* CurrentModuleForm = nullptr;
+  bool CurrentModuleForm_isStartPage = false;
+  std::vector<TKeepForm> KeepFormsLoaded;
+  TMainMenuSwitcherThread* Switcher = nullptr;
+  COLORREF FontColorNormal = RGB(255, 255, 255), FontColorDown = RGB(255, 255, 255);
+
+  // Operations.
+  void Perform_EveryThingAfterOnCreate();
+  void APPLY_Translation_and_Skin();
+  void ShowMainmenu();
+  void ShowMainmenu_Real();
+  void ChangeModule_Real(const std::wstring& formClass, bool isStartPage);
+  void EnableDisable_Modulwechsel(bool enable);
+  bool ModuleSwitchEnabled() const;
+  void KeepFormLoaded_Add(const std::wstring& formClass, TForm* form);
+  int KeepFormLoaded_isKeepForm(TForm* form) const;
+  int KeepFormLoaded_isKeepFormClass(const std::wstring& formClass) const;
+  void KeepFormLoaded_ClearAll();
+  void Show_Reboot_Hinweis();
+  void INIT_INTERNETMENU();
+  void Update_MaximizeButtons_and_Sizegrip();
+  void LayoutStep();
+  void BreadNavi_SetBig(TLabel* label);
+  void NaviLabelClick(int entry);
+  void OpenOptionsDialog();
+  void OpenHelp();
+  void ShowAbout(const std::wstring& caption);
+  bool FormCloseQuery();
+
+  // The help topic opener (tests replace it; the default opens nothing until the help links exist).
+  std::function<void(const std::wstring& keyword)> OpenHelpTopic;
+
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  void LoadTitleButton(TPellamMouseImage3State* b, const std::wstring& normal, const std::wstring& hover,
+                       const std::wstring& pressed);
+  void StartWindowDrag();
+  bool maximized_ = false;
+};
+
+TForm_KV7* MainForm();
+// Command-line switch of this run (upper-cased first argument), read by the navigation lock.
+std::wstring FirstArgumentUpper();
+void SetFirstArgumentForTests(const std::wstring& arg);

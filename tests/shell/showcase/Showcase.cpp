@@ -1,0 +1,98 @@
+// Shows one scene of the GUI for the screenshot script: lumentra_showcase SCENE DISTFOLDER.
+#include <windows.h>
+
+#include <string>
+
+#include "app/AppContext.h"
+#include "app/StartSteps.h"
+#include "app/shell/Dialogs.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/Options.h"
+#include "app/shell/ToolTips.h"
+#include "ui/DrawTree.h"
+#include "ui/Synchronize.h"
+
+namespace {
+struct Row {
+  int n;
+  std::wstring host;
+};
+
+void TreeScene() {
+  TForm f(nullptr, L"TForm_Showcase", L"Form_Showcase", 700, 480);
+  f.SetCaption(L"Draw tree");
+  auto* t = new TDrawTreeControl(&f, &f, L"VirtualDrawTree1", 8, 8, 684, 464);
+  TVirtualDrawTree& tree = t->Tree();
+  tree.Header.AddColumn(L"Webseite", 300);
+  tree.Header.AddColumn(L"Besuche", 100);
+  tree.Header.AddColumn(L"Browser", 120);
+  tree.Header.Columns[1].Alignment = 1;
+  tree.BeginUpdate();
+  for (int i = 0; i < 1000; ++i) {
+    TVirtualNode* n = tree.AddChild(nullptr, Row{(i * 7919) % 1000, L"host" + std::to_wstring(i) + L".example.org"});
+    n->CheckType = TCheckType::ctCheckBox;
+    if (i % 3 == 0) n->CheckState = TCheckState::csCheckedNormal;
+  }
+  tree.EndUpdate();
+  tree.OnCompareNodes = [](TVirtualDrawTree& tr, TVirtualNode* a, TVirtualNode* b, int col) {
+    Row* ra = tr.GetNodeData<Row>(a);
+    Row* rb = tr.GetNodeData<Row>(b);
+    return col == 1 ? CompareInt(ra->n, rb->n) : CompareTextNoCase(ra->host, rb->host);
+  };
+  tree.OnDrawNode = [](TVirtualDrawTree& tr, const TVTPaintInfo& pi) {
+    Row* r = tr.GetNodeData<Row>(pi.Node);
+    std::wstring s = pi.Column == 0 ? r->host : pi.Column == 1 ? std::to_wstring(r->n) : L"Chrome";
+    RECT rc = pi.ContentRect;
+    rc.left += 2;
+    rc.right -= 4;
+    DrawTextW(pi.Canvas, s.c_str(), -1, &rc,
+              DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (pi.Column == 1 ? DT_RIGHT : DT_LEFT));
+  };
+  t->HeaderClick(1);
+  tree.SetSelected(tree.GetFirst()->NextSibling, true);
+  f.OnCloseQuery = [] {
+    PostQuitMessage(0);
+    return true;
+  };
+  f.ShowForm();
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::wstring scene = argc > 1 ? argv[1] : L"main";
+  AppContext().ProgramFolder = argc > 2 ? argv[2] : L".";
+  AppContext().SkinFolder = AppContext().ProgramFolder + L"\\skins\\default";
+  AppContext().IsWindows10 = true;
+  RegisterUiFonts();
+  InitSynchronize();
+  if (scene == L"tree") {
+    TreeScene();
+    return 0;
+  }
+  CreateMainForm();
+  Perform_EveryThingAfterOnCreate();
+  CreateOptionsDialog();
+  AddTitleBarToolTips();
+  ShowMainmenu_Real();
+  BringMainFormToFront();
+  ProcessPendingMessages();
+  if (scene == L"yesno") AskYesOrNo(L"Sollen die <b>ausgewählten Einträge</b> jetzt gelöscht werden?", 7);
+  if (scene == L"info") Show_Info(L"Die Einträge wurden <font color=\"#C00000\">gelöscht</font>.");
+  if (scene == L"reboot")
+    Show_InfoWithCheckBox(3, L"Die Änderungen werden nach einem <b>Neustart</b> wirksam.",
+                          L"Diesen Hinweis nicht mehr anzeigen");
+  if (scene == L"options") MainForm()->OpenOptionsDialog();
+  if (scene == L"about") MainForm()->ShowAbout(L"Über diese &Software");
+  if (scene == L"tooltip") {
+    ToolTipManager().AddToList(MainForm()->Image_Help, L"Hilfe", L"Öffnet die <b>Hilfe</b> zu diesem Modul.");
+    MainForm()->Image_Help->SimulateMouseEnter();
+  }
+  return RunMessageLoop();
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Saves PNG screenshots of the main window and the dialogs for visual review (never compared
+# pixel by pixel). Runs under Xvfb in a scratch Wine prefix inside the build folder.
+#   tools/screenshots.sh [OUTDIR]      (default: build/screenshots)
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${LUMENTRA_BUILD_DIR:-$ROOT/build}"
+OUT="${1:-$BUILD/screenshots}"
+export LUMENTRA_BUILD_DIR="$BUILD"
+"$ROOT/build.sh"
+"$ROOT/tools/setup.sh" --wine
+. "$ROOT/tools/wine-env.sh"
+PREFIX="$BUILD/screens-prefix"
+"$ROOT/tools/wine-prefix.sh" ensure "$PREFIX"
+export WINEPREFIX="$PREFIX" XDG_DATA_HOME="$PREFIX/xdg-data"
+mkdir -p "$XDG_DATA_HOME" "$OUT"
+unset DISPLAY
+LUMENTRA_XVFB_PID=""
+. "$ROOT/tools/xvfb.sh"
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$LUMENTRA_XVFB_PID" ] && kill "$LUMENTRA_XVFB_PID" 2>/dev/null || true
+}
+trap cleanup EXIT
+setsid nohup wineserver -p >/dev/null 2>&1 </dev/null &
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+
+SHOW="$BUILD/tests/lumentra_showcase.exe"
+DIST="$(winepath -w "$BUILD/dist")"
+for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree}; do
+  if [ "$scene" = program ]; then
+    wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
+  else
+    wine "$SHOW" "$scene" "$DIST" >/dev/null 2>&1 </dev/null &
+  fi
+  pid=$!
+  sleep "${LUMENTRA_SHOT_DELAY:-5}"
+  import -window root "$OUT/$scene.png"
+  kill "$pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  setsid nohup wineserver -p >/dev/null 2>&1 </dev/null &
+  echo "$OUT/$scene.png"
+done
