@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+class TComponent;  // ui/Component.h
+
 // How a text file was stored; files are written back in the encoding they came in with, except
 // translation files, which are always UTF-16 LE.
 enum class TTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
@@ -63,6 +65,12 @@ class TLang {
   bool Read_FromIndex(const std::wstring& sectionId, const std::wstring& componentName, TIndexEntry& entry) const;
   void Save_ToIndex(const std::wstring& sectionId, const std::wstring& componentName, bool html, int maxWidth,
                     const std::wstring& version);
+
+  // Applies the store to a component and everything it owns (only components with Tag ≠ 0).
+  void Set_Components(const std::wstring& sectionId, TComponent& component);
+  // Collects the current texts of a component and everything it owns; changed texts get the
+  // version in the index. Throws std::runtime_error on an index line with a broken width.
+  void Get_Components(const std::wstring& sectionId, TComponent& component, const std::wstring& version);
 };
 
 // "%CRLF" (any case) → CR LF, and back. Every line break (CR LF, lone CR, lone LF) is escaped,
@@ -79,3 +87,8 @@ void LOAD_INTERNAL_ONLY(const std::wstring& folder, const std::wstring& language
 // The loading and catalogue filling of LOAD_INTERNAL_ONLY without its timing line.
 void LoadInternalOnlyQuiet(const std::wstring& folder, const std::wstring& language);
 std::wstring TranslationFolder();  // ProgramFolder + "\translation"
+// Creates the process-wide store when both files exist (reloading an existing one when asked);
+// false when there is no store.
+bool EnsureGlobalLang(const std::wstring& folder, const std::wstring& language, bool reloadExisting);
+// Fills the message catalogue from the store once per process.
+void FillCatalogueFromGlobalLang();
