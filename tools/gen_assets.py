@@ -460,9 +460,12 @@ def utf16(lines):
 
 def make_translations(root):
     f = os.path.join(root, 'translation')
-    de = ['MESSAGES.%s=%s' % (i, g) for i, g, _ in T.MESSAGES]
-    en = ['MESSAGES.%s=%s' % (i, e) for i, _, e in T.MESSAGES]
-    index = ['MESSAGES.%s=%s,0,%s' % (i, 'HTML' if 'MESSAGEHTML_' in i else 'TEXT', VERSION) for i, _, _ in T.MESSAGES]
+    de = ['%s.%s=%s' % (s, n, g) for s, n, g, _, _ in T.FORM_TEXTS]
+    en = ['%s.%s=%s' % (s, n, e) for s, n, _, e, _ in T.FORM_TEXTS]
+    index = ['%s.%s=TEXT,%d,%s' % (s, n, w, VERSION) for s, n, _, _, w in T.FORM_TEXTS]
+    de += ['MESSAGES.%s=%s' % (i, g) for i, g, _ in T.MESSAGES]
+    en += ['MESSAGES.%s=%s' % (i, e) for i, _, e in T.MESSAGES]
+    index += ['MESSAGES.%s=%s,0,%s' % (i, 'HTML' if 'MESSAGEHTML_' in i else 'TEXT', VERSION) for i, _, _ in T.MESSAGES]
     write(os.path.join(f, 'de-de.nlang3'), utf16(de))
     write(os.path.join(f, 'en-us.nlang3'), utf16(en))
     write(os.path.join(f, 'index.txt'), utf16(index))
@@ -477,6 +480,12 @@ def make_data(root):
 
 
 def main():
+    if '--texts-only' in sys.argv:
+        sys.argv.remove('--texts-only')
+        root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                               os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'assets'))
+        make_translations(root)
+        return
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'assets')
     root = os.path.abspath(root)
     make_translations(root)

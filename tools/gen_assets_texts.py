@@ -277,3 +277,76 @@ PLACEHOLDERS = {
     "MESSAGE_UNDELETER_DONE_SOMEERRORS": "123",
     "MESSAGE_UNDELETER_ASK_OVERWRITEFILE": "1",
 }
+
+# Designed captions of the forms that exist so far (section = the form's component name), with
+# their English translation. The translation dump ("-SAVE") keeps the German side complete as
+# forms are added; new lines then get their English text here.
+_NAVI = [
+    ("Label_BreadNavi_Big8_LM", "Verwendete Objekte", "Used items"),
+    ("Label_BreadNavi_Big3_LM", "Web-Sitzungen", "Web sessions"),
+    ("Label_BreadNavi_Big4_LM", "Downloads", "Downloads"),
+    ("Label_BreadNavi_Big5_LM", "Suchbegriffe", "Search terms"),
+    ("Label_BreadNavi_Big6_LM", "Log-ins und Profile", "Log-ins and profiles"),
+    ("Label_BreadNavi_Big13_LM", "Browser-Daten", "Browser data"),
+    ("Label_BreadNavi_Big9_LM", "Privatsphäre", "Privacy"),
+    ("Label_BreadNavi_Big10_LM", "Internet-Spuren", "Internet traces"),
+    ("Label_BreadNavi_Big12_LM", "Gelöschte Dateien", "Deleted files"),
+]
+
+_BROWSERS = ["IE", "FireFox", "Opera", "Chrome", "Edge", "EdgeChrome"]
+_BOX_ROWS = [
+    (["_Cache"] * 6, "Zwischenspeicher (Cache)", "Cache"),
+    (["_Cookies"] * 6, "Cookies", "Cookies"),
+    (["_History_KV20", "_History_KV8", "_History", "_History_KV20", "_History_KV20", "_History"], "Verlauf", "History"),
+    (["_TypedURLs", None, None, None, None, None], "Eingegebene Adressen", "Typed addresses"),
+    ([None] + ["_DownloadHistory"] * 5, "Download-Verlauf", "Download history"),
+    (["_FormData"] * 6, "Formulardaten", "Form data"),
+    (["_Passwords"] * 6, "Gespeicherte Passwörter", "Saved passwords"),
+    ([None, "_Session_KV20", "_Session", "_Session", "_Session", "_Session"], "Sitzungsdateien", "Session files"),
+    (["_Other", "_Other", "_Other_KV20", "_Other_KV20", "_Other_KV20", "_Other_KV20"], "Sonstige Dateien", "Other files"),
+    ([None] + ["_MultiUser"] * 5, "Objekte anderer Benutzerkonten", "Items of other user accounts"),
+]
+_OPTIONS = [("TabSheet_" + n, de, en) for n, de, en in [
+    ("Skin", "Skin", "Skin"), ("Language", "Sprache", "Language"), ("UserAccounts", "Benutzerkonten", "User accounts"),
+    ("Other", "Sonstiges", "Other"), ("IE", "Internet Explorer", "Internet Explorer"),
+    ("FireFox", "Mozilla Firefox", "Mozilla Firefox"), ("Chrome", "Google Chrome", "Google Chrome"),
+    ("Opera", "Opera", "Opera"), ("Edge", "Edge", "Edge"), ("EdgeChrome", "Edge Chromium", "Edge Chromium"),
+    ("SafeCookies", "Sichere Cookies", "Safe cookies"), ("Undeleter", "Undeleter", "Undeleter")]]
+_OPTIONS += [("CheckBox_IC_" + b, "Diesen Browser durchsuchen", "Search this browser") for b in _BROWSERS]
+for _suffixes, _de, _en in _BOX_ROWS:
+    _OPTIONS += [("CheckBox_IC_" + b + s, _de, _en) for b, s in zip(_BROWSERS, _suffixes) if s]
+_OPTIONS += [("CheckBox_IC_%s_Warning" % b, "Warnen, wenn der Browser geöffnet ist", "Warn when the browser is open")
+             for b in ["Firefox", "Opera", "Chrome", "Edge", "EdgeChrome"]]
+_OPTIONS += [
+    ("CheckBox_KeepCookies_KV20", "Cookies von Internetseiten auf der Liste behalten", "Keep the cookies of the websites on the list"),
+    ("CheckBox_KeepCookies_WebsiteData_V2", "Website-Einstellungen und Website-offline-Dateien von Internetseiten auf der Liste behalten",
+     "Keep the site settings and offline files of the websites on the list"),
+    ("CheckBox_Other_Tooltips", "Tooltips anzeigen", "Show tool tips"),
+    ("CheckBox_Other_Info_JumpLists", "Erklärung beim Öffnen von \"Verwendete Objekte\" anzeigen", "Explain \"Used items\" when it opens"),
+    ("CheckBox_Other_Info_WebVisits", "Erklärung beim Öffnen von \"Web-Sitzungen\" anzeigen", "Explain \"Web sessions\" when it opens"),
+    ("CheckBox_Other_Info_WebFormData", "Erklärung beim Öffnen von \"Browser-Daten\" anzeigen", "Explain \"Browser data\" when it opens"),
+    ("CheckBox_Other_Info_Logins", "Erklärung beim Öffnen von \"Log-ins und Profile\" anzeigen", "Explain \"Log-ins and profiles\" when it opens"),
+    ("CheckBox_Other_Info_IC", "Erklärung beim Öffnen von \"Internet-Spuren\" anzeigen", "Explain \"Internet traces\" when it opens"),
+    ("CheckBox_MultiUser_JumpLists", "Verwendete Objekte", "Used items"),
+    ("CheckBox_MultiUser_WebSites", "Webseiten", "Websites"),
+    ("CheckBox_MultiUser_WebVisits", "Web-Sitzungen", "Web sessions"),
+    ("CheckBox_MultiUser_Downloads", "Downloads", "Downloads"),
+    ("CheckBox_MultiUser_WebSearches", "Suchbegriffe", "Search terms"),
+    ("CheckBox_MultiUser_LogIns", "Log-ins und Profile", "Log-ins and profiles"),
+    ("CheckBox_MultiUser_BrowserData", "Browser-Daten", "Browser data"),
+    ("CheckBox_Undeleter_DontShowLost", "Dateien, deren Daten größtenteils verloren sind, nicht anzeigen",
+     "Hide files whose data is mostly lost"),
+    ("CheckBox_Undeleter_DontShowZeroBytes", "Dateien mit 0 Bytes nicht anzeigen", "Hide files of 0 bytes"),
+    ("CheckBox_Undeleter_DontShowIcon", "Keine Dateisymbole anzeigen", "Do not show file icons"),
+    ("CheckBox_Undeleter_IgnoreFolderStructures", "Ohne Ordnerstruktur wiederherstellen", "Restore without the folder structure"),
+    ("ListView_Options_Language", "Sprache%CRLFÜbersetzer", "Language%CRLFTranslator"),
+    ("Button_SafeCookies_KV20", "Verwalten", "Manage"),
+    ("Button_ConfigChannels", "Konfigurieren", "Configure"),
+    ("Button_Reset", "Zurücksetzen", "Reset"),
+    ("Button_Cancel", "Abbrechen", "Cancel"),
+    ("Button_Ok", "Ok", "OK"),
+]
+
+# (section, component, German, English, index width)
+FORM_TEXTS = ([("Form_KV7", n, de, en, 176) for n, de, en in _NAVI] +
+              [("Form_Options", n, de, en, 480 if n.startswith("CheckBox_") else 0) for n, de, en in _OPTIONS])

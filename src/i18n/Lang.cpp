@@ -293,3 +293,9 @@ void LOAD_INTERNAL_ONLY(const std::wstring& folder, const std::wstring& language
   LoadInternalOnlyQuiet(folder, language);
   Log(L"LOAD_INTERNAL_ONLY took " + str::UIntToStr(GetTickCount() - t0) + L" ms");
 }
+
+std::wstring TranslatorNameOf(const std::wstring& folder, const std::wstring& baseName) {
+  TLang store;
+  store.Load_Translation(folder + L"\\" + baseName + L".nlang3", folder + L"\\index.txt");
+  return store.Get_StringW(L"MESSAGES", L"MESSAGE_TRANSLATOR_NAME");
+}

@@ -94,6 +94,23 @@ TEST(ShippedTranslations, EveryMessageHasATextWithItsPlaceholders) {
   }
 }
 
+TEST(ShippedTranslations, EnglishHasEveryLineOfTheGermanReference) {
+  std::vector<std::wstring> de, en;
+  ASSERT_TRUE(ReadTextFileLines(Folder() + L"\\de-de.nlang3", de));
+  ASSERT_TRUE(ReadTextFileLines(Folder() + L"\\en-us.nlang3", en));
+  THashedStringList english;
+  english.SetLines(en);
+  TLang index;
+  index.Load_Translation(Folder() + L"\\de-de.nlang3", Folder() + L"\\index.txt");
+  for (const auto& line : de) {
+    size_t eq = line.find(L'=');
+    ASSERT_NE(eq, std::wstring::npos) << str::WideToUtf8(line);
+    std::wstring name = line.substr(0, eq);
+    EXPECT_FALSE(str::Trim(english.ValueFromIndex(english.IndexOfName(name))).empty()) << str::WideToUtf8(name);
+    EXPECT_GE(index.Index.IndexOfName(name), 0) << str::WideToUtf8(name);
+  }
+}
+
 TEST(ShippedTranslations, IndexAndLanguageListMatch) {
   TLang lang;
   lang.Load_Translation(Folder() + L"\\de-de.nlang3", Folder() + L"\\index.txt");
@@ -108,6 +125,8 @@ TEST(ShippedTranslations, IndexAndLanguageListMatch) {
   std::sort(codes.begin(), codes.end());
   EXPECT_EQ(codes, (std::vector<std::wstring>{L"de-de", L"en-us"}));
   for (const auto& code : codes) EXPECT_FALSE(FindFlagFile(testing_support::DistDir() + L"\\Flags", code).empty());
+  EXPECT_EQ(TranslatorNameOf(Folder(), L"en-us"), L"Orvanta Lumentra team");
+  EXPECT_EQ(TranslatorNameOf(Folder(), L"xx"), L"");
 }
 
 }  // namespace
