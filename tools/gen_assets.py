@@ -162,22 +162,22 @@ def stripe(light_navi):
         defined[n] = ('g', cp, navi_normal)
         defined[s] = ('g', cp, ACCENT)
     for i in range(CELLS):
-        spec = defined.get(i)
-        if spec is None:
-            spec = ('g', FILLER[filler_i % len(FILLER)], FILLER_COLORS[filler_i % len(FILLER_COLORS)])
+        icon = defined.get(i)
+        if icon is None:
+            icon = ('g', FILLER[filler_i % len(FILLER)], FILLER_COLORS[filler_i % len(FILLER_COLORS)])
             filler_i += 1
         cell = R.Canvas(CELL, CELL)
-        kind = spec[0]
+        kind = icon[0]
         if kind == 'g':
-            draw_glyph(cell, spec[1], spec[2], 6, 6, 52)
+            draw_glyph(cell, icon[1], icon[2], 6, 6, 52)
         elif kind == 'combo':
-            draw_glyph(cell, spec[1], spec[2], 4, 4, 46)
+            draw_glyph(cell, icon[1], icon[2], 4, 4, 46)
             cell.fill_polys([R.circle(46, 46, 17)], (1, 1, 1, 1))
-            draw_glyph(cell, spec[3], spec[4], 33, 33, 26)
+            draw_glyph(cell, icon[3], icon[4], 33, 33, 26)
         elif kind == 'badge':
             cell.fill_polys([R.circle(32, 32, 30)], (1, 1, 1, 1))
-            cell.fill_polys([R.circle(32, 32, 26)], R.hexcolor(spec[2]))
-            cell.fill_polys(R.glyph_polys(fa, spec[1], 14, 14, 36, 36), (1, 1, 1, 1))
+            cell.fill_polys([R.circle(32, 32, 26)], R.hexcolor(icon[2]))
+            cell.fill_polys(R.glyph_polys(fa, icon[1], 14, 14, 36, 36), (1, 1, 1, 1))
         elif kind == 'cookie':
             draw_cookie(cell, 0)
             bite(cell, 0)
