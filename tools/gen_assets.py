@@ -194,7 +194,7 @@ SKINS = {
         'marker': '3B4D60', 'page': 'FFFFFF', 'dash_bg': 'EEF2F6', 'box0': 'FFFFFF', 'box1': 'F4F7FA', 'glow': 'C9D6E3',
         'box_head': '23303D', 'text': '404A55', 'info': 'D9690F', 'title_fg': 'E6EBF0', 'dialog': 'F3F6F9',
         'button_face': 'F2F4F6', 'button_hover': 'E2E8EE', 'button_border': 'AEB8C2', 'action': 'F08A24',
-        'action_hover': 'D9760F', 'light_navi': False,
+        'action_hover': 'D9760F', 'light_navi': False, 'head_dark': '2B3846', 'head_dark2': '1E2833',
     },
     'light': {
         'display': ('Lumentra Hell', 'Helle Navigation und Arbeitsfläche', 'Für helle Umgebungen'),
@@ -202,7 +202,7 @@ SKINS = {
         'marker': 'DCE5EE', 'page': 'FFFFFF', 'dash_bg': 'F7F9FB', 'box0': 'FFFFFF', 'box1': 'FAFBFC', 'glow': 'DCE3EA',
         'box_head': '2B3846', 'text': '46515C', 'info': 'C25E0C', 'title_fg': '3A4654', 'dialog': 'FFFFFF',
         'button_face': 'FFFFFF', 'button_hover': 'EEF2F6', 'button_border': 'BCC6D0', 'action': '2F80D1',
-        'action_hover': '1F6DB8', 'light_navi': True,
+        'action_hover': '1F6DB8', 'light_navi': True, 'head_dark': '3D5A78', 'head_dark2': '2F4761',
     },
 }
 
@@ -217,10 +217,10 @@ def gradient_canvas(w, h, top, bottom):
     return c
 
 
-def title_button(cp, fg, hover_bg=None, w=46, h=30):
+def title_button(cp, fg, hover_bg=None, w=32, h=32):
     c = R.Canvas(w, h)
     if hover_bg:
-        c.fill_polys([R.rect(0, 0, w, h)], R.hexcolor(hover_bg))
+        c.fill_polys([R.rounded_rect(1, 1, w - 1, h - 1, 4)], R.hexcolor(hover_bg))
     c.fill_polys(R.glyph_polys(fa, cp, (w - 14) / 2, (h - 14) / 2, 14, 14), R.hexcolor(fg))
     return c
 
@@ -403,13 +403,16 @@ def make_skin(root, name, skin):
     bmp(os.path.join(f, 'Background_Asker.bmp'), panel_background(520, 260, skin['dialog'], skin['page']))
     bmp(os.path.join(f, 'ToolTips.bmp'), panel_background(320, 160, 'FFFFFF', 'EEF2F6'))
     bmp(os.path.join(f, 'dialog_bg.bmp'), panel_background(520, 420, skin['page'], skin['dialog']))
-    gif(os.path.join(f, 'Search_DC_dark.gif'), 64, spinner_frames(64, ACCENT, skin['dash_bg']))
-    bmp(os.path.join(f, 'startseite', 'header_tile.bmp'), panel_background(16, 90, skin['box0'], skin['dash_bg']))
-    status1 = R.Canvas(48, 48)
-    draw_glyph(status1, 0xf058, GREEN, 2, 2, 44)
+    # The start page's head carries white lettering: its tile and busy animation are dark.
+    gif(os.path.join(f, 'Search_DC_dark.gif'), 64, spinner_frames(64, ACCENT, skin['head_dark']))
+    bmp(os.path.join(f, 'startseite', 'header_tile.bmp'), panel_background(16, 225, skin['head_dark'], skin['head_dark2']))
+    status1 = R.Canvas(92, 92)  # traces found
+    status1.fill_polys([R.circle(46, 46, 44)], (1, 1, 1, 0.12))
+    draw_glyph(status1, 0xf071, ORANGE, 14, 14, 64)
     png(os.path.join(f, 'startseite', 'status1.png'), status1)
-    status2 = R.Canvas(48, 48)
-    draw_glyph(status2, 0xf071, ORANGE, 2, 2, 44)
+    status2 = R.Canvas(92, 92)  # nothing found
+    status2.fill_polys([R.circle(46, 46, 44)], (1, 1, 1, 0.12))
+    draw_glyph(status2, 0xf058, GREEN, 14, 14, 64)
     png(os.path.join(f, 'startseite', 'status2.png'), status2)
     png(os.path.join(f, 'preview_small.png'), preview(skin))
 
