@@ -109,12 +109,28 @@ bool ReadTextFileLines(const std::wstring& path, std::vector<std::wstring>& line
 
 bool WriteTextFileLines(const std::wstring& path, const std::vector<std::wstring>& lines, TTextEncoding encoding) {
   std::string bytes = EncodeTextLines(lines, encoding);
-  UniqueKernelHandle f(CreateFileW(str::LongPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f) return false;
-  DWORD written = 0;
-  return bytes.empty() ||
-         (WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size());
+  // Written beside the target and then moved over it, so that a failed write never leaves a
+  // half-written translation behind.
+  std::wstring temp = path + L".new";
+  {
+    UniqueKernelHandle f(CreateFileW(str::LongPath(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) return false;
+    DWORD written = 0;
+    if (!bytes.empty() &&
+        (!WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+         written != bytes.size())) {
+      f.reset();
+      DeleteFileW(str::LongPath(temp).c_str());
+      return false;
+    }
+  }
+  if (!MoveFileExW(str::LongPath(temp).c_str(), str::LongPath(path).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(str::LongPath(temp).c_str());
+    return false;
+  }
+  return true;
 }
 
 // ---- hashed list ------------------------------------------------------------

@@ -154,6 +154,7 @@ bool SAVE_TRANSLATION_FROM_FORM(const std::wstring& folder, const std::wstring& 
     Log(L"*** SAVE_TRANSLATION_FROM_FORM " + form.Name + L": " + str::Utf8ToWide(e.what()));
     return false;
   }
+  CreateDirectoryW(folder.c_str(), nullptr);  // a first dump may start without the folder
   return store.Save_Translation(tf, ix);
 }
 

@@ -186,6 +186,12 @@ TEST(FormTranslation, DumpRewritesBothFilesAndKeepsVersionsOfUnchangedTexts) {
   EXPECT_FALSE(SAVE_TRANSLATION_FROM_FORM(dir.path(), L"de-de", f.form, L"01.00.10"));
   EXPECT_EQ(ReadFileBytes(dir / L"index.txt"), broken);
   EXPECT_TRUE(log.ContainsPart(L"*** SAVE_TRANSLATION_FROM_FORM Form_Test"));
+
+  // A first dump may find no translation folder at all.
+  EXPECT_TRUE(SAVE_TRANSLATION_FROM_FORM(dir / L"translation", L"de-de", f.form, L"01.00.10"));
+  EXPECT_TRUE(testing_support::FileExists(dir / L"translation\\de-de.nlang3"));
+  EXPECT_TRUE(testing_support::FileExists(dir / L"translation\\index.txt"));
+  EXPECT_FALSE(testing_support::FileExists(dir / L"translation\\index.txt.new"));
 }
 
 TEST(FormTranslation, LoaderNeedsBothFilesAndFillsTheCatalogue) {
