@@ -125,6 +125,38 @@ TEST(TLang, SaveWritesUtf16TranslationAndKeepsTheIndexEncoding) {
   EXPECT_EQ(ReadFileBytes(ix), Utf16LE(L"A.B=TEXT,10,01.00.01\r\n"));
 }
 
+TEST(TextFiles, DamagedBytesDecodeWithoutHarm) {
+  // Random bytes behind every kind of byte-order mark, odd lengths included.
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  const std::string boms[] = {"", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"};
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes = boms[round % 4];
+    size_t n = next() % 300;
+    for (size_t i = 0; i < n; ++i) {
+      char c = static_cast<char>(next() >> 24);
+      bytes += (next() % 7 == 0) ? '=' : (next() % 9 == 0) ? '\n' : c;
+    }
+    auto lines = DecodeTextLines(bytes);
+    // Whatever came in survives a save and a reload unchanged.
+    ASSERT_EQ(DecodeTextLines(EncodeTextLines(lines, TTextEncoding::Utf16LE)), lines) << round;
+    TLang lang;
+    lang.Translation.SetLines(lines);
+    lang.Index.SetLines(lang.Translation.Lines());
+    for (const auto& line : lang.Translation.Lines()) {
+      size_t dot = line.find(L'.'), eq = line.find(L'=');
+      if (dot == std::wstring::npos || eq == std::wstring::npos || dot > eq) continue;
+      lang.Get_StringW(line.substr(0, dot), line.substr(dot + 1, eq - dot - 1));
+      TIndexEntry e;
+      try {
+        lang.Read_FromIndex(line.substr(0, dot), line.substr(dot + 1, eq - dot - 1), e);
+      } catch (const std::runtime_error&) {
+        // a width that is not a number is reported, never misread
+      }
+    }
+  }
+}
+
 class Loaders : public ::testing::Test {
  protected:
   void SetUp() override {

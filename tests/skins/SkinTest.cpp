@@ -268,6 +268,33 @@ TEST(Stripe, HeightsGiveCellSizesAndOverlayCorner) {
   EXPECT_FALSE(log.ContainsPart(L"GetOnePngImage"));
 }
 
+TEST(Stripe, DamagedFilesAreRefused) {
+  ScratchDir dir;
+  std::string good = SolidStripe({0x112233, 0x445566});
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"not a picture", "just some text"},
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"header claims a huge width", PngBytes(100000, 1, std::vector<uint32_t>(100000, 0)).substr(0, 60)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteFileBytes(dir / L"bad.png", c.bytes));
+    TStripeSkinner s;
+    testing_support::LogCapture log;
+    EXPECT_FALSE(s.LoadFromStripeFile(dir / L"bad.png"));
+    EXPECT_TRUE(log.ContainsPart(L"*** LoadFromStripeFile"));
+    TPixels px;
+    EXPECT_FALSE(s.GetOnePixels(16, 0, false, 1.0, px));
+    EXPECT_EQ(s.GetOnePngImage(16, 0, false, 1.0), nullptr);
+  }
+  TStripeSkinner missing;
+  EXPECT_FALSE(missing.LoadFromStripeFile(dir / L"none.png"));
+}
+
 // ---- shipped skins ------------------------------------------------------------------------
 
 const wchar_t* const kSkinPictures[] = {
