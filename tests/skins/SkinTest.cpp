@@ -246,6 +246,14 @@ TEST(Stripe, HeightsGiveCellSizesAndOverlayCorner) {
     EXPECT_EQ(s.ImageSize(), c.size);
     EXPECT_EQ(s.IconCount(), c.count);
   }
+  // A stripe of 48 px cells is cut at 48 px steps (a fixed 64 px step would mix two cells).
+  ASSERT_TRUE(WriteFileBytes(dir / L"s48.png", SolidStripe({0x0000FF, 0x00FF00, 0xFF0000}, 48)));
+  TStripeSkinner s48;
+  ASSERT_TRUE(s48.LoadFromStripeFile(dir / L"s48.png"));
+  TPixels cell;
+  ASSERT_TRUE(s48.GetOnePixels(16, 1, false, 1.0, cell));
+  for (uint32_t p : cell.Data) ASSERT_EQ(p, 0xFF00FF00u);
+
   ASSERT_TRUE(WriteFileBytes(dir / L"s.png", SolidStripe({0x0000FF, 0x00FF00, 0xFF0000})));
   TStripeSkinner s;
   ASSERT_TRUE(s.LoadFromStripeFile(dir / L"s.png"));
