@@ -4,8 +4,13 @@
 // whoever receives one owns it (DeleteObject).
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct TPixels;  // ui/SkinImage.h
 
 // Colour of `key` in `section` of the ini file, by the skin colour syntax; 0 when the file is
 // missing or the key is empty.
@@ -13,7 +18,7 @@ COLORREF ReadSkinColor(const std::wstring& iniFile, const std::wstring& section,
 // The same from SkinFolder + "\skin.ini".
 COLORREF SkinColor(const std::wstring& section, const std::wstring& key);
 
-// Size text ("1,5 MB" style, with MESSAGE_BYTE / MESSAGE_BYTES for small sizes).
+// Size text: "0 Byte", "10239 Bytes", "10 KB", "10 MB" (whole units, ties to even).
 std::wstring FormatByteSize(int64_t bytes);
 
 // Flat-button colours of one skin section ("TavoButtons2" or "TavoButtons2_Startpages").
@@ -28,17 +33,26 @@ TTavoButtonColors ReadTavoButtonColors(const std::wstring& section);
 // The icon stripe: one row of square icons with alpha, scaled down with a high-quality filter.
 class TStripeSkinner {
  public:
+  // Icon shown for an index beyond the stripe (the main window sets 1).
+  int ErrorIndex = 1;
   TStripeSkinner();
   ~TStripeSkinner();
   TStripeSkinner(const TStripeSkinner&) = delete;
   TStripeSkinner& operator=(const TStripeSkinner&) = delete;
   bool LoadFromStripeFile(const std::wstring& fileName);
-  int IconCount() const;
+  int IconCount() const;   // Fimages
+  int ImageSize() const;   // FImageSize, the cell size derived from the stripe's height
   // A new targetSize × targetSize picture of icon `index` (see the class comment for ownership).
   HBITMAP GetOnePngImage(int targetSize, int index, bool grayscale, double blendFactor);
   // Icon `index` with the smaller icon `addonIndex` over its bottom-right corner.
   HBITMAP CombineToPicture(int targetSize, int index, int addonIndex, bool grayscaleAddon, double blendFactor,
                            int offx, int offy);
+  // Appends icon `index` at the list's image width; returns its position (-1 on failure).
+  int AddOneToImageList(HIMAGELIST list, int index, bool grayscale, double blendFactor);
+  // The same pictures as pixel buffers (premultiplied BGRA), for callers that compose further.
+  bool GetOnePixels(int targetSize, int index, bool grayscale, double blendFactor, TPixels& out);
+  bool CombinePixels(int targetSize, int index, int addonIndex, double blendFactor, int offx, int offy,
+                     TPixels& out);
 
  private:
   struct Impl;
@@ -46,3 +60,48 @@ class TStripeSkinner {
 };
 // The process-wide stripe of the active skin.
 TStripeSkinner& StripeSkinner();
+
+// ---- colour syntax ------------------------------------------------------------
+// Parses one skin.ini colour value; false when the text is none of the accepted forms.
+bool ParseSkinColor(const std::wstring& value, COLORREF& color);
+
+// ---- skin selection and the Options dialog's skin list -------------------------
+// SkinFolder for a UseSkin value (pure; SelectSkinFolder in app/StartSteps.h reads the option).
+std::wstring SkinFolderFor(const std::wstring& programFolder, const std::wstring& useSkin);
+// Skin folder names below ProgramFolder\skins (those with a skin.ini), in file-system order.
+std::vector<std::wstring> ListSkinNames(const std::wstring& skinsFolder);
+inline constexpr int kSkinListItemHeight = 92;
+// Fills an owner-drawn list box and selects the active skin.
+void FillSkinList(HWND listBox);
+// Paints entry `index` of that list box into `rect` of `dc`.
+void DrawSkinListItem(HWND listBox, HDC dc, int index, const RECT& rect);
+
+// ---- navigation buttons -------------------------------------------------------------
+enum class TNaviVariant { Privacy, Options };
+struct TNaviButtonPictures {
+  HBITMAP Normal = nullptr, Highlight = nullptr, Pressed = nullptr;  // caller owns them
+};
+// The three pictures of a navigation button lying at `buttonRect` on `background`.
+TNaviButtonPictures PaintNaviButton(HBITMAP background, const RECT& buttonRect, const std::wstring& caption,
+                                    int iconIndex, TNaviVariant variant);
+
+// ---- start-page colours -------------------------------------------------------------
+struct TDashboardColors {
+  COLORREF BackgroundColor = 0, BoxStartColor = 0, BoxEndColor = 0, BoxGlowColor = 0, BoxHeaderFontColor = 0;
+  COLORREF TextNormalColor = 0, TextInfoColor = 0;
+  COLORREF StartpageBackgroundColor = 0;
+  // HTML wrappers for normal and informative text: <FONT color="#…"> … </FONT>.
+  std::wstring NormalOpen, NormalClose, InfoOpen, InfoClose;
+  COLORREF ShadowColor = 0;
+  int ShadowOffset = 8;
+};
+TDashboardColors DashboardColorsFrom(const std::wstring& iniFile, const std::wstring& skinFolder);
+// Read once per process from the active skin.
+const TDashboardColors& ReadDashboardColors();
+
+// ---- size grip ----------------------------------------------------------------------
+// Top-left of a grip of `grip` size in a client area of `client` size (2 px from the corner).
+POINT SizeGripPosition(SIZE client, SIZE grip);
+// Puts a grip showing `picture` (not taken over) into the bottom-right corner of `target`; it
+// follows the target's size and starts the window's bottom-right resize when pressed.
+HWND AddSizeGrip(HWND target, HBITMAP picture);
