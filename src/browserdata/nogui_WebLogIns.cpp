@@ -354,8 +354,10 @@ bool TWebLogIns::DeleteCheckedRows(TBrowser browser, uint8_t kind, const std::ws
     auto* r = fTree->GetNodeData<TWebLogInRecord>(n);
     if (!r || !fTree->IsChecked(n) || r->Browser != browser || r->Kind != kind || r->UserName != userName) continue;
     for (const std::wstring& t : tables) {
-      // Table names come from our own list; the row's key is bound.
-      TSQLiteStatement del(db, kind == 1 ? L"DELETE FROM " + t + L" WHERE GUID = ?1" : L"DELETE FROM logins WHERE ID = ?1");
+      // Table names come from our own list; the row's key is bound. The list shows GUIDs
+      // lower-cased and merges the tables' rows that way, so the delete matches them the same way.
+      TSQLiteStatement del(db, kind == 1 ? L"DELETE FROM " + t + L" WHERE lower(GUID) = ?1"
+                                         : L"DELETE FROM logins WHERE ID = ?1");
       if (kind == 1) del.Bind(1, r->Guid);
       else del.Bind(1, r->Id);
       if (!del.Execute()) {
