@@ -101,13 +101,22 @@ void TWebSites::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
     Log(L"*** ERROR: WebSites: Chromium: error accessing table urls");
     return;
   }
-  Index index(*fTree);
-  while (st.Step()) {
-    int64_t t = st.ColumnInt64(4);
-    AddRow(index, compactView, st.ColumnInt64(0), st.ColumnText(1), st.ColumnText(2), st.ColumnInt64(3),
-           t > 0 ? ChromiumTimeToDateTime(t) : 0, b, userName);
+  // The whole result first: a damaged file that fails half-way adds nothing.
+  struct Row {
+    int64_t id, visits, last;
+    std::wstring url, title;
+  };
+  std::vector<Row> rows;
+  while (st.Step())
+    rows.push_back({st.ColumnInt64(0), st.ColumnInt64(3), st.ColumnInt64(4), st.ColumnText(1), st.ColumnText(2)});
+  if (st.Failed()) {
+    Log(L"*** ERROR: WebSites: Chromium: error accessing table urls");
+    return;
   }
-  if (st.Failed()) Log(L"*** ERROR: WebSites: Chromium: error accessing table urls");
+  Index index(*fTree);
+  for (auto& row : rows)
+    AddRow(index, compactView, row.id, row.url, row.title, row.visits,
+           row.last > 0 ? ChromiumTimeToDateTime(row.last) : 0, b, userName);
 }
 
 void TWebSites::AddRow(Index& index, bool compactView, int64_t id, const std::wstring& url, const std::wstring& title,

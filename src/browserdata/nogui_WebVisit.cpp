@@ -114,7 +114,14 @@ class TWebVisit::Placer {
     rec.Id = visitId;
     TVirtualNode* n = tree_.AddChild(parent, std::move(rec));
     if (treeMode_) Remember(visitId, n);
+    added_.push_back(n);
     return tree_.GetNodeData<TWebVisitRecord>(n);
+  }
+  // Takes back every node of this file (a damaged file that fails half-way adds nothing). A
+  // child is always made after its parent, so going backwards frees children first.
+  void Undo() {
+    for (auto it = added_.rbegin(); it != added_.rend(); ++it) tree_.DeleteNode(*it);
+    added_.clear();
   }
 
  private:
@@ -137,6 +144,7 @@ class TWebVisit::Placer {
   TVirtualDrawTree& tree_;
   bool treeMode_;
   std::unordered_map<int64_t, TVirtualNode*> byId_;
+  std::vector<TVirtualNode*> added_;
   std::vector<uint32_t> pa_, pb_;
 };
 
@@ -245,7 +253,10 @@ void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
     }
     ++GUI_CurrentProgressPosition;
   }
-  if (visits->Failed()) Log(L"*** ERROR: WebVisits: Chromium: error accessing a table");
+  if (visits->Failed()) {
+    Log(L"*** ERROR: WebVisits: Chromium: error accessing a table");
+    placer.Undo();
+  }
 }
 
 void TWebVisit::Search_FireFox(bool compactView, const std::wstring& userName) {
@@ -319,7 +330,10 @@ void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile)
     }
     ++GUI_CurrentProgressPosition;
   }
-  if (visits->Failed()) Log(L"*** ERROR: WebVisits: FireFox: error accessing moz_historyvisits");
+  if (visits->Failed()) {
+    Log(L"*** ERROR: WebVisits: FireFox: error accessing moz_historyvisits");
+    placer.Undo();
+  }
 }
 
 bool TWebVisit::IsBrowserPresent(TBrowser b) const {
