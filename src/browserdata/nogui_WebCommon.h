@@ -4,6 +4,7 @@
 // "key: value" splitting of JSON-like texts, and the cell drawing of the result lists.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "browserdata/SQLiteDb.h"
@@ -88,5 +89,28 @@ void ForEachFireFoxProfile(const std::wstring& userName, F f) {
     f(folder);
   }
 }
+
+}  // namespace webdata
+
+namespace webdata {
+
+// The same conversions as ChromiumTimeToDateTime / FireFoxTimeToDateTime, with identical results,
+// for readers that convert a whole table: the zone offset of each quarter hour (time-zone rules
+// only ever change on quarter hours) is asked of the system once and then remembered. Not
+// thread-safe: one instance per read.
+class TLocalTimeConverter {
+ public:
+  double Chromium(int64_t v);
+  double FireFox(int64_t v);
+
+ private:
+  double FromUtcTicks(int64_t ticks);
+  std::unordered_map<int64_t, int64_t> offsets_;  // quarter-hour index -> local minus UTC, in ticks
+};
+
+// ASCII-fast forms of "the upper-cased text contains / starts with" a plain ASCII upper-case
+// word; texts with other characters take the exact locale-independent upper-casing.
+bool UpperContains(const std::wstring& text, const wchar_t* upperWord);
+bool UpperStartsWith(const std::wstring& text, const wchar_t* upperWord);
 
 }  // namespace webdata

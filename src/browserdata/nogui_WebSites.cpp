@@ -11,14 +11,13 @@
 #include "i18n/Messages.h"
 
 std::wstring WebSites_HostOfUrl(const std::wstring& url) {
-  std::wstring u = str::Upper(url);
-  if (u.find(L"FILE://") != std::wstring::npos) return url;
-  if (u.rfind(L"HTTP://", 0) == 0) {
+  if (webdata::UpperContains(url, L"FILE://")) return url;
+  if (webdata::UpperStartsWith(url, L"HTTP://")) {
     std::wstring rest = url.substr(7);
     size_t p = rest.find(L'/');
     if (p != std::wstring::npos) return rest.substr(0, p);
   }
-  if (u.rfind(L"HTTPS://", 0) == 0) {
+  if (webdata::UpperStartsWith(url, L"HTTPS://")) {
     std::wstring rest = url.substr(8);
     size_t p = rest.find(L'/');
     if (p != std::wstring::npos) return rest.substr(0, p);
@@ -114,9 +113,10 @@ void TWebSites::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
     return;
   }
   Index index(*fTree);
+  webdata::TLocalTimeConverter times;
   for (auto& row : rows)
-    AddRow(index, compactView, row.id, row.url, row.title, row.visits,
-           row.last > 0 ? ChromiumTimeToDateTime(row.last) : 0, b, userName);
+    AddRow(index, compactView, row.id, row.url, row.title, row.visits, row.last > 0 ? times.Chromium(row.last) : 0, b,
+           userName);
 }
 
 void TWebSites::AddRow(Index& index, bool compactView, int64_t id, const std::wstring& url, const std::wstring& title,
@@ -128,7 +128,7 @@ void TWebSites::AddRow(Index& index, bool compactView, int64_t id, const std::ws
     if (FLAG_COMPACT_AUTO_WWW && host.rfind(L"www.", 0) != 0) host = L"www." + host;
     found = index.Find((uint8_t)b, userName, host);
   }
-  if (FLAG_HIDE_LOCAL_URLS && str::Upper(url).find(L"FILE://") != std::wstring::npos) return;
+  if (FLAG_HIDE_LOCAL_URLS && webdata::UpperContains(url, L"FILE://")) return;
   if (found) {
     auto* r = fTree->GetNodeData<TWebSiteRecord>(found);
     r->Visits = (int32_t)((uint32_t)r->Visits + (uint32_t)visits);
@@ -201,8 +201,9 @@ void TWebSites::Search_FireFoxFile(bool compactView, const std::wstring& dbFile,
     return;
   }
   Index index(*fTree);
+  webdata::TLocalTimeConverter times;
   for (auto& row : rows) {
-    double last = row.last > 0 ? FireFoxTimeToDateTime(row.last) : 0;
+    double last = row.last > 0 ? times.FireFox(row.last) : 0;
     if (row.id > 0 && bookmarks.count(row.id)) {
       TWebSiteRecord r;
       r.Browser = browser_FireFox;

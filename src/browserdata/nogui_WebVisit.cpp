@@ -233,6 +233,7 @@ void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
   Log(L"Chromium:Table_URLS copied to array");
   Log(L"Chromium:Table_URLS Length=" + str::IntToStr((int64_t)places.size()));
   Placer placer(*target, compactView);
+  webdata::TLocalTimeConverter times;
   while (visits->Step()) {
     TSQLiteStatement& v = *visits;
     int64_t urlId = v.ColumnInt64(1);
@@ -246,7 +247,7 @@ void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
         r->Title = places[it->second].Title;
       }
       int64_t t = v.ColumnInt64(2);
-      r->VisitTime = t > 0 ? ChromiumTimeToDateTime(t) : 0;
+      r->VisitTime = t > 0 ? times.Chromium(t) : 0;
       r->FromVisit = v.ColumnInt64(3);
       r->Transition = v.ColumnInt64(4);
       r->Duration = v.ColumnInt64(5);
@@ -308,6 +309,7 @@ void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile)
     GUI_ProgressBar(count.Ok() && count.Step() ? (int32_t)count.ColumnInt64(0) : 0);
   }
   Placer placer(*target, compactView);
+  webdata::TLocalTimeConverter times;
   while (visits->Step()) {
     TSQLiteStatement& v = *visits;
     // SOURCE tells where a visit came from (browsing, sync, an extension, an import), not which
@@ -323,7 +325,7 @@ void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile)
         r->Title = places[it->second].Title;
       }
       int64_t t = v.ColumnInt64(3);
-      r->VisitTime = t > 0 ? FireFoxTimeToDateTime(t) : 0;
+      r->VisitTime = t > 0 ? times.FireFox(t) : 0;
       r->FromVisit = v.ColumnInt64(1);
       r->Transition = v.ColumnInt64(4);
       r->Duration = 0;
