@@ -17,6 +17,7 @@
 
 #include "app/AppContext.h"
 #include "app/Str.h"
+#include "browserdata/SQLiteDb.h"
 #include "browserdata/nogui_WebSites.h"
 #include "browserdata/nogui_WebVisit.h"
 #include "gen_browser_fixtures.h"
@@ -116,6 +117,21 @@ size_t BareScan(const std::wstring& file, const std::vector<const char*>& select
   return sum;
 }
 
+// The same statements through the program's SQLite layer, texts converted to UTF-16: what any
+// reader pays before it does its own work.
+size_t ConvertScan(const std::wstring& file, const std::vector<const char*>& selects) {
+  TSQLiteDatabase db;
+  size_t sum = 0;
+  if (!db.Open(file, TSQLiteDatabase::Mode::ReadOnly)) return 0;
+  for (const char* sql : selects) {
+    TSQLiteStatement st(db, str::Utf8ToWide(sql));
+    int n = st.ColumnCount();
+    while (st.Step())
+      for (int c = 0; c < n; ++c) sum += st.IsNull(c) ? 0 : st.ColumnText(c).size();
+  }
+  return sum;
+}
+
 int RunOne(const std::wstring& scenario, const std::wstring& file) {
   bool firefox = scenario.find(L"firefox") != std::wstring::npos;
   bool sites = scenario.rfind(L"sites", 0) == 0;
@@ -128,12 +144,15 @@ int RunOne(const std::wstring& scenario, const std::wstring& file) {
   if (!sites && firefox)
     selects = {"SELECT ID, URL, TITLE FROM moz_places",
                "SELECT ID, FROM_VISIT, PLACE_ID, VISIT_DATE, VISIT_TYPE, SOURCE FROM moz_historyvisits"};
-  double bare = 1e9, reader = 1e9;
+  double bare = 1e9, reader = 1e9, convert = 1e9;
   size_t nodes = 0, check = 0;
   for (int round = 0; round < 3; ++round) {
     double t0 = Now();
     check += BareScan(file, selects);
     bare = std::min(bare, Now() - t0);
+    t0 = Now();
+    check += ConvertScan(file, selects);
+    convert = std::min(convert, Now() - t0);
     TVirtualDrawTree list, tree;
     t0 = Now();
     if (sites) {
@@ -152,8 +171,9 @@ int RunOne(const std::wstring& scenario, const std::wstring& file) {
   pmc.cb = sizeof pmc;
   GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
   double peak = (double)std::max(pmc.PeakPagefileUsage, pmc.PeakWorkingSetSize) / 1048576.0;
-  printf("%-16ls bare %8.1f ms  reader %8.1f ms  ratio %5.2f  peak %6.1f MB  nodes %u%s\n", scenario.c_str(),
-         bare * 1000, reader * 1000, reader / bare, peak, (unsigned)nodes, check ? "" : " (empty scan!)");
+  printf("%-15ls bare %7.1f ms  reader %7.1f ms  ratio %5.2f  peak %6.1f MB  nodes %7u  (scan with UTF-16 texts %7.1f ms)%s\n",
+         scenario.c_str(), bare * 1000, reader * 1000, reader / bare, peak, (unsigned)nodes, convert * 1000,
+         check ? "" : " (empty scan!)");
   fflush(stdout);
   return 0;
 }

@@ -2,6 +2,7 @@
 // Pieces the six browser readers share beyond nogui_CommonWebStuff: where each browser keeps
 // its files for an account, opening a database for reading with the locked-file rule, the
 // "key: value" splitting of JSON-like texts, and the cell drawing of the result lists.
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -105,7 +106,11 @@ class TLocalTimeConverter {
 
  private:
   double FromUtcTicks(int64_t ticks);
-  std::unordered_map<int64_t, int64_t> offsets_;  // quarter-hour index -> local minus UTC, in ticks
+  bool AskSystem(int64_t ticks, int64_t& offset);
+  static constexpr int64_t kMixed = INT64_MIN;
+  int64_t lastDayStart_ = 0, lastDayEnd_ = 0, lastOffset_ = 0;  // an empty range until the first day
+  std::unordered_map<int64_t, int64_t> days_;      // UTC day -> offset valid all day, or kMixed
+  std::unordered_map<int64_t, int64_t> quarters_;  // quarter hour -> offset, for days with a change
 };
 
 // ASCII-fast forms of "the upper-cased text contains / starts with" a plain ASCII upper-case

@@ -182,8 +182,8 @@ void TWebLogIns::Search_ChromiumLoginFile(const std::wstring& dbFile, TBrowser b
     r.Kind = 0;
     r.UserName = userName;
     r.Id = st.ColumnInt64(5);
-    r.Url = st.ColumnText(0);
-    r.LoginName = st.ColumnText(1);
+    r.Url = st.ColumnTextW(0);
+    r.LoginName = st.ColumnTextW(1);
     r.LastUsed = ChromiumTimeToDateTime(st.ColumnInt64(6));
     r.TimesUsed = st.ColumnInt64(3);
     // Only the sizes of the stored secrets are used; the bytes are never read.
@@ -235,22 +235,22 @@ void TWebLogIns::Search_ChromiumProfileFile(const std::wstring& dbFile, TBrowser
     std::vector<Row> rows;
     TSQLiteStatement st(rdb.Db(), kQueries[pass]);
     while (st.Ok() && st.Step()) {
-      Row row{str::Lower(st.ColumnText(0)), {}, {}, {}};
+      Row row{str::Lower(st.ColumnTextW(0)), {}, {}, {}};
       if (pass == 0) {
         std::wstring name;
         for (int c = 1; c <= 3; ++c) {
-          std::wstring part = st.ColumnText(c);
+          std::wstring part = st.ColumnTextW(c);
           if (part.empty()) continue;
           if (!name.empty()) name += L" ";
           name += part;
         }
         row.a = str::Trim(name);
       } else if (pass == 2) {
-        row.a = str::Trim(st.ColumnText(1));
-        row.b = str::Trim(st.ColumnText(2));
-        row.c = str::Trim(st.ColumnText(3));
+        row.a = str::Trim(st.ColumnTextW(1));
+        row.b = str::Trim(st.ColumnTextW(2));
+        row.c = str::Trim(st.ColumnTextW(3));
       } else {
-        row.a = str::Trim(st.ColumnText(1));
+        row.a = str::Trim(st.ColumnTextW(1));
       }
       rows.push_back(std::move(row));
     }

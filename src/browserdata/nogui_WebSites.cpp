@@ -12,15 +12,10 @@
 
 std::wstring WebSites_HostOfUrl(const std::wstring& url) {
   if (webdata::UpperContains(url, L"FILE://")) return url;
-  if (webdata::UpperStartsWith(url, L"HTTP://")) {
-    std::wstring rest = url.substr(7);
-    size_t p = rest.find(L'/');
-    if (p != std::wstring::npos) return rest.substr(0, p);
-  }
-  if (webdata::UpperStartsWith(url, L"HTTPS://")) {
-    std::wstring rest = url.substr(8);
-    size_t p = rest.find(L'/');
-    if (p != std::wstring::npos) return rest.substr(0, p);
+  size_t skip = webdata::UpperStartsWith(url, L"HTTP://") ? 7 : webdata::UpperStartsWith(url, L"HTTPS://") ? 8 : 0;
+  if (skip) {
+    size_t p = url.find(L'/', skip);
+    if (p != std::wstring::npos) return url.substr(skip, p - skip);
   }
   return url;
 }
@@ -30,29 +25,34 @@ std::wstring WebSites_HostOfUrl(const std::wstring& url) {
 // same whatever the history size.
 class TWebSites::Index {
  public:
-  explicit Index(TVirtualDrawTree& tree) : tree_(tree) {
+  explicit Index(TVirtualDrawTree& tree) {
+    map_.reserve(4096 + tree.TotalCount());
     tree.ForEach([&](TVirtualNode* n) {
       if (auto* r = tree.GetNodeData<TWebSiteRecord>(n)) Remember(n, *r);
     });
   }
   TVirtualNode* Find(uint8_t b, const std::wstring& user, const std::wstring& host) const {
-    auto it = map_.find(Key(b, user, host));
-    return it == map_.end() ? nullptr : it->second;
+    auto it = map_.find(host);
+    if (it == map_.end()) return nullptr;
+    for (const Entry& e : it->second)
+      if (e.browser == b && *e.user == user) return e.node;
+    return nullptr;
   }
-  void Remember(TVirtualNode* n, const TWebSiteRecord& r) { map_.emplace(Key(r.Browser, r.UserName, r.Host), n); }
+  void Remember(TVirtualNode* n, const TWebSiteRecord& r) {
+    auto& list = map_[r.Host];
+    for (const Entry& e : list)
+      if (e.browser == r.Browser && *e.user == r.UserName) return;  // an earlier node stays first
+    list.push_back({r.Browser, &r.UserName, n});
+  }
 
  private:
-  static std::wstring Key(uint8_t b, const std::wstring& user, const std::wstring& host) {
-    std::wstring k;
-    k.reserve(user.size() + host.size() + 3);
-    k += (wchar_t)(L'0' + b);
-    k += user;
-    k += L'\x01';
-    k += host;
-    return k;
-  }
-  TVirtualDrawTree& tree_;
-  std::unordered_map<std::wstring, TVirtualNode*> map_;
+  // Keyed by host; the few records of one host from other browsers or accounts sit in a list.
+  struct Entry {
+    uint8_t browser;
+    const std::wstring* user;  // points into the record, which lives as long as the node
+    TVirtualNode* node;
+  };
+  std::unordered_map<std::wstring, std::vector<Entry>> map_;
 };
 
 TWebSites::TWebSites(TVirtualDrawTree* tree) : fTree(tree) {
@@ -107,7 +107,7 @@ void TWebSites::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
   };
   std::vector<Row> rows;
   while (st.Step())
-    rows.push_back({st.ColumnInt64(0), st.ColumnInt64(3), st.ColumnInt64(4), st.ColumnText(1), st.ColumnText(2)});
+    rows.push_back({st.ColumnInt64(0), st.ColumnInt64(3), st.ColumnInt64(4), st.ColumnTextW(1), st.ColumnTextW(2)});
   if (st.Failed()) {
     Log(L"*** ERROR: WebSites: Chromium: error accessing table urls");
     return;
@@ -125,7 +125,7 @@ void TWebSites::AddRow(Index& index, bool compactView, int64_t id, const std::ws
   if (visits == 0) return;
   TVirtualNode* found = nullptr;
   if (compactView) {
-    if (FLAG_COMPACT_AUTO_WWW && host.rfind(L"www.", 0) != 0) host = L"www." + host;
+    if (FLAG_COMPACT_AUTO_WWW && host.compare(0, 4, L"www.") != 0) host.insert(0, L"www.");
     found = index.Find((uint8_t)b, userName, host);
   }
   if (FLAG_HIDE_LOCAL_URLS && webdata::UpperContains(url, L"FILE://")) return;
@@ -133,8 +133,7 @@ void TWebSites::AddRow(Index& index, bool compactView, int64_t id, const std::ws
     auto* r = fTree->GetNodeData<TWebSiteRecord>(found);
     r->Visits = (int32_t)((uint32_t)r->Visits + (uint32_t)visits);
     if (lastVisit > r->LastVisit) r->LastVisit = lastVisit;
-    if (r->Title.empty()) r->Title = title;
-    if (r->Title.size() > title.size()) r->Title = title;
+    if (r->Title.empty() || r->Title.size() > title.size()) r->Title = title;
     return;
   }
   TWebSiteRecord r;
@@ -195,7 +194,7 @@ void TWebSites::Search_FireFoxFile(bool compactView, const std::wstring& dbFile,
   std::vector<Row> rows;
   TSQLiteStatement st(db, L"SELECT ID, URL, TITLE, VISIT_COUNT, LAST_VISIT_DATE FROM moz_places");
   while (st.Ok() && st.Step())
-    rows.push_back({st.ColumnInt64(0), st.ColumnInt64(3), st.ColumnInt64(4), st.ColumnText(1), st.ColumnText(2)});
+    rows.push_back({st.ColumnInt64(0), st.ColumnInt64(3), st.ColumnInt64(4), st.ColumnTextW(1), st.ColumnTextW(2)});
   if (!st.Ok()) {
     Log(L"*** ERROR: WebSites: FF: error accessing table moz_places");
     return;

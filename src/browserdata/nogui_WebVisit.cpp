@@ -95,6 +95,7 @@ class TWebVisit::Placer {
  public:
   Placer(TVirtualDrawTree& target, bool treeMode) : tree_(target), treeMode_(treeMode) {
     if (!treeMode) return;
+    byId_.reserve(65536 + tree_.TotalCount());
     tree_.ForEach([&](TVirtualNode* n) {
       if (auto* r = tree_.GetNodeData<TWebVisitRecord>(n)) byId_.emplace(r->Id, n);
     });
@@ -193,8 +194,8 @@ static void LoadPlaces(TSQLiteStatement& st, std::vector<TDB_Places>& places,
   while (st.Step()) {
     TDB_Places p;
     p.ID = st.ColumnInt64(0);
-    p.FullURL = st.ColumnText(1);
-    p.Title = st.ColumnText(2);
+    p.FullURL = st.ColumnTextW(1);
+    p.Title = st.ColumnTextW(2);
     byId.emplace(p.ID, places.size());  // the first row of an id wins
     places.push_back(std::move(p));
   }
