@@ -40,7 +40,7 @@ bool Generate(const std::wstring& chrome, const std::wstring& firefox, int urls,
   const int64_t fxBase = fixtures::FirefoxTime(2024, 1, 1);
   for (int which = 0; which < 2; ++which) {
     fixtures::TFixtureDb db(which == 0 ? chrome : firefox);
-    if (!db.ok() || !db.Exec("PRAGMA synchronous=OFF; BEGIN")) return false;
+    if (!db.ok() || !db.Exec("PRAGMA synchronous=OFF; PRAGMA cache_size=-262144; BEGIN")) return false;
     sqlite3_stmt *u = nullptr, *v = nullptr;
     const char* uSql = which == 0 ? "INSERT INTO urls(id,url,title,visit_count,last_visit_time) VALUES(?1,?2,?3,?4,?5)"
                                   : "INSERT INTO moz_places(id,url,title,visit_count,last_visit_date,guid) VALUES(?1,?2,?3,?4,?5,?6)";

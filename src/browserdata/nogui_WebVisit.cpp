@@ -77,14 +77,14 @@ std::wstring WebVisit_TransitionTextTree(uint8_t browser, int64_t t) {
 std::wstring WebVisit_TreeLine1(const TWebVisitRecord& r) {
   std::wstring s;
   if (r.VisitTime != 0) s = L"[" + webdata::DateTimeText(r.VisitTime) + L"] ";
-  return s + r.Url;
+  return s + r.Url.str();
 }
 
 std::wstring WebVisit_TreeLine2(const TWebVisitRecord& r, const std::wstring& titleHeader) {
   std::wstring s = WebVisit_TransitionTextTree(r.Browser, r.Transition);
   if (r.Duration > 0)
     s += L" ; " + str::IntToStr(webdata::RoundHalfEven((double)r.Duration / 1000.0)) + L" ms " + MESSAGE_DURATION;
-  if (!r.Title.empty()) s += L" ; " + titleHeader + L"=" + r.Title;
+  if (!r.Title.empty()) s += L" ; " + titleHeader + L"=" + r.Title.str();
   return s;
 }
 
@@ -181,12 +181,23 @@ void TWebVisit::Search_EdgeChrome(bool compactView, const std::wstring& userName
   Search_Chromium(compactView, userName, browser_EdgeChrome);
 }
 
+uint32_t TWebVisit::RecordCount() const {
+  return (fTree_List ? fTree_List->TotalCount() : 0) + (fTree_Tree ? fTree_Tree->TotalCount() : 0);
+}
+
+void TWebVisit::NoteAccount(TBrowser b, const std::wstring& userName, uint32_t countBefore) {
+  if (RecordCount() > countBefore) fShownAccounts.insert({(uint8_t)b, userName});
+}
+
 void TWebVisit::Search_Chromium(bool compactView, const std::wstring& userName, TBrowser b) {
+  if (RecordCount() == 0) fShownAccounts.clear();  // the view starts every read from empty trees
   std::wstring file = webdata::ChromiumFile(userName, b, L"history");
   if (file.empty()) return;
   if (GUI_Label) GUI_Label(b == browser_Chrome ? MESSAGE_IC_FILTER_BROWSER4 : MESSAGE_IC_FILTER_BROWSER7);
   Log((b == browser_Chrome ? L"Chrome-history=" : L"EdgeChrome-history=") + file);
+  uint32_t before = RecordCount();
   Search_ChromiumFile(compactView, file, b);
+  NoteAccount(b, userName, before);
 }
 
 static void LoadPlaces(TSQLiteStatement& st, std::vector<TDB_Places>& places,
@@ -262,6 +273,14 @@ void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
 }
 
 void TWebVisit::Search_FireFox(bool compactView, const std::wstring& userName) {
+  if (RecordCount() == 0) fShownAccounts.clear();
+  uint32_t before = RecordCount();
+  struct Note {
+    TWebVisit* self;
+    const std::wstring& user;
+    uint32_t before;
+    ~Note() { self->NoteAccount(browser_FireFox, user, before); }
+  } note{this, userName, before};
   if (GUI_Label) GUI_Label(MESSAGE_IC_FILTER_BROWSER2);
   webdata::ForEachFireFoxProfile(userName, [&](const std::wstring& folder) {
     std::wstring f = folder + L"places.sqlite";
@@ -351,7 +370,8 @@ bool TWebVisit::IsBrowserPresent(TBrowser b) const {
 }
 
 void TWebVisit::Delete_all(TBrowserSet& ErrorsOnBrowser, const std::wstring& userName) {
-  if (IsBrowserPresent(browser_FireFox)) {
+  auto shown = [&](TBrowser b) { return IsBrowserPresent(b) && fShownAccounts.count({(uint8_t)b, userName}); };
+  if (shown(browser_FireFox)) {
     if (CountProcessesByName(L"firefox.exe") > 0) {
       ErrorsOnBrowser.Include(browser_FireFox);
     } else {
@@ -363,7 +383,7 @@ void TWebVisit::Delete_all(TBrowserSet& ErrorsOnBrowser, const std::wstring& use
     }
   }
   for (TBrowser b : {browser_Chrome, browser_EdgeChrome}) {
-    if (!IsBrowserPresent(b)) continue;
+    if (!shown(b)) continue;
     std::wstring f = webdata::ChromiumFile(userName, b, L"history");
     if (f.empty()) continue;
     CopyFileIfAbsent(f, webdata::BackupNameAppended(f));
@@ -377,8 +397,8 @@ std::wstring TWebVisit::ListCellText(const TWebVisitRecord& r, int column) {
   switch (column) {
     case 0: return r.VisitTime != 0 ? webdata::DateTimeText(r.VisitTime) : L"";
     case 1: return WebVisit_TransitionTextList(r.Browser, r.Transition);
-    case 2: return r.Url;
-    case 3: return r.Title;
+    case 2: return r.Url.str();
+    case 3: return r.Title.str();
   }
   return {};
 }

@@ -246,7 +246,7 @@ int RunVisits(const std::vector<std::wstring>& argv) {
   target.ForEach([&](TVirtualNode* n) {
     auto* x = target.GetNodeData<TWebVisitRecord>(n);
     cli::JsonLine j = Head(x->Browser);
-    j.Add("Id", x->Id).Add("UrlId", x->UrlId).Add("Url", x->Url).Add("Title", x->Title)
+    j.Add("Id", x->Id).Add("UrlId", x->UrlId).Add("Url", x->Url.str()).Add("Title", x->Title.str())
         .Add("VisitTime", Iso(x->VisitTime)).Add("FromVisit", x->FromVisit).Add("Transition", x->Transition)
         .Add("Duration", x->Duration);
     if (asTree) {

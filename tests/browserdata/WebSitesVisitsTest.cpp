@@ -303,10 +303,14 @@ TEST_F(WebVisitTest, DeleteEmptiesTheVisitTablesOfPresentBrowsers) {
   ASSERT_TRUE(fixtures::CreateDatabase(places, Schema::FirefoxPlaces));
   Sql(places, "INSERT INTO moz_places(id,url,title,visit_count,guid) VALUES(5,'https://f.example/','F',2,'f');"
               "INSERT INTO moz_historyvisits(id,from_visit,place_id,visit_date,visit_type) VALUES(1,0,5,1700000000000000,2);");
+  std::wstring bobs = Account(L"bob").ChromeFile(L"history");
+  ASSERT_TRUE(CopyFileW(chrome.c_str(), bobs.c_str(), FALSE));
   TVirtualDrawTree list, treeView;
   TWebVisit visits(&treeView, &list);
   visits.Search_Chrome(false, L"anna");  // only Chrome is in the trees
   TBrowserSet refused;
+  visits.Delete_all(refused, L"bob");
+  EXPECT_EQ(fixtures::QueryInt(bobs, "SELECT count(*) FROM visits"), 1) << "an account never shown keeps its history";
   visits.Delete_all(refused, L"anna");
   EXPECT_TRUE(refused.Empty());
   EXPECT_EQ(fixtures::QueryInt(chrome, "SELECT count(*) FROM visits"), 0);
