@@ -77,3 +77,40 @@ TEST_F(CliBrowserDataTest, DeletePassOnAnAccountReportsBackups) {
 }
 
 }  // namespace
+
+namespace {
+
+// A running Firefox (our helper started under that name) keeps its history; the console's
+// --close-browsers ends it and the retried pass deletes.
+TEST_F(CliBrowserDataTest, RunningFirefoxRefusesUntilClosed) {
+  std::wstring account = L"lmfx" + std::to_wstring(GetTickCount() % 100000);
+  auto acc = fixtures::LayoutFor(L"C:\\Users", account);
+  std::wstring places = acc.FirefoxProfile(L"p") + L"places.sqlite";
+  ASSERT_TRUE(fixtures::CreateDatabase(places, Schema::FirefoxPlaces));
+  Sql(places, "INSERT INTO moz_places(id,url,title,visit_count,guid) VALUES(1,'https://a.example/','A',1,'a');"
+              "INSERT INTO moz_historyvisits(id,from_visit,place_id,visit_date,visit_type) VALUES(1,0,1,1700000000000000,1);");
+  std::wstring fakeFirefox = scratch_ / L"firefox.exe", other = scratch_ / L"other.sqlite";
+  ASSERT_TRUE(CopyFileW((testing_support::TestExeDir() + L"\\bd_lock_holder.exe").c_str(), fakeFirefox.c_str(), FALSE));
+  ASSERT_TRUE(fixtures::CreateDatabase(other, Schema::FirefoxFormHistory));
+  testing_support::ChildProcess firefox;
+  ASSERT_TRUE(firefox.Start(Quote(fakeFirefox) + L" " + Quote(other) + L" " + Quote(scratch_ / L"ready")));
+  ASSERT_TRUE(testing_support::WaitFor([&] { return testing_support::FileExists(scratch_ / L"ready"); }, 20000));
+  ASSERT_GE(CountProcessesByName(L"firefox.exe"), 1);
+
+  auto r = Cli(L"sites --delete --yes --user " + account);
+  EXPECT_EQ(r.exitCode, 1u);
+  EXPECT_NE(r.out.find("\"deleted\":false,\"refused\":[\"firefox\"]"), std::string::npos) << r.out;
+  EXPECT_EQ(fixtures::QueryInt(places, "SELECT count(*) FROM moz_places"), 1);
+  r = Cli(L"visits --delete --yes --user " + account);
+  EXPECT_NE(r.out.find("\"refused\":[\"firefox\"]"), std::string::npos) << r.out;
+  EXPECT_EQ(fixtures::QueryInt(places, "SELECT count(*) FROM moz_historyvisits"), 1);
+
+  r = Cli(L"visits --delete --yes --close-browsers --user " + account);
+  EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+  EXPECT_TRUE(firefox.WaitExit(5000)) << "the browser was ended";
+  EXPECT_EQ(fixtures::QueryInt(places, "SELECT count(*) FROM moz_historyvisits"), 0);
+  EXPECT_TRUE(testing_support::FileExists(acc.FirefoxProfile(L"p") + L"places-LM.sqlite"));
+  testing_support::RunProcess(L"cmd /c rd /s /q " + Quote(L"C:\\Users\\" + account), 20000);
+}
+
+}  // namespace
