@@ -72,6 +72,8 @@ class TSQLiteStatement {
   int64_t ColumnInt64(int col) const;      // NULL reads as 0
   double ColumnDouble(int col) const;
   std::wstring ColumnText(int col) const;  // NULL reads as empty
+  // The same text; plain ASCII (nearly every URL) is widened directly without a conversion call.
+  std::wstring ColumnTextW(int col) const;
   std::vector<uint8_t> ColumnBlob(int col) const;
   int ColumnBytes(int col) const;
   std::wstring ColumnName(int col) const;

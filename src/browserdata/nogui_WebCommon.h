@@ -1,0 +1,121 @@
+#pragma once
+// Pieces the six browser readers share beyond nogui_CommonWebStuff: where each browser keeps
+// its files for an account, opening a database for reading with the locked-file rule, the
+// "key: value" splitting of JSON-like texts, and the cell drawing of the result lists.
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "browserdata/SQLiteDb.h"
+#include "browserdata/nogui_CommonWebStuff.h"
+#include "ui/VirtualTree.h"
+
+namespace webdata {
+
+// Relative Chromium paths below the Local application-data folder.
+std::wstring ChromiumUserDataFolder(TBrowser b);  // "Google\Chrome\User Data\Default\" / Edge's
+// Full path of a Chromium file of an account ("" when the Local folder is unknown).
+std::wstring ChromiumFile(const std::wstring& userName, TBrowser b, const std::wstring& fileName);
+// Full paths of the Firefox profile folders of an account (with trailing backslash), in
+// enumeration order; empty when the Roaming folder is unknown.
+std::vector<std::wstring> FireFoxProfileFolders(const std::wstring& userName);
+// Runs f(profileFolder) per Firefox profile with the GUI pump and the stop flag of the loop.
+template <typename F>
+void ForEachFireFoxProfile(const std::wstring& userName, F f);
+bool StopRequestedNow();
+
+// Backup names: Chromium files and logins.json get "-LM" appended, Firefox databases get it
+// before the extension.
+std::wstring BackupNameAppended(const std::wstring& file);
+std::wstring BackupNameBeforeExt(const std::wstring& file);
+
+// A Chromium database opened for reading with the locked-file rule (temporary copy). The copy is
+// removed when the object goes away, whatever happened in between.
+class TChromiumReadDb {
+ public:
+  ~TChromiumReadDb();
+  // Opening steps 1-2 and the open itself; false (with log lines) when there is nothing to read.
+  bool Open(const std::wstring& dbFile, const wchar_t* readerName);
+  TSQLiteDatabase& Db() { return db_; }
+  // Table test: false when missing; a file that is not a database logs why.
+  bool TableExists(const std::wstring& table);
+  bool Broken() const { return broken_; }
+
+ private:
+  TSQLiteDatabase db_;
+  TChromiumDbSource src_;
+  std::wstring file_;
+  const wchar_t* reader_ = L"";
+  bool broken_ = false;
+};
+
+// Opens a Firefox database in place, read-only (never copied, never tested for a lock).
+bool OpenFireFoxDb(TSQLiteDatabase& db, const std::wstring& file, const wchar_t* readerName);
+// Table test that logs once when the file is no database (damaged, truncated, foreign).
+bool FireFoxTableExists(TSQLiteDatabase& db, const std::wstring& table, const std::wstring& file,
+                        const wchar_t* readerName, bool& broken);
+
+// Splits "k1: v1, k2: v2" texts as the download and log-in readers do: pieces at every ",",
+// trimmed; a last piece of one character or less dropped; each piece at its first ":" into key
+// and value, both trimmed, and a value or key starting with a double quote loses its first and
+// last character.
+struct TKeyValue {
+  std::wstring Key, Value;
+};
+std::vector<TKeyValue> SplitKeyValues(const std::wstring& text);
+// Whole-number reading of such a value (0 when it is not a number).
+int64_t ToInt64Def0(const std::wstring& s);
+int32_t ToInt32Def0(const std::wstring& s);
+
+// Replaces only the first occurrence (case-sensitive).
+std::wstring ReplaceFirst(const std::wstring& s, const std::wstring& from, const std::wstring& to);
+
+// Date-time text of the lists ("" for 0).
+std::wstring DateTimeText(double dt);
+// Rounds to the nearest whole number, ties to even.
+int64_t RoundHalfEven(double v);
+
+// The shared way a result-list cell is drawn: font colour by selection and focus, transparent
+// background, 10 point font, text shortened with an ellipsis; the browser icon in the first
+// column of flat lists.
+void DrawReaderCell(const TVTPaintInfo& info, bool withBrowserIcon, uint8_t browser, const std::wstring& text,
+                    int dx = 0, int dy = 2);
+
+template <typename F>
+void ForEachFireFoxProfile(const std::wstring& userName, F f) {
+  for (const std::wstring& folder : FireFoxProfileFolders(userName)) {
+    if (StopRequestedNow()) continue;
+    f(folder);
+  }
+}
+
+}  // namespace webdata
+
+namespace webdata {
+
+// The same conversions as ChromiumTimeToDateTime / FireFoxTimeToDateTime, with identical results,
+// for readers that convert a whole table: the zone offset of each quarter hour (time-zone rules
+// only ever change on quarter hours) is asked of the system once and then remembered. Not
+// thread-safe: one instance per read.
+class TLocalTimeConverter {
+ public:
+  double Chromium(int64_t v);
+  double FireFox(int64_t v);
+
+ private:
+  double FromUtcTicks(int64_t ticks);
+  bool AskSystem(int64_t ticks, int64_t& offset);
+  static constexpr int64_t kMixed = INT64_MIN;
+  int64_t lastDayStart_ = 0, lastDayEnd_ = 0, lastOffset_ = 0;  // an empty range until the first day
+  std::unordered_map<int64_t, int64_t> days_;      // UTC day -> offset valid all day, or kMixed
+  std::unordered_map<int64_t, int64_t> quarters_;  // quarter hour -> offset, for days with a change
+};
+
+// ASCII-fast forms of "the upper-cased text contains / starts with" a plain ASCII upper-case
+// word; texts with other characters take the exact locale-independent upper-casing.
+bool UpperContains(const std::wstring& text, const wchar_t* upperWord);
+bool UpperStartsWith(const std::wstring& text, const wchar_t* upperWord);
+
+}  // namespace webdata

@@ -1,0 +1,49 @@
+#pragma once
+// Form data: Chromium "autofill" (and Edge's "autofill_edge_extended") of "Web Data", Firefox
+// "moz_formhistory" without the search-bar entries.
+#include <cstdint>
+#include <string>
+
+#include "browserdata/nogui_CommonWebStuff.h"
+#include "ui/VirtualTree.h"
+
+struct TWebFormDataRecord {
+  uint8_t Browser = 0;
+  uint8_t Kind = 0;  // 0 Firefox form history, 1 Chromium autofill
+  int64_t Id = 0;
+  std::wstring Domain;
+  std::wstring FieldName;
+  std::wstring Value;
+  int32_t Entries = 0;
+  std::wstring UserName;
+  double LastUsed = 0;
+  int64_t TimesUsed = 0;
+};
+
+// Text of the first column (templates from the message catalogue).
+std::wstring WebFormData_Text(const TWebFormDataRecord& r);
+
+class TWebFormData {
+ public:
+  explicit TWebFormData(TVirtualDrawTree* tree);
+  TVirtualDrawTree* fTree;
+
+  void Search_all(const std::wstring& userName);
+  void Search_Chrome(const std::wstring& userName);
+  void Search_FireFox(const std::wstring& userName);
+  void Search_EdgeChrome(const std::wstring& userName);
+  void Delete_all(TBrowserSet& ErrorsOnBrowser, const std::wstring& userName);
+  bool Delete_FireFox_FormHistory(const std::wstring& dbFile);
+  bool IsPresent(TBrowser b, const std::wstring& userName) const;
+
+  // One "Web Data" file: autofill (and for Edge the extended table).
+  void Search_ChromiumFile(const std::wstring& dbFile, TBrowser browser, const std::wstring& userName);
+  void Search_FireFoxFile(const std::wstring& dbFile, const std::wstring& userName);
+
+  int DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const;
+  void DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const;
+  static std::wstring CellText(const TWebFormDataRecord& r, int column);
+
+ private:
+  void ReadChromiumTable(const std::wstring& dbFile, TBrowser b, const std::wstring& table, const std::wstring& userName);
+};

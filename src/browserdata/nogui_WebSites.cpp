@@ -1,0 +1,337 @@
+#include "browserdata/nogui_WebSites.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/Log.h"
+#include "app/MessagePump.h"
+#include "app/Str.h"
+#include "browserdata/SQLiteDb.h"
+#include "browserdata/nogui_WebCommon.h"
+#include "i18n/Messages.h"
+
+std::wstring WebSites_HostOfUrl(const std::wstring& url) {
+  if (webdata::UpperContains(url, L"FILE://")) return url;
+  size_t skip = webdata::UpperStartsWith(url, L"HTTP://") ? 7 : webdata::UpperStartsWith(url, L"HTTPS://") ? 8 : 0;
+  if (skip) {
+    size_t p = url.find(L'/', skip);
+    if (p != std::wstring::npos) return url.substr(skip, p - skip);
+  }
+  return url;
+}
+
+// Look-up of the first record (in tree order) of a browser, account and host: built once per
+// read from the tree as it stands and kept current while rows are added, so a merge costs the
+// same whatever the history size.
+class TWebSites::Index {
+ public:
+  explicit Index(TVirtualDrawTree& tree) {
+    map_.reserve(4096 + tree.TotalCount());
+    tree.ForEach([&](TVirtualNode* n) {
+      if (auto* r = tree.GetNodeData<TWebSiteRecord>(n)) Remember(n, *r);
+    });
+  }
+  TVirtualNode* Find(uint8_t b, const std::wstring& user, const std::wstring& host) const {
+    auto it = map_.find(host);
+    if (it == map_.end()) return nullptr;
+    for (const Entry& e : it->second)
+      if (e.browser == b && *e.user == user) return e.node;
+    return nullptr;
+  }
+  void Remember(TVirtualNode* n, const TWebSiteRecord& r) {
+    auto& list = map_[r.Host];
+    for (const Entry& e : list)
+      if (e.browser == r.Browser && *e.user == r.UserName) return;  // an earlier node stays first
+    list.push_back({r.Browser, &r.UserName, n});
+  }
+
+ private:
+  // Keyed by host; the few records of one host from other browsers or accounts sit in a list.
+  struct Entry {
+    uint8_t browser;
+    const std::wstring* user;  // points into the record, which lives as long as the node
+    TVirtualNode* node;
+  };
+  std::unordered_map<std::wstring, std::vector<Entry>> map_;
+};
+
+TWebSites::TWebSites(TVirtualDrawTree* tree) : fTree(tree) {
+  if (!tree) return;
+  tree->OnHeaderClick = TVTree_DefaultEvents::OnHeaderClick;
+  tree->OnHeaderDblClick = TVTree_DefaultEvents::OnHeaderClick;
+  tree->OnCompareNodes = [this](TVirtualDrawTree& t, TVirtualNode* a, TVirtualNode* b, int c) {
+    return DefaultEvent_CompareNodes(t, a, b, c);
+  };
+  tree->OnDrawNode = [this](TVirtualDrawTree& t, const TVTPaintInfo& i) { DefaultEvent_DrawNode(t, i); };
+}
+
+void TWebSites::Search_all(bool compactView, const std::wstring& userName) {
+  fTree->BeginUpdate();
+  Search_Chrome(compactView, userName);
+  Search_FireFox(compactView, userName);
+  Search_EdgeChrome(compactView, userName);
+  fTree->EndUpdate();
+}
+
+void TWebSites::Search_Chrome(bool compactView, const std::wstring& userName) {
+  Search_Chromium(compactView, userName, browser_Chrome);
+}
+void TWebSites::Search_EdgeChrome(bool compactView, const std::wstring& userName) {
+  Search_Chromium(compactView, userName, browser_EdgeChrome);
+}
+
+void TWebSites::Search_Chromium(bool compactView, const std::wstring& userName, TBrowser b) {
+  std::wstring file = webdata::ChromiumFile(userName, b, L"history");
+  if (file.empty()) return;
+  Log((b == browser_Chrome ? L"Chrome-history=" : L"EdgeChrome-history=") + file);
+  Search_ChromiumFile(compactView, file, b, userName);
+}
+
+void TWebSites::Search_ChromiumFile(bool compactView, const std::wstring& dbFile, TBrowser b,
+                                    const std::wstring& userName) {
+  webdata::TChromiumReadDb rdb;
+  if (!rdb.Open(dbFile, L"WebSites")) return;
+  if (!rdb.TableExists(L"urls")) {
+    if (!rdb.Broken()) Log(L"***Add_Chromium -> TableExists=false");
+    return;
+  }
+  TSQLiteStatement st(rdb.Db(), L"SELECT ID, URL, TITLE, VISIT_COUNT, LAST_VISIT_TIME FROM urls");
+  if (!st.Ok()) {
+    Log(L"*** ERROR: WebSites: Chromium: error accessing table urls");
+    return;
+  }
+  // The whole result first: a damaged file that fails half-way adds nothing.
+  struct Row {
+    int64_t id, visits, last;
+    std::wstring url, title;
+  };
+  std::vector<Row> rows;
+  while (st.Step())
+    rows.push_back({st.ColumnInt64(0), st.ColumnInt64(3), st.ColumnInt64(4), st.ColumnTextW(1), st.ColumnTextW(2)});
+  if (st.Failed()) {
+    Log(L"*** ERROR: WebSites: Chromium: error accessing table urls");
+    return;
+  }
+  Index index(*fTree);
+  webdata::TLocalTimeConverter times;
+  for (auto& row : rows)
+    AddRow(index, compactView, row.id, row.url, row.title, row.visits, row.last > 0 ? times.Chromium(row.last) : 0, b,
+           userName);
+}
+
+void TWebSites::AddRow(Index& index, bool compactView, int64_t id, const std::wstring& url, const std::wstring& title,
+                       int64_t visits, double lastVisit, TBrowser b, const std::wstring& userName) {
+  std::wstring host = WebSites_HostOfUrl(url);
+  if (visits == 0) return;
+  TVirtualNode* found = nullptr;
+  if (compactView) {
+    if (FLAG_COMPACT_AUTO_WWW && host.compare(0, 4, L"www.") != 0) host.insert(0, L"www.");
+    found = index.Find((uint8_t)b, userName, host);
+  }
+  if (FLAG_HIDE_LOCAL_URLS && webdata::UpperContains(url, L"FILE://")) return;
+  if (found) {
+    auto* r = fTree->GetNodeData<TWebSiteRecord>(found);
+    r->Visits = (int32_t)((uint32_t)r->Visits + (uint32_t)visits);
+    if (lastVisit > r->LastVisit) r->LastVisit = lastVisit;
+    if (r->Title.empty() || r->Title.size() > title.size()) r->Title = title;
+    return;
+  }
+  TWebSiteRecord r;
+  r.Browser = (uint8_t)b;
+  r.Id = id;
+  r.Url = compactView ? host : url;
+  r.Host = host;
+  r.UserName = userName;
+  r.Title = title;
+  r.Visits = (int32_t)(uint32_t)visits;
+  r.LastVisit = lastVisit;
+  TVirtualNode* n = fTree->AddChild(nullptr, r);
+  index.Remember(n, *fTree->GetNodeData<TWebSiteRecord>(n));
+}
+
+void TWebSites::Search_FireFox(bool compactView, const std::wstring& userName) {
+  webdata::ForEachFireFoxProfile(userName, [&](const std::wstring& folder) {
+    Search_FireFoxFile(compactView, folder + L"places.sqlite", userName);
+  });
+}
+
+// Ids of bookmarked places (FK > 0), or false after the query failed (with its log line).
+static bool ReadBookmarkIds(TSQLiteDatabase& db, std::unordered_set<int64_t>& ids) {
+  TSQLiteStatement st(db, L"SELECT ID, FK FROM moz_bookmarks");
+  std::vector<int64_t> list;
+  while (st.Ok() && st.Step()) {
+    int64_t fk = st.ColumnInt64(1);
+    list.push_back(fk > 0 ? fk : 0);
+  }
+  if (!st.Ok()) {
+    Log(L"*** ERROR: WebSites: FF: error accessing table moz_bookmarks");
+    return false;
+  }
+  if (!list.empty()) {
+    Log(L"Firefox:bookmark count=" + str::IntToStr((int64_t)list.size()));
+    Log(L"Firefox:Bookmark_DB copied to array");
+    Log(L"Firefox:Bookmark Length=" + str::IntToStr((int64_t)list.size()));
+  }
+  ids.insert(list.begin(), list.end());
+  return true;
+}
+
+void TWebSites::Search_FireFoxFile(bool compactView, const std::wstring& dbFile, const std::wstring& userName) {
+  TSQLiteDatabase db;
+  if (!webdata::OpenFireFoxDb(db, dbFile, L"WebSites")) return;
+  bool broken = false;
+  if (!webdata::FireFoxTableExists(db, L"moz_places", dbFile, L"WebSites", broken)) return;
+  std::unordered_set<int64_t> bookmarks;
+  if (webdata::FireFoxTableExists(db, L"moz_bookmarks", dbFile, L"WebSites", broken) &&
+      !ReadBookmarkIds(db, bookmarks))
+    return;
+  if (broken) return;
+  // Rows are collected first: a query that fails half-way adds nothing for this profile.
+  struct Row {
+    int64_t id, visits, last;
+    std::wstring url, title;
+  };
+  std::vector<Row> rows;
+  TSQLiteStatement st(db, L"SELECT ID, URL, TITLE, VISIT_COUNT, LAST_VISIT_DATE FROM moz_places");
+  while (st.Ok() && st.Step())
+    rows.push_back({st.ColumnInt64(0), st.ColumnInt64(3), st.ColumnInt64(4), st.ColumnTextW(1), st.ColumnTextW(2)});
+  if (!st.Ok()) {
+    Log(L"*** ERROR: WebSites: FF: error accessing table moz_places");
+    return;
+  }
+  Index index(*fTree);
+  webdata::TLocalTimeConverter times;
+  for (auto& row : rows) {
+    double last = row.last > 0 ? times.FireFox(row.last) : 0;
+    if (row.id > 0 && bookmarks.count(row.id)) {
+      TWebSiteRecord r;
+      r.Browser = browser_FireFox;
+      r.Id = row.id;
+      r.Url = MESSAGE_WEBSITES_FF_BOOKMARK + L" " + row.url;
+      r.Host = r.Url;
+      r.UserName = userName;
+      r.Title = row.title;
+      r.Visits = (int32_t)(uint32_t)row.visits;
+      r.IsFireFoxBookmark = true;
+      r.LastVisit = last;
+      TVirtualNode* n = fTree->AddChild(nullptr, r);
+      index.Remember(n, *fTree->GetNodeData<TWebSiteRecord>(n));
+      continue;
+    }
+    AddRow(index, compactView, row.id, row.url, row.title, row.visits, last, browser_FireFox, userName);
+  }
+}
+
+bool TWebSites::is_OneElement_in_Tree_of_ThisBrowser(TBrowser browser, const std::wstring& userName) const {
+  for (TVirtualNode* n = fTree->GetFirst(); n; n = fTree->GetNext(n)) {
+    auto* r = fTree->GetNodeData<TWebSiteRecord>(n);
+    if (r && r->Browser == browser && r->UserName == userName) return true;
+  }
+  return false;
+}
+
+bool TWebSites::is_OneElement_in_Tree_NOT_FFBookmark() const {
+  if (!fTree->GetFirst()) return true;
+  for (TVirtualNode* n = fTree->GetFirst(); n; n = fTree->GetNext(n)) {
+    auto* r = fTree->GetNodeData<TWebSiteRecord>(n);
+    if (r && !(r->Browser == browser_FireFox && r->IsFireFoxBookmark)) return true;
+  }
+  return false;
+}
+
+bool TWebSites::Delete_FireFox(const std::wstring& dbFile) {
+  if (!FileExistsW(dbFile)) return true;
+  if (CountProcessesByName(L"firefox.exe") > 0) return false;
+  TSQLiteDatabase db;
+  if (!db.Open(dbFile, TSQLiteDatabase::Mode::ReadWrite)) {
+    Log(L"*** ERROR: WebSites: FF: cannot open " + dbFile + L": " + db.LastError());
+    return false;
+  }
+  bool error = false;
+  if (!db.TableExists(L"moz_places", error)) {
+    if (error) Log(L"*** ERROR: WebSites: FF: not a readable database: " + dbFile + L": " + db.LastError());
+    return !error;
+  }
+  std::unordered_set<int64_t> bookmarks;
+  if (db.TableExists(L"moz_bookmarks", error) && !ReadBookmarkIds(db, bookmarks)) return false;
+  if (error) return false;
+  std::vector<int64_t> ids;
+  {
+    TSQLiteStatement st(db, L"SELECT ID FROM moz_places");
+    while (st.Ok() && st.Step()) ids.push_back(st.ColumnInt64(0));
+    if (!st.Ok()) {
+      Log(L"*** ERROR: WebSites: FF: error accessing table moz_places");
+      return false;
+    }
+  }
+  // All rows go in one transaction; any error rolls everything back, so the file is either
+  // fully cleaned or untouched.
+  if (!db.BeginTransaction()) {
+    Log(L"*** ERROR: WebSites: FF: cannot begin a transaction: " + db.LastError());
+    return false;
+  }
+  TSQLiteStatement del(db, L"DELETE FROM moz_places WHERE ID = ?1");
+  bool ok = del.Ok();
+  for (int64_t id : ids) {
+    if (!ok) break;
+    if (id <= 0 || bookmarks.count(id)) continue;
+    del.Reset();
+    ok = del.Bind(1, id).Execute();
+    Application_ProcessMessages();
+  }
+  if (ok) ok = db.Commit();
+  if (!ok) {
+    Log(L"*** ERROR: WebSites: FF: delete failed, rolled back: " + db.LastError());
+    db.Rollback();
+    return false;
+  }
+  return true;
+}
+
+void TWebSites::Delete_all(TBrowserSet& ErrorsOnBrowser, const std::wstring& userName) {
+  if (is_OneElement_in_Tree_of_ThisBrowser(browser_FireFox, userName)) {
+    webdata::ForEachFireFoxProfile(userName, [&](const std::wstring& folder) {
+      std::wstring f = folder + L"places.sqlite";
+      CopyFileIfAbsent(f, webdata::BackupNameBeforeExt(f));
+      if (FileExistsW(f) && !Delete_FireFox(f)) ErrorsOnBrowser.Include(browser_FireFox);
+    });
+  }
+  for (TBrowser b : {browser_Chrome, browser_EdgeChrome}) {
+    if (!is_OneElement_in_Tree_of_ThisBrowser(b, userName)) continue;
+    std::wstring f = webdata::ChromiumFile(userName, b, L"history");
+    if (f.empty()) continue;
+    CopyFileIfAbsent(f, webdata::BackupNameAppended(f));
+    if (FileExistsW(f) && !DeleteTableContents(f, L"urls")) ErrorsOnBrowser.Include(b);
+  }
+}
+
+std::wstring TWebSites::CellText(const TWebSiteRecord& r, int column) {
+  switch (column) {
+    case 0: return r.Url;
+    case 1: return r.Title;
+    case 2: return str::IntToStr(r.Visits);
+    case 3: return r.LastVisit > 0 ? webdata::DateTimeText(r.LastVisit) : L"";
+    case 4: return r.UserName;
+  }
+  return {};
+}
+
+int TWebSites::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const {
+  auto* x = tree.GetNodeData<TWebSiteRecord>(a);
+  auto* y = tree.GetNodeData<TWebSiteRecord>(b);
+  if (!x || !y) return 0;
+  switch (column) {
+    case 0: return CompareTextNoCase(x->Url, y->Url);
+    case 1: return CompareTextNoCase(x->Title, y->Title);
+    case 2: return CompareInt(x->Visits, y->Visits);
+    case 3: return CompareDouble(x->LastVisit, y->LastVisit);
+    case 4: return CompareTextNoCase(x->UserName, y->UserName);
+  }
+  return 0;
+}
+
+void TWebSites::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {
+  auto* r = tree.GetNodeData<TWebSiteRecord>(info.Node);
+  if (!r) return;
+  webdata::DrawReaderCell(info, info.Column == 0, r->Browser, CellText(*r, info.Column));
+}

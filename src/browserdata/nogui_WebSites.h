@@ -1,0 +1,55 @@
+#pragma once
+// Visited web sites: Chromium "urls" and Firefox "moz_places", one row per URL or, compact, per
+// host; Firefox bookmarks are their own rows and survive a delete.
+#include <cstdint>
+#include <string>
+
+#include "browserdata/nogui_CommonWebStuff.h"
+#include "ui/VirtualTree.h"
+
+struct TWebSiteRecord {
+  uint8_t Browser = 0;
+  int64_t Id = 0;
+  std::wstring Url;
+  std::wstring Host;
+  std::wstring UserName;
+  std::wstring Title;
+  int32_t Visits = 0;
+  bool IsFireFoxBookmark = false;
+  double LastVisit = 0;
+};
+
+// Host part of a URL as the sites list shows it (scheme and path removed, port kept).
+std::wstring WebSites_HostOfUrl(const std::wstring& url);
+
+class TWebSites {
+ public:
+  explicit TWebSites(TVirtualDrawTree* tree);
+  TVirtualDrawTree* fTree;
+  bool FLAG_HIDE_LOCAL_URLS = true;
+  bool FLAG_COMPACT_AUTO_WWW = true;
+
+  void Search_all(bool compactView, const std::wstring& userName);
+  void Search_Chrome(bool compactView, const std::wstring& userName);
+  void Search_FireFox(bool compactView, const std::wstring& userName);
+  void Search_EdgeChrome(bool compactView, const std::wstring& userName);
+  void Delete_all(TBrowserSet& ErrorsOnBrowser, const std::wstring& userName);
+  bool Delete_FireFox(const std::wstring& dbFile);
+  bool is_OneElement_in_Tree_of_ThisBrowser(TBrowser browser, const std::wstring& userName) const;
+  bool is_OneElement_in_Tree_NOT_FFBookmark() const;
+
+  int DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const;
+  void DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const;
+  // The text a column shows.
+  static std::wstring CellText(const TWebSiteRecord& r, int column);
+
+  // Reads one file directly (console companion, tests).
+  void Search_ChromiumFile(bool compactView, const std::wstring& dbFile, TBrowser browser, const std::wstring& userName);
+  void Search_FireFoxFile(bool compactView, const std::wstring& dbFile, const std::wstring& userName);
+
+ private:
+  class Index;
+  void AddRow(Index& index, bool compactView, int64_t id, const std::wstring& url, const std::wstring& title,
+              int64_t visits, double lastVisit, TBrowser b, const std::wstring& userName);
+  void Search_Chromium(bool compactView, const std::wstring& userName, TBrowser b);
+};

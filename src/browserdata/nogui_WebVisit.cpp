@@ -1,0 +1,437 @@
+#include "browserdata/nogui_WebVisit.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+#include "app/Log.h"
+#include "app/Str.h"
+#include "browserdata/SQLiteDb.h"
+#include "browserdata/nogui_WebCommon.h"
+#include "i18n/Messages.h"
+
+namespace {
+
+const std::wstring& ChromiumCore(int64_t t) {
+  static const std::wstring empty;
+  switch (t & 0xFF) {
+    case 0: return MESSAGE_WEBVISITS_TRANSITION_LINK;
+    case 1: return MESSAGE_WEBVISITS_TRANSITION_TYPED;
+    case 2: return MESSAGE_WEBVISITS_TRANSITION_BOOKMARK;
+    case 3:
+    case 4: return MESSAGE_WEBVISITS_TRANSITION_SUBFRAME;
+    case 5: return MESSAGE_WEBVISITS_TRANSITION_GENERATED;
+    case 6: return MESSAGE_WEBVISITS_TRANSITION_STARTPAGE;
+    case 7: return MESSAGE_WEBVISITS_TRANSITION_FORMSUBMIT;
+    case 8: return MESSAGE_WEBVISITS_TRANSITION_RELOAD;
+    case 9:
+    case 10: return MESSAGE_WEBVISITS_TRANSITION_KEYWORD;
+  }
+  return empty;
+}
+
+const std::wstring& FireFoxType(int64_t t) {
+  static const std::wstring empty;
+  switch (t) {
+    case 1: return MESSAGE_WEBVISITS_TRANSITION_LINK;
+    case 2: return MESSAGE_WEBVISITS_TRANSITION_TYPED;
+    case 3: return MESSAGE_WEBVISITS_TRANSITION_BOOKMARK;
+    case 4: return MESSAGE_WEBVISITS_TRANSITION_EMBED;
+    case 5:
+    case 6: return MESSAGE_WEBVISITS_TRANSITION_REDIRECT;
+    case 7: return MESSAGE_WEBVISITS_TRANSITION_DOWNLOAD;
+    case 8: return MESSAGE_WEBVISITS_TRANSITION_FRAMEDLINK;
+    case 9: return MESSAGE_WEBVISITS_TRANSITION_RELOAD;
+  }
+  return empty;
+}
+
+bool IsChromium(uint8_t b) { return b == browser_Chrome || b == browser_EdgeChrome; }
+
+}  // namespace
+
+std::wstring WebVisit_TransitionTextList(uint8_t browser, int64_t t) {
+  if (!IsChromium(browser)) return FireFoxType(t);
+  std::wstring s = ChromiumCore(t);
+  if (t & 0x40000000) s += L"/" + MESSAGE_WEBVISITS_TRANSITION_REDIRECT;
+  if (t & 0x80000000LL) s += L"/" + MESSAGE_WEBVISITS_TRANSITION_REDIRECT;
+  if (t & 0x01000000) s = MESSAGE_WEBVISITS_TRANSITION_FORWARD_BACK;
+  if (t & 0x02000000) s = MESSAGE_WEBVISITS_TRANSITION_TYPED;
+  if (t & 0x04000000) s = MESSAGE_WEBVISITS_TRANSITION_HOMEPAGE;
+  return s;
+}
+
+std::wstring WebVisit_TransitionTextTree(uint8_t browser, int64_t t) {
+  if (!IsChromium(browser)) return FireFoxType(t);
+  std::wstring s = ChromiumCore(t);
+  if ((t & 0x02000000) && s != MESSAGE_WEBVISITS_TRANSITION_TYPED) s += L"/" + MESSAGE_WEBVISITS_TRANSITION_TYPED;
+  if (t & 0x40000000) s += L"/" + MESSAGE_WEBVISITS_TRANSITION_REDIRECT;
+  if (t & 0x80000000LL) s += L"/" + MESSAGE_WEBVISITS_TRANSITION_REDIRECT;
+  if (t & 0x01000000) s += L"/" + MESSAGE_WEBVISITS_TRANSITION_FORWARD_BACK;
+  if (t & 0x04000000) s += L"/" + MESSAGE_WEBVISITS_TRANSITION_HOMEPAGE;
+  if (t & 0x00800000) s += L" [PAGE_TRANSITION_BLOCKED] ";
+  if (t & 0x08000000) s += L" [PAGE_TRANSITION_FROM_API] ";
+  return s;
+}
+
+std::wstring WebVisit_TreeLine1(const TWebVisitRecord& r) {
+  std::wstring s;
+  if (r.VisitTime != 0) s = L"[" + webdata::DateTimeText(r.VisitTime) + L"] ";
+  return s + r.Url.str();
+}
+
+std::wstring WebVisit_TreeLine2(const TWebVisitRecord& r, const std::wstring& titleHeader) {
+  std::wstring s = WebVisit_TransitionTextTree(r.Browser, r.Transition);
+  if (r.Duration > 0)
+    s += L" ; " + str::IntToStr(webdata::RoundHalfEven((double)r.Duration / 1000.0)) + L" ms " + MESSAGE_DURATION;
+  if (!r.Title.empty()) s += L" ; " + titleHeader + L"=" + r.Title.str();
+  return s;
+}
+
+// Places visits in the list or the tree. In the tree a visit hangs under the first node (in
+// tree order, all levels) with the parent's visit id; the ids of the tree are indexed once per
+// file and kept current, so placing costs the same however long the history is.
+class TWebVisit::Placer {
+ public:
+  Placer(TVirtualDrawTree& target, bool treeMode) : tree_(target), treeMode_(treeMode) {
+    if (!treeMode) return;
+    byId_.reserve(65536 + tree_.TotalCount());
+    tree_.ForEach([&](TVirtualNode* n) {
+      if (auto* r = tree_.GetNodeData<TWebVisitRecord>(n)) byId_.emplace(r->Id, n);
+    });
+  }
+  // Parent keys F and K (0: none). Returns the record to fill, or nullptr when the row is dropped.
+  TWebVisitRecord* Place(int64_t visitId, int64_t from, int64_t second) {
+    TVirtualNode* parent = nullptr;
+    if (treeMode_) {
+      int64_t key = from != 0 ? from : second;
+      if (key != 0) {
+        auto it = byId_.find(key);
+        if (it == byId_.end()) return nullptr;
+        parent = it->second;
+      }
+    }
+    TWebVisitRecord rec;
+    rec.Id = visitId;
+    TVirtualNode* n = tree_.AddChild(parent, std::move(rec));
+    if (treeMode_) Remember(visitId, n);
+    added_.push_back(n);
+    return tree_.GetNodeData<TWebVisitRecord>(n);
+  }
+  // Takes back every node of this file (a damaged file that fails half-way adds nothing). A
+  // child is always made after its parent, so going backwards frees children first.
+  void Undo() {
+    for (auto it = added_.rbegin(); it != added_.rend(); ++it) tree_.DeleteNode(*it);
+    added_.clear();
+  }
+
+ private:
+  // The first node in tree order wins; a later node with the same id (another profile's
+  // database) can still come first in tree order when it hangs deeper in an earlier branch.
+  void Remember(int64_t id, TVirtualNode* n) {
+    auto [it, inserted] = byId_.emplace(id, n);
+    if (!inserted && PreOrderBefore(n, it->second)) it->second = n;
+  }
+  static void PathOf(TVirtualNode* n, std::vector<uint32_t>& path) {
+    path.clear();
+    for (; n && n->Parent; n = n->Parent) path.push_back(n->Index);
+    std::reverse(path.begin(), path.end());
+  }
+  bool PreOrderBefore(TVirtualNode* a, TVirtualNode* b) {
+    PathOf(a, pa_);
+    PathOf(b, pb_);
+    return std::lexicographical_compare(pa_.begin(), pa_.end(), pb_.begin(), pb_.end());
+  }
+  TVirtualDrawTree& tree_;
+  bool treeMode_;
+  std::unordered_map<int64_t, TVirtualNode*> byId_;
+  std::vector<TVirtualNode*> added_;
+  std::vector<uint32_t> pa_, pb_;
+};
+
+TWebVisit::TWebVisit(TVirtualDrawTree* tree, TVirtualDrawTree* list) : fTree_Tree(tree), fTree_List(list) {
+  if (tree) {
+    tree->OnHeaderClick = TVTree_DefaultEvents::OnHeaderClick;
+    tree->OnHeaderDblClick = TVTree_DefaultEvents::OnHeaderClick;
+    tree->OnCompareNodes = [this](TVirtualDrawTree& t, TVirtualNode* a, TVirtualNode* b, int c) {
+      return DefaultEvent_CompareNodes_Tree(t, a, b, c);
+    };
+    tree->OnDrawNode = [this](TVirtualDrawTree& t, const TVTPaintInfo& i) { DefaultEvent_DrawNode_Tree(t, i); };
+  }
+  if (list) {
+    list->OnHeaderClick = TVTree_DefaultEvents::OnHeaderClick;
+    list->OnHeaderDblClick = TVTree_DefaultEvents::OnHeaderClick;
+    list->OnCompareNodes = [this](TVirtualDrawTree& t, TVirtualNode* a, TVirtualNode* b, int c) {
+      return DefaultEvent_CompareNodes_List(t, a, b, c);
+    };
+    list->OnDrawNode = [this](TVirtualDrawTree& t, const TVTPaintInfo& i) { DefaultEvent_DrawNode_List(t, i); };
+  }
+}
+
+void TWebVisit::Search_all(bool compactView, const std::wstring& userName) {
+  Search_Chrome(compactView, userName);
+  Search_FireFox(compactView, userName);
+  Search_EdgeChrome(compactView, userName);
+}
+
+void TWebVisit::Search_Chrome(bool compactView, const std::wstring& userName) {
+  Search_Chromium(compactView, userName, browser_Chrome);
+}
+void TWebVisit::Search_EdgeChrome(bool compactView, const std::wstring& userName) {
+  Search_Chromium(compactView, userName, browser_EdgeChrome);
+}
+
+uint32_t TWebVisit::RecordCount() const {
+  return (fTree_List ? fTree_List->TotalCount() : 0) + (fTree_Tree ? fTree_Tree->TotalCount() : 0);
+}
+
+void TWebVisit::NoteAccount(TBrowser b, const std::wstring& userName, uint32_t countBefore) {
+  if (RecordCount() > countBefore) fShownAccounts.insert({(uint8_t)b, userName});
+}
+
+void TWebVisit::Search_Chromium(bool compactView, const std::wstring& userName, TBrowser b) {
+  if (RecordCount() == 0) fShownAccounts.clear();  // the view starts every read from empty trees
+  std::wstring file = webdata::ChromiumFile(userName, b, L"history");
+  if (file.empty()) return;
+  if (GUI_Label) GUI_Label(b == browser_Chrome ? MESSAGE_IC_FILTER_BROWSER4 : MESSAGE_IC_FILTER_BROWSER7);
+  Log((b == browser_Chrome ? L"Chrome-history=" : L"EdgeChrome-history=") + file);
+  uint32_t before = RecordCount();
+  Search_ChromiumFile(compactView, file, b);
+  NoteAccount(b, userName, before);
+}
+
+static void LoadPlaces(TSQLiteStatement& st, std::vector<TDB_Places>& places,
+                       std::unordered_map<int64_t, size_t>& byId) {
+  while (st.Step()) {
+    TDB_Places p;
+    p.ID = st.ColumnInt64(0);
+    p.FullURL = st.ColumnTextW(1);
+    p.Title = st.ColumnTextW(2);
+    byId.emplace(p.ID, places.size());  // the first row of an id wins
+    places.push_back(std::move(p));
+  }
+}
+
+void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile, TBrowser b) {
+  TVirtualDrawTree* target = compactView ? fTree_Tree : fTree_List;
+  if (!target) return;
+  webdata::TChromiumReadDb rdb;
+  if (!rdb.Open(dbFile, L"WebVisits") || !rdb.TableExists(L"urls")) return;
+  std::vector<TDB_Places> places;
+  std::unordered_map<int64_t, size_t> byId;
+  TSQLiteStatement urls(rdb.Db(), L"SELECT ID, URL, TITLE FROM urls");
+  if (urls.Ok()) LoadPlaces(urls, places, byId);
+  auto visits = std::make_unique<TSQLiteStatement>(
+      rdb.Db(), L"SELECT ID, URL, VISIT_TIME, FROM_VISIT, TRANSITION, VISIT_DURATION, OPENER_VISIT FROM visits ORDER BY VISIT_TIME");
+  bool hasOpener = true;
+  if (urls.Ok() && !visits->Ok()) {
+    // Histories written before the opener column existed: read them without it.
+    hasOpener = false;
+    visits = std::make_unique<TSQLiteStatement>(
+        rdb.Db(), L"SELECT ID, URL, VISIT_TIME, FROM_VISIT, TRANSITION, VISIT_DURATION FROM visits ORDER BY VISIT_TIME");
+    if (visits->Ok()) Log(L"*** ERROR: WebVisits: Chromium: error accessing a table");
+  }
+  if (!urls.Ok() || !visits->Ok()) {
+    Log(L"*** ERROR: WebVisits: Chromium: error accessing a table");
+    return;
+  }
+  GUI_CurrentProgressPosition = 0;
+  // The row count of the visit table is only needed for the progress bar.
+  if (GUI_ProgressBar) {
+    TSQLiteStatement count(rdb.Db(), L"SELECT count(*) FROM visits");
+    GUI_ProgressBar(count.Ok() && count.Step() ? (int32_t)count.ColumnInt64(0) : 0);
+  }
+  Log(L"Chromium:Table_URLS count=" + str::IntToStr((int64_t)places.size()));
+  Log(L"Chromium:Table_URLS copied to array");
+  Log(L"Chromium:Table_URLS Length=" + str::IntToStr((int64_t)places.size()));
+  Placer placer(*target, compactView);
+  webdata::TLocalTimeConverter times;
+  while (visits->Step()) {
+    TSQLiteStatement& v = *visits;
+    int64_t urlId = v.ColumnInt64(1);
+    TWebVisitRecord* r = placer.Place(v.ColumnInt64(0), v.ColumnInt64(3), hasOpener ? v.ColumnInt64(6) : 0);
+    if (r) {
+      r->Browser = (uint8_t)b;
+      r->UrlId = urlId;
+      auto it = byId.find(urlId);
+      if (it != byId.end()) {
+        r->Url = places[it->second].FullURL;
+        r->Title = places[it->second].Title;
+      }
+      int64_t t = v.ColumnInt64(2);
+      r->VisitTime = t > 0 ? times.Chromium(t) : 0;
+      r->FromVisit = v.ColumnInt64(3);
+      r->Transition = v.ColumnInt64(4);
+      r->Duration = v.ColumnInt64(5);
+    }
+    ++GUI_CurrentProgressPosition;
+  }
+  if (visits->Failed()) {
+    Log(L"*** ERROR: WebVisits: Chromium: error accessing a table");
+    placer.Undo();
+  }
+}
+
+void TWebVisit::Search_FireFox(bool compactView, const std::wstring& userName) {
+  if (RecordCount() == 0) fShownAccounts.clear();
+  uint32_t before = RecordCount();
+  struct Note {
+    TWebVisit* self;
+    const std::wstring& user;
+    uint32_t before;
+    ~Note() { self->NoteAccount(browser_FireFox, user, before); }
+  } note{this, userName, before};
+  if (GUI_Label) GUI_Label(MESSAGE_IC_FILTER_BROWSER2);
+  webdata::ForEachFireFoxProfile(userName, [&](const std::wstring& folder) {
+    std::wstring f = folder + L"places.sqlite";
+    Log(L"Firefox-history=" + f);
+    Search_FireFoxFile(compactView, f);
+    Log(L"Firefox-history done");
+  });
+}
+
+void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile) {
+  TVirtualDrawTree* target = compactView ? fTree_Tree : fTree_List;
+  if (!target) return;
+  TSQLiteDatabase db;
+  if (!webdata::OpenFireFoxDb(db, dbFile, L"WebVisits")) return;
+  bool broken = false;
+  if (!webdata::FireFoxTableExists(db, L"moz_places", dbFile, L"WebVisits", broken) ||
+      !webdata::FireFoxTableExists(db, L"moz_historyvisits", dbFile, L"WebVisits", broken))
+    return;
+  std::vector<TDB_Places> places;
+  std::unordered_map<int64_t, size_t> byId;
+  {
+    TSQLiteStatement st(db, L"SELECT ID, URL, TITLE FROM moz_places");
+    if (st.Ok()) LoadPlaces(st, places, byId);
+    if (!st.Ok()) {
+      Log(L"*** ERROR: WebVisits: FireFox: error accessing moz_places");
+      return;
+    }
+  }
+  Log(L"Firefox:Places_DB count=" + str::IntToStr((int64_t)places.size()));
+  Log(L"Firefox:Places_DB copied to array");
+  Log(L"Firefox:Places_DB Length=" + str::IntToStr((int64_t)places.size()));
+  auto visits = std::make_unique<TSQLiteStatement>(
+      db, L"SELECT ID, FROM_VISIT, PLACE_ID, VISIT_DATE, VISIT_TYPE, SOURCE FROM moz_historyvisits");
+  if (!visits->Ok()) {
+    Log(L"*** ERROR: WebVisits: FireFox: error accessing moz_historyvisits");
+    visits = std::make_unique<TSQLiteStatement>(
+        db, L"SELECT ID, FROM_VISIT, PLACE_ID, VISIT_DATE, VISIT_TYPE FROM moz_historyvisits");
+    if (!visits->Ok()) {
+      Log(L"*** ERROR: WebVisits: FireFox: error accessing moz_historyvisits(no SOURCE)");
+      return;
+    }
+  }
+  GUI_CurrentProgressPosition = 0;
+  if (GUI_ProgressBar) {
+    TSQLiteStatement count(db, L"SELECT count(*) FROM moz_historyvisits");
+    GUI_ProgressBar(count.Ok() && count.Step() ? (int32_t)count.ColumnInt64(0) : 0);
+  }
+  Placer placer(*target, compactView);
+  webdata::TLocalTimeConverter times;
+  while (visits->Step()) {
+    TSQLiteStatement& v = *visits;
+    // SOURCE tells where a visit came from (browsing, sync, an extension, an import), not which
+    // visit led to it, so only FROM_VISIT places a Firefox visit under another.
+    TWebVisitRecord* r = placer.Place(v.ColumnInt64(0), v.ColumnInt64(1), 0);
+    if (r) {
+      int64_t placeId = v.ColumnInt64(2);
+      r->Browser = browser_FireFox;
+      r->UrlId = placeId;
+      auto it = byId.find(placeId);
+      if (it != byId.end()) {
+        r->Url = places[it->second].FullURL;
+        r->Title = places[it->second].Title;
+      }
+      int64_t t = v.ColumnInt64(3);
+      r->VisitTime = t > 0 ? times.FireFox(t) : 0;
+      r->FromVisit = v.ColumnInt64(1);
+      r->Transition = v.ColumnInt64(4);
+      r->Duration = 0;
+    }
+    ++GUI_CurrentProgressPosition;
+  }
+  if (visits->Failed()) {
+    Log(L"*** ERROR: WebVisits: FireFox: error accessing moz_historyvisits");
+    placer.Undo();
+  }
+}
+
+bool TWebVisit::IsBrowserPresent(TBrowser b) const {
+  for (TVirtualDrawTree* t : {fTree_List, fTree_Tree}) {
+    if (!t) continue;
+    for (TVirtualNode* n = t->GetFirst(); n; n = t->GetNext(n)) {
+      auto* r = t->GetNodeData<TWebVisitRecord>(n);
+      if (r && r->Browser == b) return true;
+    }
+  }
+  return false;
+}
+
+void TWebVisit::Delete_all(TBrowserSet& ErrorsOnBrowser, const std::wstring& userName) {
+  auto shown = [&](TBrowser b) { return IsBrowserPresent(b) && fShownAccounts.count({(uint8_t)b, userName}); };
+  if (shown(browser_FireFox)) {
+    if (CountProcessesByName(L"firefox.exe") > 0) {
+      ErrorsOnBrowser.Include(browser_FireFox);
+    } else {
+      webdata::ForEachFireFoxProfile(userName, [&](const std::wstring& folder) {
+        std::wstring f = folder + L"places.sqlite";
+        CopyFileIfAbsent(f, webdata::BackupNameBeforeExt(f));
+        if (FileExistsW(f) && !DeleteTableContents(f, L"moz_historyvisits")) ErrorsOnBrowser.Include(browser_FireFox);
+      });
+    }
+  }
+  for (TBrowser b : {browser_Chrome, browser_EdgeChrome}) {
+    if (!shown(b)) continue;
+    std::wstring f = webdata::ChromiumFile(userName, b, L"history");
+    if (f.empty()) continue;
+    CopyFileIfAbsent(f, webdata::BackupNameAppended(f));
+    if (!FileExistsW(f)) continue;
+    if (!DeleteTableContents(f, L"urls")) ErrorsOnBrowser.Include(b);
+    if (!DeleteTableContents(f, L"visits")) ErrorsOnBrowser.Include(b);
+  }
+}
+
+std::wstring TWebVisit::ListCellText(const TWebVisitRecord& r, int column) {
+  switch (column) {
+    case 0: return r.VisitTime != 0 ? webdata::DateTimeText(r.VisitTime) : L"";
+    case 1: return WebVisit_TransitionTextList(r.Browser, r.Transition);
+    case 2: return r.Url.str();
+    case 3: return r.Title.str();
+  }
+  return {};
+}
+
+std::wstring TWebVisit::TitleHeaderText() const {
+  if (fTree_List && fTree_List->Header.Columns.size() > 3) return fTree_List->Header.Columns[3].Text;
+  return L"Titel";
+}
+
+int TWebVisit::DefaultEvent_CompareNodes_List(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b,
+                                              int column) const {
+  auto* x = tree.GetNodeData<TWebVisitRecord>(a);
+  auto* y = tree.GetNodeData<TWebVisitRecord>(b);
+  if (!x || !y) return 0;
+  switch (column) {
+    case 0: return CompareDouble(x->VisitTime, y->VisitTime);
+    case 1: return CompareInt64(x->Transition, y->Transition);
+    case 2: return CompareTextNoCase(x->Url, y->Url);
+    case 3: return CompareTextNoCase(x->Title, y->Title);
+  }
+  return 0;
+}
+
+void TWebVisit::DefaultEvent_DrawNode_List(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {
+  auto* r = tree.GetNodeData<TWebVisitRecord>(info.Node);
+  if (!r) return;
+  webdata::DrawReaderCell(info, info.Column == 0, r->Browser, ListCellText(*r, info.Column));
+}
+
+void TWebVisit::DefaultEvent_DrawNode_Tree(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {
+  auto* r = tree.GetNodeData<TWebVisitRecord>(info.Node);
+  if (!r) return;
+  webdata::DrawReaderCell(info, false, r->Browser, WebVisit_TreeLine1(*r), 0, 2);
+  std::wstring l2 = WebVisit_TreeLine2(*r, TitleHeaderText());
+  if (!l2.empty()) webdata::DrawReaderCell(info, false, r->Browser, l2, 0, 22);
+}

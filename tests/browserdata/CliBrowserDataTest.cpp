@@ -1,0 +1,116 @@
+#include "BrowserTestEnv.h"
+#include "app/Str.h"
+
+using fixtures::Schema;
+using testing_support::Quote;
+
+namespace {
+
+class CliBrowserDataTest : public BrowserTestEnv {
+ protected:
+  testing_support::ProcessResult Cli(const std::wstring& args) {
+    return testing_support::RunProcess(Quote(testing_support::DistDir() + L"\\lumentra-cli.exe") + L" " + args, 60000);
+  }
+  static std::vector<std::string> Lines(const std::string& out) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t p; (p = out.find('\n', start)) != std::string::npos; start = p + 1) lines.push_back(out.substr(start, p - start));
+    return lines;
+  }
+};
+
+TEST_F(CliBrowserDataTest, ReadsOneFileWithTheViewsOptions) {
+  std::wstring db = scratch_ / L"History";
+  ASSERT_TRUE(fixtures::CreateDatabase(db, Schema::ChromiumHistory));
+  Sql(db, "INSERT INTO urls(id,url,title,visit_count,last_visit_time) VALUES"
+          "(1,'https://example.org/a','A \xC3\xA9',2,13300000000000000),(2,'https://www.example.org/b','B',1,0),"
+          "(3,'file:///C:/x.html','L',1,0);"
+          "INSERT INTO visits(id,url,visit_time,from_visit,transition,visit_duration,opener_visit) VALUES"
+          "(1,1,13300000000000000,0,1,2500,0),(2,2,13300000001000000,1,0,0,0);");
+  auto r = Cli(L"sites --file " + Quote(db) + L" --browser chrome");
+  ASSERT_EQ(r.exitCode, 0u) << r.err;
+  auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  EXPECT_EQ(lines[0],
+            "{\"Browser\":3,\"BrowserName\":\"chrome\",\"Id\":1,\"Url\":\"www.example.org\",\"Host\":\"www.example.org\","
+            "\"UserName\":\"\",\"Title\":\"B\",\"Visits\":3,\"IsFireFoxBookmark\":false,"
+            "\"LastVisit\":\"2022-06-18T04:26:40.000Z\"}");
+  r = Cli(L"sites --file " + Quote(db) + L" --browser chrome --no-compact --show-local");
+  EXPECT_EQ(Lines(r.out).size(), 3u);
+  EXPECT_NE(r.out.find("\"Title\":\"A \xC3\xA9\""), std::string::npos) << "UTF-8 output";
+  EXPECT_NE(r.out.find("\"LastVisit\":\"\""), std::string::npos) << "no time: empty";
+  r = Cli(L"visits --tree --file " + Quote(db) + L" --browser chrome");
+  lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_NE(lines[1].find("\"Level\":1,\"ParentId\":1"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[0].find("\"Line2\":\"Typed ; 2 ms duration ; Titel=A \xC3\xA9\""), std::string::npos) << lines[0];
+
+  struct Bad {
+    const wchar_t* args;
+    DWORD code;
+  } bad[] = {{L"sites --file x", 2},          {L"sites --user a --all-users", 2}, {L"sites --browser opera", 2},
+             {L"sites --delete", 2},          {L"sites --user ..\\x", 2},         {L"visits --bogus", 2},
+             {L"logins --file nothere.json --browser firefox", 1}};
+  for (auto& b : bad) EXPECT_EQ(Cli(b.args).exitCode, b.code) << str::WideToUtf8(b.args);
+}
+
+TEST_F(CliBrowserDataTest, DeletePassOnAnAccountReportsBackups) {
+  // An account folder of its own in the test prefix's users folder.
+  std::wstring account = L"lmtest" + std::to_wstring(GetTickCount() % 100000);
+  auto acc = fixtures::LayoutFor(L"C:\\Users", account);
+  std::wstring db = acc.ChromeFile(L"history");
+  ASSERT_TRUE(fixtures::CreateDatabase(db, Schema::ChromiumHistory));
+  Sql(db, "INSERT INTO urls(id,url,title,visit_count,last_visit_time) VALUES(1,'https://a.example/','A',1,0);"
+          "INSERT INTO keyword_search_terms VALUES(1,1,'cats','cats');");
+  auto r = Cli(L"searches --user " + account);
+  EXPECT_EQ(Lines(r.out).size(), 1u) << r.out << r.err;
+  EXPECT_EQ(Cli(L"searches --delete --user " + account).exitCode, 2u) << "--yes is required";
+  r = Cli(L"searches --delete --yes --user " + account);
+  EXPECT_EQ(r.exitCode, 0u) << r.err;
+  EXPECT_NE(r.out.find("\"deleted\":true,\"refused\":[],\"backups\":["), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("history-LM"), std::string::npos) << r.out;
+  EXPECT_EQ(fixtures::QueryInt(db, "SELECT count(*) FROM keyword_search_terms"), 0);
+  EXPECT_EQ(fixtures::QueryInt(db, "SELECT count(*) FROM urls"), 1);
+  r = Cli(L"searches --user " + account);
+  EXPECT_EQ(r.out, "");
+  testing_support::RunProcess(L"cmd /c rd /s /q " + Quote(L"C:\\Users\\" + account), 20000);
+}
+
+}  // namespace
+
+namespace {
+
+// A running Firefox (our helper started under that name) keeps its history; the console's
+// --close-browsers ends it and the retried pass deletes.
+TEST_F(CliBrowserDataTest, RunningFirefoxRefusesUntilClosed) {
+  std::wstring account = L"lmfx" + std::to_wstring(GetTickCount() % 100000);
+  auto acc = fixtures::LayoutFor(L"C:\\Users", account);
+  std::wstring places = acc.FirefoxProfile(L"p") + L"places.sqlite";
+  ASSERT_TRUE(fixtures::CreateDatabase(places, Schema::FirefoxPlaces));
+  Sql(places, "INSERT INTO moz_places(id,url,title,visit_count,guid) VALUES(1,'https://a.example/','A',1,'a');"
+              "INSERT INTO moz_historyvisits(id,from_visit,place_id,visit_date,visit_type) VALUES(1,0,1,1700000000000000,1);");
+  std::wstring fakeFirefox = scratch_ / L"firefox.exe", other = scratch_ / L"other.sqlite";
+  ASSERT_TRUE(CopyFileW((testing_support::TestExeDir() + L"\\bd_lock_holder.exe").c_str(), fakeFirefox.c_str(), FALSE));
+  ASSERT_TRUE(fixtures::CreateDatabase(other, Schema::FirefoxFormHistory));
+  testing_support::ChildProcess firefox;
+  ASSERT_TRUE(firefox.Start(Quote(fakeFirefox) + L" " + Quote(other) + L" " + Quote(scratch_ / L"ready")));
+  ASSERT_TRUE(testing_support::WaitFor([&] { return testing_support::FileExists(scratch_ / L"ready"); }, 20000));
+  ASSERT_GE(CountProcessesByName(L"firefox.exe"), 1);
+
+  auto r = Cli(L"sites --delete --yes --user " + account);
+  EXPECT_EQ(r.exitCode, 1u);
+  EXPECT_NE(r.out.find("\"deleted\":false,\"refused\":[\"firefox\"]"), std::string::npos) << r.out;
+  EXPECT_EQ(fixtures::QueryInt(places, "SELECT count(*) FROM moz_places"), 1);
+  r = Cli(L"visits --delete --yes --user " + account);
+  EXPECT_NE(r.out.find("\"refused\":[\"firefox\"]"), std::string::npos) << r.out;
+  EXPECT_EQ(fixtures::QueryInt(places, "SELECT count(*) FROM moz_historyvisits"), 1);
+
+  r = Cli(L"visits --delete --yes --close-browsers --user " + account);
+  EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+  EXPECT_TRUE(firefox.WaitExit(5000)) << "the browser was ended";
+  EXPECT_EQ(fixtures::QueryInt(places, "SELECT count(*) FROM moz_historyvisits"), 0);
+  EXPECT_TRUE(testing_support::FileExists(acc.FirefoxProfile(L"p") + L"places-LM.sqlite"));
+  testing_support::RunProcess(L"cmd /c rd /s /q " + Quote(L"C:\\Users\\" + account), 20000);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "app/Str.h"
+#include "browserdata/nogui_WebCommon.h"
+#include "browserdata/nogui_WebSites.h"
+
+namespace {
+
+// Both values stored as doubles (the x87 unit may otherwise compare a wider register copy).
+bool SameDouble(double a, double b) {
+  volatile double x = a, y = b;
+  return x == y;
+}
+
+// The cached conversion must give bit-identical results to the one-value conversions.
+TEST(WebCommon, CachedTimeConversionEqualsTheDirectOne) {
+  std::mt19937_64 rng(7);
+  std::vector<int64_t> chromium = {0, 1, 9999999999LL, 10000000000LL, -5, 13300000000000000LL};
+  std::vector<int64_t> firefox = {0, 1000000, -1000000, 1700000000000000LL, -11644473600000001LL};
+  // Two years of values in time order and shuffled, crossing every change of the zone's rules.
+  const int64_t chromeStart = 13340000000000000LL, fxStart = 1700000000000000LL, span = 2 * 366LL * 86400 * 1000000;
+  for (int i = 0; i < 4000; ++i) {
+    int64_t step = span / 4000 * i + (int64_t)(rng() % 1000000);
+    chromium.push_back(chromeStart + step);
+    firefox.push_back(fxStart + step);
+  }
+  for (int i = 0; i < 2000; ++i) {
+    chromium.push_back(chromeStart + (int64_t)(rng() % (uint64_t)span));
+    firefox.push_back(fxStart + (int64_t)(rng() % (uint64_t)span));
+  }
+  webdata::TLocalTimeConverter c;
+  for (int64_t v : chromium) ASSERT_TRUE(SameDouble(c.Chromium(v), ChromiumTimeToDateTime(v))) << v;
+  for (int64_t v : firefox) ASSERT_TRUE(SameDouble(c.FireFox(v), FireFoxTimeToDateTime(v))) << v;
+}
+
+TEST(WebCommon, UpperCaseTestsAgreeWithTheExactUpperCasing) {
+  const wchar_t* texts[] = {L"file:///C:/a", L"FiLe://x", L"https://a/file:/", L"fil", L"", L"xfile://",
+                            L"f\x0131le://x", L"\x00E9t\x00E9 file://", L"HTTPS://x", L"hTtP://x", L"h\x0131tp://"};
+  for (const wchar_t* t : texts) {
+    std::wstring u = str::Upper(t);
+    for (const wchar_t* w : {L"FILE://", L"HTTP://", L"HTTPS://"}) {
+      EXPECT_EQ(webdata::UpperContains(t, w), u.find(w) != std::wstring::npos) << str::WideToUtf8(t);
+      EXPECT_EQ(webdata::UpperStartsWith(t, w), u.rfind(w, 0) == 0) << str::WideToUtf8(t);
+    }
+  }
+}
+
+TEST(WebCommon, KeyValueSplitting) {
+  auto kv = webdata::SplitKeyValues(L" \"A\" : \"1\", b:2 ,c, \"d\":\"x,y\" ,z");
+  ASSERT_EQ(kv.size(), 5u) << "a last piece of one character is dropped";
+  EXPECT_EQ(kv[0].Key, L"A");
+  EXPECT_EQ(kv[0].Value, L"1");
+  EXPECT_EQ(kv[1].Value, L"2");
+  EXPECT_EQ(kv[2].Key, L"c");
+  EXPECT_EQ(kv[2].Value, L"");
+  EXPECT_EQ(kv[3].Key, L"d");
+  EXPECT_EQ(kv[3].Value, L"") << "a quoted value is cut at its comma, then loses its first and last character";
+  EXPECT_EQ(webdata::ToInt64Def0(L"12a"), 0);
+  EXPECT_EQ(webdata::BackupNameBeforeExt(L"C:\\p\\places.sqlite"), L"C:\\p\\places-LM.sqlite");
+}
+
+}  // namespace
