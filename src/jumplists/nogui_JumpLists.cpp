@@ -84,7 +84,15 @@ bool JumpList_TypeVisible(const std::wstring& path, bool showFiles, bool showFol
 }
 
 bool JumpList_IsDropboxPath(const std::wstring& path) {
-  return path.size() >= 10 && str::Upper(path.substr(1, 9)) == L":\\DROPBOX";
+  // Only ASCII letters upper-case to these, so a plain comparison does without a locale call per row.
+  static const wchar_t kMarker[] = L":\\DROPBOX";
+  if (path.size() < 10) return false;
+  for (size_t i = 0; i < 9; ++i) {
+    wchar_t c = path[1 + i];
+    if (c >= L'a' && c <= L'z') c = (wchar_t)(c - L'a' + L'A');
+    if (c != kMarker[i]) return false;
+  }
+  return true;
 }
 
 double JumpList_FileTimeToDateTime(uint64_t fileTime) {
@@ -139,6 +147,7 @@ void TJumpList::RebuildRowIndex() {
 void TJumpList::Search_all(const std::wstring& UserName) {
   LAST_SEARCH_TOTAL_FILES = 0;
   TTreeUpdate update(fTree);
+  ComScope com;  // once for the whole search; the per-file scopes below only count up and down
   std::wstring roaming = GetRoamingAppDataPath(UserName);
   if (roaming.empty()) return;
   RebuildRowIndex();

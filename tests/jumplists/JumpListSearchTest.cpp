@@ -313,3 +313,28 @@ TEST_F(JumpListSearch, ALockedListCountsOneErrorPerPass) {
   EXPECT_FALSE(FileExistsW(acc.ListFile(kWordId)));
   EXPECT_TRUE(FileExistsW(locked));
 }
+
+TEST(JumpListRules, TypeAndDropboxRulesOnSinglePaths) {
+  struct Case {
+    const wchar_t* path;
+    bool file, folder, other, dropbox;
+  } cases[] = {
+      {L"C:\\Docs\\a.txt", true, false, false, false},
+      {L"C:\\Docs\\Folder", false, true, false, false},
+      {L"C:\\Docs.old\\Folder\\", false, true, false, false},
+      {L"C:\\", false, true, false, false},
+      {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", false, false, true, false},
+      {L"D:\\Dropbox", false, true, false, true},
+      {L"d:\\dRoPbOx\\notes.md", true, false, false, true},
+      {L"D:\\DropboxArchive\\x", false, true, false, true},
+      {L"D:\\Dropbo", false, true, false, false},
+      {L"C:\\Users\\Dropbox\\x.txt", true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    std::string what = str::WideToUtf8(c.path);
+    EXPECT_EQ(JumpList_TypeVisible(c.path, true, false, false), c.file) << what;
+    EXPECT_EQ(JumpList_TypeVisible(c.path, false, true, false), c.folder) << what;
+    EXPECT_EQ(JumpList_TypeVisible(c.path, false, false, true), c.other) << what;
+    EXPECT_EQ(JumpList_IsDropboxPath(c.path), c.dropbox) << what;
+  }
+}
