@@ -1,7 +1,9 @@
 // Benchmark of the jump list reader: a full Search_all over many jump lists and shortcuts against
 // the bare cost of opening and reading the same destlist streams and loading the same shortcuts,
 // measured in the same process. Prints the ratio (target: at most 1.3).
-//   bench_jumplists.exe [--lists N] [--entries N] [--links N] [--rounds N]
+//   bench_jumplists.exe [--lists N] [--entries N] [--links N] [--rounds N] [--dir FOLDER]
+// --dir keeps the fixtures in FOLDER and reuses them on the next run (making 2,000 shortcuts takes
+// minutes under Wine).
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -92,7 +94,9 @@ void RemoveTree(const std::wstring& folder) {
 
 int wmain(int argc, wchar_t** argv) {
   int lists = 300, entries = 10000, links = 2000, rounds = 4;
+  std::wstring keepDir;
   for (int i = 1; i + 1 < argc; i += 2) {
+    if (!wcscmp(argv[i], L"--dir")) keepDir = argv[i + 1];
     int v = _wtoi(argv[i + 1]);
     if (v < 0) continue;
     if (!wcscmp(argv[i], L"--lists")) lists = v;
@@ -105,7 +109,8 @@ int wmain(int argc, wchar_t** argv) {
 
   wchar_t tmp[MAX_PATH];
   GetTempPathW(MAX_PATH, tmp);
-  std::wstring root = std::wstring(tmp) + L"lm_bench_jumplists_" + std::to_wstring(GetCurrentProcessId());
+  std::wstring root = keepDir.empty() ? std::wstring(tmp) + L"lm_bench_jumplists_" + std::to_wstring(GetCurrentProcessId())
+                                      : keepDir;
   std::wstring users = root + L"\\Users";
   std::wstring recent = users + L"\\bench\\AppData\\Roaming\\Microsoft\\Windows\\Recent\\";
   std::wstring auto_ = recent + L"AutomaticDestinations\\";
@@ -118,6 +123,7 @@ int wmain(int argc, wchar_t** argv) {
   uint64_t t = jlfix::FileTimeOf(2026, 1, 1, 8, 0, 0);
   int made = 0;
   if (lists == 0) entries = 0;
+  if (!keepDir.empty() && !Files(auto_, L"*.automaticDestinations-ms").empty()) lists = links = 0;  // reuse
   for (int l = 0; l < lists; ++l) {
     std::vector<jlfix::DestEntry> es;
     int n = entries / lists + (l < entries % lists ? 1 : 0);
@@ -139,8 +145,11 @@ int wmain(int argc, wchar_t** argv) {
   auto made_ = std::chrono::steady_clock::now();
   std::vector<std::wstring> listFiles = Files(auto_, L"*.automaticDestinations-ms");
   std::vector<std::wstring> linkFiles = Files(recent, L"*.lnk");
-  std::printf("fixtures: %zu jump lists, %d entries, %zu shortcuts (made in %.1f s)\n", listFiles.size(), made,
-              linkFiles.size(), Seconds(start, made_));
+  if (made > 0 || links > 0)
+    std::printf("fixtures: %zu jump lists, %d entries, %zu shortcuts (made in %.1f s)\n", listFiles.size(), made,
+                linkFiles.size(), Seconds(start, made_));
+  else
+    std::printf("fixtures: %zu jump lists, %zu shortcuts (reused)\n", listFiles.size(), linkFiles.size());
 
   // Warm-up of both paths (file cache, COM classes), then rounds in alternating order; the best
   // time of each side counts, in wall-clock and in CPU time.
@@ -184,6 +193,36 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("round %d: bare %.3f s (cpu %.3f), Search_all %.3f s (cpu %.3f, %zu rows)\n", r, bw, bc, sw, sc, rows);
   }
   {
+    // The two halves apart: each jump list and each shortcut read into a fresh list, against the
+    // bare read of the same files.
+    double bl = 1e30, bk = 1e30, sl = 1e30, sk = 1e30;
+    for (int r = 0; r < 2; ++r) {
+      auto a = std::chrono::steady_clock::now();
+      BareRead(listFiles, {});
+      auto b = std::chrono::steady_clock::now();
+      BareRead({}, linkFiles);
+      auto c = std::chrono::steady_clock::now();
+      for (const auto& f : listFiles) {
+        TVirtualDrawTree t1;
+        TJumpList j1(t1);
+        j1.Search_File(f, L"App", false, L"bench");
+      }
+      auto d = std::chrono::steady_clock::now();
+      for (const auto& f : linkFiles) {
+        TVirtualDrawTree t1;
+        TJumpList j1(t1);
+        j1.Search_LinkFile(f, L"bench");
+      }
+      auto e = std::chrono::steady_clock::now();
+      bl = std::min(bl, Seconds(a, b));
+      bk = std::min(bk, Seconds(b, c));
+      sl = std::min(sl, Seconds(c, d));
+      sk = std::min(sk, Seconds(d, e));
+    }
+    std::printf("jump lists: bare %.3f s, read %.3f s (%.2f); shortcuts: bare %.3f s, read %.3f s (%.2f)\n", bl, sl,
+                sl / bl, bk, sk, sk / bk);
+  }
+  {
     // Parts of the search that the bare read has no counterpart for, for the record.
     TVirtualDrawTree tree;
     TJumpList jl(tree);
@@ -205,6 +244,6 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::printf("ratio Search_all / bare read = %.2f wall-clock, %.2f cpu (target <= 1.30)\n", bestSearch / bestBare,
               bestSearchCpu / bestBareCpu);
-  RemoveTree(root);
+  if (keepDir.empty()) RemoveTree(root);
   return 0;
 }

@@ -32,7 +32,7 @@ double NowDateTime() {
 }
 
 // Files (not folders) matching a pattern directly in a folder, as full paths.
-std::vector<std::wstring> ListFiles(const std::wstring& folder, const wchar_t* pattern, bool upperCase) {
+std::vector<std::wstring> ListFiles(const std::wstring& folder, const wchar_t* pattern) {
   std::vector<std::wstring> files;
   WIN32_FIND_DATAW fd;
   UniqueFindHandle h(FindFirstFileExW(str::LongPath(folder + pattern).c_str(), FindExInfoBasic, &fd,
@@ -40,8 +40,7 @@ std::vector<std::wstring> ListFiles(const std::wstring& folder, const wchar_t* p
   if (!h) return files;
   do {
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    std::wstring path = folder + fd.cFileName;
-    files.push_back(upperCase ? str::Upper(path) : path);
+    files.push_back(folder + fd.cFileName);
   } while (FindNextFileW(h.get(), &fd));
   return files;
 }
@@ -152,14 +151,16 @@ void TJumpList::Search_all(const std::wstring& UserName) {
   if (roaming.empty()) return;
   RebuildRowIndex();
 
-  std::vector<std::wstring> lists = ListFiles(JumpListFolderOf(roaming), L"*.automaticDestinations-ms", true);
+  // The AppID comes from the upper-cased name; the file is opened by the name the folder lists, since
+  // a name in another case costs a case-insensitive directory scan on case-sensitive file systems.
+  std::vector<std::wstring> lists = ListFiles(JumpListFolderOf(roaming), L"*.automaticDestinations-ms");
   if (!lists.empty()) {
     LAST_SEARCH_TOTAL_FILES += (int32_t)lists.size();
     App_Hashes_Init();
   }
   std::wstring quickAccessFile, quickAccessName, quickAccessId;
   for (const auto& file : lists) {
-    std::wstring appId = str::Lower(AppIdFromJumpListFileName(file));
+    std::wstring appId = str::Lower(AppIdFromJumpListFileName(str::Upper(file)));
     if (appId == kQuickAccessAppId) {
       // Read last, so that its entries can be compared with those of every other application.
       quickAccessFile = file;
@@ -177,7 +178,7 @@ void TJumpList::Search_all(const std::wstring& UserName) {
 
   std::wstring recent = RecentFolderOf(roaming);
   Log(L"Folder=" + recent);
-  std::vector<std::wstring> links = ListFiles(recent, L"*.lnk", false);
+  std::vector<std::wstring> links = ListFiles(recent, L"*.lnk");
   LAST_SEARCH_TOTAL_FILES += (int32_t)links.size();
   for (const auto& link : links) {
     Application_ProcessMessages();
@@ -222,25 +223,26 @@ void TJumpList::ReadJumpListFile(const std::wstring& FileName, const std::wstrin
     Log(L"*** destlist stream too large (" + str::UIntToStr(size) + L" bytes): " + FileName);
     return;
   }
-  std::vector<uint8_t> buffer;
+  // One buffer for all files of a search instead of a fresh block per file.
+  std::vector<uint8_t>& buffer = streamBuffer_;
   try {
-    buffer.resize((size_t)size);
+    if (buffer.size() < size) buffer.resize((size_t)size);
   } catch (const std::bad_alloc&) {
     Log(L"*** ReadStream failed!");
     return;
   }
   size_t done = 0;
-  while (done < buffer.size()) {
+  while (done < size) {
     ULONG got = 0;
-    HRESULT hr = stream->Read(buffer.data() + done, (ULONG)(buffer.size() - done), &got);
+    HRESULT hr = stream->Read(buffer.data() + done, (ULONG)(size - done), &got);
     if (FAILED(hr) || got == 0) break;
     done += got;
   }
-  if (done != buffer.size()) {
+  if (done != size) {
     Log(L"*** ReadStream failed!");
     return;
   }
-  TDestListWalk walk = WalkDestList(buffer.data(), buffer.size(), [&](const TDestListEntry& e) {
+  TDestListWalk walk = WalkDestList(buffer.data(), (size_t)size, [&](const TDestListEntry& e) {
     Add_Node(std::wstring(e.Path, e.PathLength), e.Calls, is_QuickAccess, UserName, GUID, e.LastUsedFileTime, appId, FileName);
   });
   if (walk.Truncated) {
@@ -377,7 +379,7 @@ bool TJumpList::Delete_all(int& Errors, TJumpListProgress* ProgressBar, const st
   // The shell rewrites jump lists while files are being removed; later passes catch those.
   std::wstring lists = JumpListFolderOf(roaming);
   for (int pass = 0; pass < 4; ++pass) {
-    std::vector<std::wstring> files = ListFiles(lists, L"*.automaticDestinations-ms", false);
+    std::vector<std::wstring> files = ListFiles(lists, L"*.automaticDestinations-ms");
     for (const auto& f : files) {
       if (FileExistsW(f) && !Delete_ToRecycleBin(f)) ++Errors;
       if (pass == 0) step();
@@ -390,7 +392,7 @@ bool TJumpList::Delete_all(int& Errors, TJumpListProgress* ProgressBar, const st
 
   std::wstring recent = RecentFolderOf(roaming);
   Log(L"Recent-Folder=" + recent);
-  for (const auto& f : ListFiles(recent, L"*.lnk", false)) {
+  for (const auto& f : ListFiles(recent, L"*.lnk")) {
     if (!Delete_ToRecycleBin(f)) ++Errors;
     step();
     Application_ProcessMessages();

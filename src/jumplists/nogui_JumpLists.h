@@ -112,6 +112,7 @@ class TJumpList {
   // a search look here instead of walking the whole list for each object.
   std::unordered_set<std::wstring> rowIndex_;
   std::unordered_set<std::wstring> recentRowIndex_;
+  std::vector<uint8_t> streamBuffer_;
 };
 
 bool Delete_ToRecycleBin(const std::wstring& path);

@@ -261,6 +261,17 @@ TEST_F(JumpListSearch, CompareOrdersEveryColumn) {
   EXPECT_NE(JumpList_CellText(a, 3), L"");
 }
 
+TEST(JumpListRules, TimesWindowsCannotRepresentShowTheTimeOfReading) {
+  EXPECT_EQ(JumpList_FileTimeToDateTime(0), 0.0);
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  FILETIME ft;
+  SystemTimeToFileTime(&st, &ft);
+  double now = (double)(((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime) / 864000000000.0 - 109205.0;
+  EXPECT_NEAR(JumpList_FileTimeToDateTime(0xFFFFFFFFFFFFFFFFULL), now, 1.0 / 24);
+  EXPECT_NEAR(JumpList_FileTimeToDateTime(jlfix::FileTimeOf(2000, 1, 1, 12, 0, 0)), 36526.5, 1.0);
+}
+
 // ---- deletion ----------------------------------------------------------------------------------
 
 TEST_F(JumpListSearch, DeleteMovesEveryListAndShortcutAway) {
