@@ -300,6 +300,12 @@ TEST_F(JumpListSearch, DeleteMovesEveryListAndShortcutAway) {
   EXPECT_FALSE(FileExistsW(acc.Recent + L"c.txt.lnk"));
   EXPECT_TRUE(FileExistsW(acc.Recent + L"Sub\\keep.lnk"));
   EXPECT_TRUE(log.Contains(L"Recent-Folder=" + acc.Recent));
+  // Under Wine the Recycle Bin is the freedesktop trash that the test run keeps in its prefix.
+  wchar_t xdg[1024] = {};
+  if (GetEnvironmentVariableW(L"XDG_DATA_HOME", xdg, 1024) && xdg[0] == L'/') {
+    std::wstring trash = L"Z:" + str::ReplaceAll(xdg, L"/", L"\\") + L"\\Trash\\files\\";
+    EXPECT_TRUE(FileExistsW(trash + L"c.txt.lnk")) << str::WideToUtf8(trash);
+  }
 }
 
 TEST_F(JumpListSearch, ALockedListCountsOneErrorPerPass) {
