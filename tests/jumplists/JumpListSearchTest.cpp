@@ -5,6 +5,7 @@
 
 #include "JumpListTestSupport.h"
 #include "app/Log.h"
+#include "jumplists/nogui_DestList.h"
 
 using namespace jltest;
 using testing_support::LogCapture;
@@ -86,6 +87,19 @@ TEST(JumpListFile, SmallStrangeAndBrokenFilesAddNothingAndSayWhy) {
   EXPECT_TRUE(log.Contains(L"*** OpenStorageEx failed = " + acc.ListFile(L"5555555555555555")));
   EXPECT_TRUE(log.ContainsPart(L"runs past the end of the stream"));
   EXPECT_TRUE(log.ContainsPart(acc.ListFile(L"6666666666666666")));
+}
+
+TEST(JumpListFile, AnOversizedStreamIsRefusedBeforeItIsRead) {
+  ScratchAccount acc;
+  LogCapture log;
+  std::string big = jlfix::BuildDestList(4, {{L"C:\\never.txt", 1}});
+  big.resize((size_t)kDestListMaxStreamSize + 1, '\0');
+  ASSERT_TRUE(jlfix::WriteJumpListFile(acc.ListFile(L"8888888888888888"), big));
+  TVirtualDrawTree tree;
+  TJumpList jl(tree);
+  jl.Search_File(acc.ListFile(L"8888888888888888"), L"App", false, L"");
+  EXPECT_EQ(tree.TotalCount(), 0u);
+  EXPECT_TRUE(log.ContainsPart(L"*** destlist stream too large"));
 }
 
 class JumpListSearch : public testing::Test {
