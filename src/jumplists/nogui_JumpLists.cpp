@@ -1,0 +1,457 @@
+#include "jumplists/nogui_JumpLists.h"
+
+#include <objbase.h>
+#include <objidl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <new>
+
+#include "app/Handles.h"
+#include "app/Log.h"
+#include "app/MessagePump.h"
+#include "app/Str.h"
+#include "browserdata/nogui_CommonWebStuff.h"
+#include "i18n/Messages.h"
+#include "jumplists/nogui_DestList.h"
+
+namespace {
+
+constexpr double kDaysFrom1601To1899 = 109205.0;  // 1601-01-01 .. 1899-12-30
+constexpr double kTicksPerDay = 864000000000.0;   // 100 ns ticks
+
+double LocalTicksToDateTime(uint64_t ticks) { return (double)ticks / kTicksPerDay - kDaysFrom1601To1899; }
+
+double NowDateTime() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  FILETIME ft;
+  if (!SystemTimeToFileTime(&st, &ft)) return 0;
+  return LocalTicksToDateTime(((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime);
+}
+
+// Files (not folders) matching a pattern directly in a folder, as full paths.
+std::vector<std::wstring> ListFiles(const std::wstring& folder, const wchar_t* pattern) {
+  std::vector<std::wstring> files;
+  WIN32_FIND_DATAW fd;
+  UniqueFindHandle h(FindFirstFileExW(str::LongPath(folder + pattern).c_str(), FindExInfoBasic, &fd,
+                                      FindExSearchNameMatch, nullptr, 0));
+  if (!h) return files;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    files.push_back(folder + fd.cFileName);
+  } while (FindNextFileW(h.get(), &fd));
+  return files;
+}
+
+// Ends a tree update on every way out of a search.
+struct TTreeUpdate {
+  TVirtualDrawTree& tree;
+  explicit TTreeUpdate(TVirtualDrawTree& t) : tree(t) { tree.BeginUpdate(); }
+  ~TTreeUpdate() { tree.EndUpdate(); }
+};
+
+// Shortcut times as the shell's DOS date-time keeps them: local time, two-second steps.
+double LinkFileDateTime(const std::wstring& file) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(str::LongPath(file).c_str(), GetFileExInfoStandard, &data)) return 0;
+  FILETIME local, rounded;
+  WORD dosDate = 0, dosTime = 0;
+  if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) || !FileTimeToDosDateTime(&local, &dosDate, &dosTime) ||
+      !DosDateTimeToFileTime(dosDate, dosTime, &rounded))
+    return 0;
+  return LocalTicksToDateTime(((uint64_t)rounded.dwHighDateTime << 32) | rounded.dwLowDateTime);
+}
+
+std::wstring RecentFolderOf(const std::wstring& roaming) { return roaming + L"Microsoft\\Windows\\Recent\\"; }
+std::wstring JumpListFolderOf(const std::wstring& roaming) { return RecentFolderOf(roaming) + L"AutomaticDestinations\\"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// rules
+
+bool JumpList_TypeVisible(const std::wstring& path, bool showFiles, bool showFolders, bool showOther) {
+  bool fileSystem = path.find(L":\\") != std::wstring::npos;
+  std::wstring trimmed = path;
+  if (!trimmed.empty() && trimmed.back() == L'\\') trimmed.pop_back();
+  size_t slash = trimmed.rfind(L'\\');
+  std::wstring name = slash == std::wstring::npos ? std::wstring() : trimmed.substr(slash + 1);
+  bool dotted = name.find(L'.') != std::wstring::npos;
+  return (showFiles && fileSystem && dotted) || (showFolders && fileSystem && !dotted) || (showOther && !fileSystem);
+}
+
+bool JumpList_IsDropboxPath(const std::wstring& path) {
+  // Only ASCII letters upper-case to these, so a plain comparison does without a locale call per row.
+  static const wchar_t kMarker[] = L":\\DROPBOX";
+  if (path.size() < 10) return false;
+  for (size_t i = 0; i < 9; ++i) {
+    wchar_t c = path[1 + i];
+    if (c >= L'a' && c <= L'z') c = (wchar_t)(c - L'a' + L'A');
+    if (c != kMarker[i]) return false;
+  }
+  return true;
+}
+
+double JumpList_FileTimeToDateTime(uint64_t fileTime) {
+  if (fileTime == 0) return 0;
+  FILETIME utc{(DWORD)fileTime, (DWORD)(fileTime >> 32)}, local;
+  SYSTEMTIME st;
+  // A time Windows cannot represent gets the time of reading, as the list has always shown it.
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st)) return NowDateTime();
+  return LocalTicksToDateTime(((uint64_t)local.dwHighDateTime << 32) | local.dwLowDateTime);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TJumpList::TJumpList(TVirtualDrawTree& tree) : fTree(tree) {
+  folders_ = TKnownFolderPrefixes::FromSystem();
+  exeContext_ = TExePathContext::FromSystem();
+  SystemAppDataKey = L"Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\SystemAppData";
+  PackagesKey = L"Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\Repository\\Packages";
+  fTree.OnCompareNodes = [this](TVirtualDrawTree& t, TVirtualNode* a, TVirtualNode* b, int column) {
+    return DefaultEvent_CompareNodes(t, a, b, column);
+  };
+  fTree.OnDrawNode = [this](TVirtualDrawTree& t, const TVTPaintInfo& info) { DefaultEvent_DrawNode(t, info); };
+  fTree.OnHeaderClick = TVTree_DefaultEvents::OnHeaderClick;
+  fTree.OnHeaderDblClick = TVTree_DefaultEvents::OnHeaderClick;
+}
+
+TJumpList::~TJumpList() {
+  // The tree outlives us; its callbacks must not call into a freed object.
+  fTree.OnCompareNodes = nullptr;
+  fTree.OnDrawNode = nullptr;
+}
+
+std::wstring TJumpList::RowKey(const std::wstring& userName, const std::wstring& object) {
+  std::wstring key = userName;
+  key.push_back(L'\0');
+  key += object;
+  return key;
+}
+
+void TJumpList::RebuildRowIndex() {
+  rowIndex_.clear();
+  recentRowIndex_.clear();
+  fTree.ForEach([&](TVirtualNode* n) {
+    if (const TJumpListNode* d = fTree.GetNodeData<TJumpListNode>(n)) {
+      std::wstring key = RowKey(d->UserName, d->OpenedObject);
+      if (d->OpenedWith == kRecentFolderName) recentRowIndex_.insert(key);
+      rowIndex_.insert(std::move(key));
+    }
+  });
+}
+
+void TJumpList::Search_all(const std::wstring& UserName) {
+  LAST_SEARCH_TOTAL_FILES = 0;
+  TTreeUpdate update(fTree);
+  ComScope com;  // once for the whole search; the per-file scopes below only count up and down
+  std::wstring roaming = GetRoamingAppDataPath(UserName);
+  if (roaming.empty()) return;
+  RebuildRowIndex();
+
+  // The AppID comes from the upper-cased name; the file is opened by the name the folder lists, since
+  // a name in another case costs a case-insensitive directory scan on case-sensitive file systems.
+  std::vector<std::wstring> lists = ListFiles(JumpListFolderOf(roaming), L"*.automaticDestinations-ms");
+  if (!lists.empty()) {
+    LAST_SEARCH_TOTAL_FILES += (int32_t)lists.size();
+    App_Hashes_Init();
+  }
+  std::wstring quickAccessFile, quickAccessName, quickAccessId;
+  for (const auto& file : lists) {
+    std::wstring appId = str::Lower(AppIdFromJumpListFileName(str::Upper(file)));
+    if (appId == kQuickAccessAppId) {
+      // Read last, so that its entries can be compared with those of every other application.
+      quickAccessFile = file;
+      quickAccessName = Get_AppName(appId);
+      quickAccessId = appId;
+      continue;
+    }
+    ReadJumpListFile(file, Get_AppName(appId), false, UserName, appId);
+    Application_ProcessMessages();
+  }
+  if (!quickAccessFile.empty()) {
+    ReadJumpListFile(quickAccessFile, quickAccessName, true, UserName, quickAccessId);
+    Application_ProcessMessages();
+  }
+
+  std::wstring recent = RecentFolderOf(roaming);
+  Log(L"Folder=" + recent);
+  std::vector<std::wstring> links = ListFiles(recent, L"*.lnk");
+  LAST_SEARCH_TOTAL_FILES += (int32_t)links.size();
+  for (const auto& link : links) {
+    Application_ProcessMessages();
+    Log(L"lnk=" + link);
+    ReadLinkFile(link, UserName);
+  }
+
+  if (fTree.TotalCount() == 1) fTree.Clear();
+}
+
+void TJumpList::Search_File(const std::wstring& FileName, const std::wstring& GUID, bool is_QuickAccess,
+                            const std::wstring& UserName) {
+  RebuildRowIndex();
+  ReadJumpListFile(FileName, GUID, is_QuickAccess, UserName, str::Lower(AppIdFromJumpListFileName(FileName)));
+}
+
+void TJumpList::Search_LinkFile(const std::wstring& FileName, const std::wstring& UserName) {
+  RebuildRowIndex();
+  ReadLinkFile(FileName, UserName);
+}
+
+void TJumpList::ReadJumpListFile(const std::wstring& FileName, const std::wstring& GUID, bool is_QuickAccess,
+                                 const std::wstring& UserName, const std::wstring& appId) {
+  if (!FileExistsW(FileName)) return;
+  ComScope com;
+  ComPtr<IStorage> storage;
+  if (FAILED(StgOpenStorageEx(FileName.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, STGFMT_STORAGE, 0, nullptr, nullptr,
+                              IID_IStorage, storage.put_void()))) {
+    Log(L"*** OpenStorageEx failed = " + FileName);
+    return;
+  }
+  ComPtr<IStream> stream;
+  if (FAILED(storage->OpenStream(L"destlist", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.put()))) {
+    Log(L"*** OpenStream failed!");
+    return;
+  }
+  STATSTG stat{};
+  if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || stat.type != STGTY_STREAM) return;
+  uint64_t size = stat.cbSize.QuadPart;
+  if (size <= kDestListMinStreamSize) return;
+  if (size > kDestListMaxStreamSize) {
+    Log(L"*** destlist stream too large (" + str::UIntToStr(size) + L" bytes): " + FileName);
+    return;
+  }
+  // One buffer for all files of a search instead of a fresh block per file.
+  std::vector<uint8_t>& buffer = streamBuffer_;
+  try {
+    if (buffer.size() < size) buffer.resize((size_t)size);
+  } catch (const std::bad_alloc&) {
+    Log(L"*** ReadStream failed!");
+    return;
+  }
+  size_t done = 0;
+  while (done < size) {
+    ULONG got = 0;
+    HRESULT hr = stream->Read(buffer.data() + done, (ULONG)(size - done), &got);
+    if (FAILED(hr) || got == 0) break;
+    done += got;
+  }
+  if (done != size) {
+    Log(L"*** ReadStream failed!");
+    return;
+  }
+  TDestListWalk walk = WalkDestList(buffer.data(), (size_t)size, [&](const TDestListEntry& e) {
+    Add_Node(std::wstring(e.Path, e.PathLength), e.Calls, is_QuickAccess, UserName, GUID, e.LastUsedFileTime, appId, FileName);
+  });
+  if (walk.Truncated) {
+    Log(L"*** destlist entry at offset " + str::UIntToStr(walk.TruncatedAt) +
+        L" runs past the end of the stream, the rest is skipped: " + FileName);
+  }
+}
+
+void TJumpList::Add_Node(const std::wstring& path, uint32_t count, bool is_QuickAccess, const std::wstring& UserName,
+                         const std::wstring& appname, uint64_t filetime, const std::wstring& appId,
+                         const std::wstring& sourceFile) {
+  if (path.empty()) return;
+  bool shown = JumpList_TypeVisible(path, FLAG_SHOW_FILES, FLAG_SHOW_FOLDERS, FLAG_SHOW_OTHER) ||
+               (FLAG_SHOW_UNKNOWN_ONLY && appname == MESSAGE_UNKNOWN);
+  if (JumpList_IsDropboxPath(path)) shown = false;
+  std::wstring key = RowKey(UserName, path);
+  if (shown && FLAG_FILTER_QUICKACCESS && is_QuickAccess && rowIndex_.count(key)) shown = false;
+  if (!shown) return;
+  TJumpListNode node;
+  node.OpenedWith = appname;
+  node.UserName = UserName;
+  node.OpenedObject = path;
+  node.Calls = (int64_t)count;
+  node.LastUsed = JumpList_FileTimeToDateTime(filetime);
+  node.AppID = appId;
+  node.SourceFile = sourceFile;
+  fTree.AddChild(nullptr, std::move(node));
+  rowIndex_.insert(std::move(key));
+}
+
+void TJumpList::ReadLinkFile(const std::wstring& FileName, const std::wstring& UserName) {
+  TLinkTarget link = Read_LinkTarget(FileName);
+  if (!link.Ok) return;
+  std::wstring target = link.Target;
+  if (target.empty() && link.HasItemList) target = link.DisplayName;
+  if (target.find(L'~') != std::wstring::npos) target = Expand_ShortPath(target);
+  if (target.empty()) return;
+  std::wstring key = RowKey(UserName, target);
+  if (recentRowIndex_.count(key)) return;
+  if (FLAG_FILTER_RECENTFOLDER && rowIndex_.count(key)) return;
+  // Shortcuts have no application, so "unknown applications only" shows none of them.
+  if (FLAG_SHOW_UNKNOWN_ONLY || !JumpList_TypeVisible(target, FLAG_SHOW_FILES, FLAG_SHOW_FOLDERS, FLAG_SHOW_OTHER)) return;
+  TJumpListNode node;
+  node.OpenedWith = kRecentFolderName;
+  node.UserName = UserName;
+  node.Calls = 0;
+  node.OpenedObject = target;
+  node.LastUsed = LinkFileDateTime(FileName);
+  node.SourceFile = FileName;
+  fTree.AddChild(nullptr, std::move(node));
+  recentRowIndex_.insert(key);
+  rowIndex_.insert(std::move(key));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TLinkTarget Read_LinkTarget(const std::wstring& file) {
+  TLinkTarget r;
+  ComScope com;
+  auto fail = [&] {
+    Log(L"***Exception:" + file);
+    return TLinkTarget{};
+  };
+  ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void()))) return fail();
+  ComPtr<IPersistFile> persist;
+  if (FAILED(link.As(persist)) || FAILED(persist->Load(file.c_str(), STGM_READ))) return fail();
+
+  wchar_t buf[MAX_PATH + 1] = {};
+  WIN32_FIND_DATAW fd{};
+  if (FAILED(link->GetPath(buf, MAX_PATH, &fd, SLGP_SHORTPATH))) return fail();
+  buf[MAX_PATH] = L'\0';
+  r.Target = buf;
+  if (r.Target.empty()) {
+    buf[0] = L'\0';
+    if (FAILED(link->GetPath(buf, MAX_PATH, &fd, SLGP_RAWPATH))) return fail();
+    buf[MAX_PATH] = L'\0';
+    r.Target = ExpandEnvironmentText(buf);
+  }
+  if (r.Target.empty()) r.Target.assign(fd.cFileName, wcsnlen(fd.cFileName, MAX_PATH));
+  if (r.Target.empty()) {
+    buf[0] = L'\0';
+    if (FAILED(link->GetArguments(buf, MAX_PATH))) return fail();
+    buf[MAX_PATH] = L'\0';
+    r.Target = buf;
+  }
+  if (r.Target.empty()) {
+    PIDLIST_ABSOLUTE pidl = nullptr;
+    if (FAILED(link->GetIDList(&pidl))) return fail();
+    if (pidl) {
+      r.HasItemList = true;
+      SHFILEINFOW info{};
+      UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+      if (SHGetFileInfoW(reinterpret_cast<LPCWSTR>(pidl), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME))
+        r.DisplayName.assign(info.szDisplayName, wcsnlen(info.szDisplayName, MAX_PATH));
+      SetErrorMode(oldMode);
+      CoTaskMemFree(pidl);
+    }
+  }
+  r.Ok = true;
+  return r;
+}
+
+bool Delete_ToRecycleBin(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return false;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return false;
+  full.resize(n);
+  // A list of one path, ended by two zero characters.
+  full.push_back(L'\0');
+  full.push_back(L'\0');
+  SHFILEOPSTRUCTW op{};
+  op.hwnd = nullptr;
+  op.wFunc = FO_DELETE;
+  op.pFrom = full.c_str();
+  op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR | FOF_ALLOWUNDO;
+  return SHFileOperationW(&op) == 0 && !op.fAnyOperationsAborted;
+}
+
+bool TJumpList::Delete_all(int& Errors, TJumpListProgress* ProgressBar, const std::wstring& UserName) {
+  if (ProgressBar) {
+    ProgressBar->SetPosition(0);
+    ProgressBar->SetMax(LAST_SEARCH_TOTAL_FILES);
+  }
+  Application_ProcessMessages();
+  std::wstring roaming = GetRoamingAppDataPath(UserName);
+  if (roaming.empty()) return false;
+  auto step = [&] {
+    if (ProgressBar) ProgressBar->SetPosition(ProgressBar->Position() + 1);
+  };
+
+  // The shell rewrites jump lists while files are being removed; later passes catch those.
+  std::wstring lists = JumpListFolderOf(roaming);
+  for (int pass = 0; pass < 4; ++pass) {
+    std::vector<std::wstring> files = ListFiles(lists, L"*.automaticDestinations-ms");
+    for (const auto& f : files) {
+      if (FileExistsW(f) && !Delete_ToRecycleBin(f)) ++Errors;
+      if (pass == 0) step();
+      Application_ProcessMessages();
+    }
+    Application_ProcessMessages();
+    SleepEx(200, TRUE);
+    if (files.empty()) break;
+  }
+
+  std::wstring recent = RecentFolderOf(roaming);
+  Log(L"Recent-Folder=" + recent);
+  for (const auto& f : ListFiles(recent, L"*.lnk")) {
+    if (!Delete_ToRecycleBin(f)) ++Errors;
+    step();
+    Application_ProcessMessages();
+  }
+
+  SleepEx(100, TRUE);
+  Application_ProcessMessages();
+  std::wstring quickAccess = lists + kQuickAccessAppId + kJumpListExtension;
+  if (FileExistsW(quickAccess)) Delete_ToRecycleBin(quickAccess);
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int TJumpList::DefaultEvent_CompareNodes(TVirtualDrawTree& Sender, TVirtualNode* Node1, TVirtualNode* Node2, int Column) {
+  const TJumpListNode* a = Sender.GetNodeData<TJumpListNode>(Node1);
+  const TJumpListNode* b = Sender.GetNodeData<TJumpListNode>(Node2);
+  if (!a || !b) return 0;
+  switch (Column) {
+    case 0: return CompareTextNoCase(a->OpenedWith, b->OpenedWith);
+    case 1: return CompareTextNoCase(a->OpenedObject, b->OpenedObject);
+    case 2: return CompareInt64(a->Calls, b->Calls);
+    case 3: return CompareDouble(a->LastUsed, b->LastUsed);
+    case 4: return CompareTextNoCase(a->UserName, b->UserName);
+    default: return 0;
+  }
+}
+
+std::wstring JumpList_CellText(const TJumpListNode& d, int column) {
+  switch (column) {
+    case 0: return d.OpenedWith;
+    case 1: return d.OpenedObject;
+    case 2: return d.Calls > 0 ? str::IntToStr(d.Calls) : std::wstring();
+    case 3: return d.LastUsed != 0 ? DateTimeToStr(d.LastUsed) : std::wstring();
+    case 4: return d.UserName;
+    default: return {};
+  }
+}
+
+void TJumpList::DefaultEvent_DrawNode(TVirtualDrawTree& Sender, const TVTPaintInfo& PaintInfo) {
+  const TJumpListNode* d = Sender.GetNodeData<TJumpListNode>(PaintInfo.Node);
+  if (!d || !PaintInfo.Canvas) return;
+  std::wstring text = JumpList_CellText(*d, PaintInfo.Column);
+  if (text.empty()) return;
+  HDC dc = PaintInfo.Canvas;
+  static HFONT font = [] {
+    HDC screen = GetDC(nullptr);
+    int height = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma");
+  }();
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  COLORREF oldColor = SetTextColor(dc, PaintInfo.Selected && PaintInfo.Focused ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  int oldMode = SetBkMode(dc, TRANSPARENT);
+  RECT r = PaintInfo.ContentRect;
+  r.top += 2;
+  DrawTextW(dc, text.c_str(), (int)text.size(), &r, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  SetBkMode(dc, oldMode);
+  SetTextColor(dc, oldColor);
+  SelectObject(dc, oldFont);
+}
