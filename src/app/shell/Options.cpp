@@ -1,5 +1,7 @@
 #include "app/shell/Options.h"
 
+#include "i18n/Lang.h"
+#include "i18n/Languages.h"
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -10,6 +12,8 @@
 #include "app/Str.h"
 #include "app/shell/Dialogs.h"
 #include "app/shell/MainForm.h"
+#include "i18n/Lang.h"
+#include "i18n/Languages.h"
 #include "i18n/Messages.h"
 #include "i18n/Translation.h"
 #include "ui/Skin.h"
@@ -304,8 +308,20 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   HTMLabel_Options_GUI_TranslationLinkTarget =
       new THTMLabel(this, Pages[pgLanguage], L"HTMLabel_Options_GUI_TranslationLinkTarget", 20, 340, 500, 40);
   HTMLabel_Options_GUI_TranslationLinkTarget->OnAnchorClick = [](const std::wstring&) {
-    Log(L"link target requested: translation");
+    OpenLinkTarget(L"translation");
   };
+  // One row per translation of the language lists: name, translator, index into the lists.
+  {
+    const TLanguageLists& lists = LanguageLists();
+    std::vector<TLanguageMenuItem> items =
+        LanguageMenuItems(lists, AppContext().LanguageLcid, AppContext().ProgramFolder + L"\\Flags");
+    const std::wstring folder = AppContext().ProgramFolder + L"\\Translation";
+    for (size_t i = 0; i < items.size() && i < lists.Count(); ++i) {
+      ListView_Options_Language->AddItem(
+          {items[i].Caption, TranslatorNameOf(folder, lists.BaseNames[i]), std::to_wstring(i)});
+      LanguageBaseNames.push_back(lists.BaseNames[i]);
+    }
+  }
   ListView_Skins = new TListView(this, Pages[pgSkin], L"ListView_Skins", 20, 70, 500, 260);
   ListView_Skins->AddColumn(L"Skin", 480);
   ListBox_Cookies = new TListView(this, Pages[pgSafeCookies], L"ListBox_Cookies", 40, 130, 440, 200);
