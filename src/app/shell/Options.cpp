@@ -8,6 +8,7 @@
 
 #include "app/AppContext.h"
 #include "app/Log.h"
+#include "app/Options.h"
 #include "app/Registry.h"
 #include "app/Str.h"
 #include "app/shell/Dialogs.h"
@@ -468,30 +469,21 @@ void TForm_Options::FillCookieList() {
   for (const auto& c : CookieItems) ListBox_Cookies->AddItem({c});
 }
 
+// The live values of the check boxes, as the registry rules of app/Options.h see them.
+TOptionValues TForm_Options::CurrentValues() {
+  TOptionValues v;
+  for (const TOptionCheckBox& c : OptionCheckBoxes())
+    if (TCheckBox* cb = Box(c.Name)) v.Set(c.Name, cb->Checked());
+  return v;
+}
+
 void TForm_Options::LOAD_OPTIONS(bool for_DC_only) {
   if (for_DC_only) return;
   FillSkinList();
-  for (const TOptionBox& b : OptionBoxes()) {
-    TCheckBox* cb = Box(b.Name);
-    if (!cb) continue;
-    if (b.Stored && Reg_ValueExists(HKEY_LOCAL_MACHINE, kOptionsRegKey, b.Name)) {
-      int v = Reg_ReadInt(HKEY_LOCAL_MACHINE, kOptionsRegKey, b.Name);
-      // A string that is not a number reads as 0; only a real "0" may uncheck the box.
-      TRegValueInfo info = Reg_ValueInfo(HKEY_LOCAL_MACHINE, kOptionsRegKey, b.Name);
-      bool numeric = true;
-      if (info.Type == REG_SZ || info.Type == REG_EXPAND_SZ || info.Type == REG_MULTI_SZ) {
-        int32_t parsed = 0;
-        numeric = str::TryToInt(Reg_ReadString(HKEY_LOCAL_MACHINE, kOptionsRegKey, b.Name), parsed);
-      }
-      if (numeric && v == 0) cb->SetChecked(false);
-      else if (numeric && v == 1) cb->SetChecked(true);
-    }
-    if (b.InverseValue && Reg_ValueExists(HKEY_LOCAL_MACHINE, kOptionsRegKey, b.InverseValue)) {
-      int v = Reg_ReadInt(HKEY_LOCAL_MACHINE, kOptionsRegKey, b.InverseValue);
-      if (v == 0) cb->SetChecked(true);
-      else if (v == 1) cb->SetChecked(false);
-    }
-  }
+  TOptionValues v = CurrentValues();
+  LoadOptionValues(v);
+  for (const TOptionCheckBox& c : OptionCheckBoxes())
+    if (TCheckBox* cb = Box(c.Name); cb && cb->Checked() != v.Get(c.Name)) cb->SetChecked(v.Get(c.Name));
   std::wstring data = AppContext().ProgramFolder + L"\\data";
   CreateDirectoryW(data.c_str(), nullptr);
   CookieItems = ReadLinesFile(data + L"\\SafeCookies.txt");
@@ -501,22 +493,13 @@ void TForm_Options::LOAD_OPTIONS(bool for_DC_only) {
 }
 
 void TForm_Options::SAVE_OPTIONS() {
-  Reg_DeleteValue(HKEY_LOCAL_MACHINE, kOptionsRegKey, L"UseSkin");
-  if (!SkinNames.empty()) {
-    int sel = ListView_Skins->Selected();
-    if (sel < 0) sel = 0;
-    Reg_WriteString(HKEY_LOCAL_MACHINE, kOptionsRegKey, L"UseSkin", SkinNames[static_cast<size_t>(sel)]);
-  }
-  // Language rows are added by the language selection; the selected row's base name is written.
+  int sel = ListView_Skins->Selected();
+  if (sel < 0) sel = 0;
+  SaveSkinChoice(SkinNames.empty() ? std::wstring() : SkinNames[static_cast<size_t>(sel)], !SkinNames.empty());
+  // Without a chosen row the stored language stays as it was.
   if (int row = ListView_Options_Language->Selected(); row >= 0 && row < static_cast<int>(LanguageBaseNames.size()))
-    Reg_WriteString(HKEY_LOCAL_MACHINE, kOptionsRegKey, L"ForceLanguage_LCID",
-                    LanguageBaseNames[static_cast<size_t>(row)]);
-  for (const TOptionBox& b : OptionBoxes()) {
-    TCheckBox* cb = Box(b.Name);
-    if (!cb) continue;
-    if (b.Stored) Reg_WriteInt(HKEY_LOCAL_MACHINE, kOptionsRegKey, b.Name, cb->Checked() ? 1 : 0);
-    if (b.InverseValue) Reg_WriteInt(HKEY_LOCAL_MACHINE, kOptionsRegKey, b.InverseValue, cb->Checked() ? 0 : 1);
-  }
+    SaveLanguageChoice(LanguageBaseNames[static_cast<size_t>(row)]);
+  SaveOptionValues(CurrentValues());
   std::wstring data = AppContext().ProgramFolder + L"\\data";
   CreateDirectoryW(data.c_str(), nullptr);
   std::wstring file = data + L"\\SafeCookies.txt";
@@ -526,16 +509,7 @@ void TForm_Options::SAVE_OPTIONS() {
 
 void TForm_Options::Button_ResetClick() {
   if (AskYesOrNo(MESSAGEHTML_OPTIONS_ASKER_SURETORESET, 7) != 6) return;
-  Reg_DeleteKey(HKEY_LOCAL_MACHINE, kOptionsRegKey);
-  std::wstring data = AppContext().ProgramFolder + L"\\data\\";
-  for (const wchar_t* base : {L"DC-Files2", L"DC-Folders2"}) {
-    std::wstring file = data + base + L".txt", def = data + base + L"_default.txt";
-    if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES &&
-        GetFileAttributesW(def.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      DeleteFileW(file.c_str());
-      CopyFileW(def.c_str(), file.c_str(), FALSE);
-    }
-  }
+  ResetOptionsToDefaults(AppContext().ProgramFolder);
   SIGNAL_RECREATE_FORM = 1;
   ModalResult = 2;
   Close();

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/Options.h"
 // The Options dialog: created once at start and kept hidden; its check boxes hold the live option
 // values that the modules read. Values come from the Options registry key when the dialog is
 // created or shown and go back only when the user confirms it.
@@ -53,6 +54,7 @@ class TForm_Options : public TForm {
   bool IsChecked(const std::wstring& name) const;
   void LOAD_OPTIONS(bool for_DC_only = false);
   void SAVE_OPTIONS();
+  TOptionValues CurrentValues();
   void SelectGroup(TOptionsGroup g);
   void ActivatePage(int page);
   int ActivePage() const { return activePage_; }
