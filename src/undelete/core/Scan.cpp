@@ -1,0 +1,135 @@
+// File-system detection, the shared tree finishing and stream reading.
+#include <algorithm>
+#include <cstring>
+
+#include "Model.h"
+
+namespace undel {
+
+const char16_t kLostFolderName[] = u"{Lost Files}";
+
+const char* FsTypeName(FsType t) {
+  switch (t) {
+    case FsType::Ntfs: return "NTFS";
+    case FsType::Fat12: return "FAT12";
+    case FsType::Fat16: return "FAT16";
+    case FsType::Fat32: return "FAT32";
+    default: return "unknown";
+  }
+}
+
+ScanStatus Scan(ISource& source, Volume& volume, const ScanOptions& options) {
+  uint8_t boot[512];
+  if (!source.Read(0, boot, sizeof boot)) return ScanStatus::IoError;
+  volume = Volume{};
+  if (std::memcmp(boot + 3, "NTFS    ", 8) == 0) return ScanNtfs(source, volume, options);
+  return ScanFat(source, volume, options);
+}
+
+bool ReadStream(ISource& source, const Stream& stream, uint64_t offset, void* buffer, size_t length) {
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  if (stream.resident) {
+    for (size_t i = 0; i < length; ++i) {
+      uint64_t pos = offset + i;
+      out[i] = (pos < stream.data.size() && pos < stream.initialized) ? stream.data[(size_t)pos] : 0;
+    }
+    return true;
+  }
+  std::memset(out, 0, length);
+  uint64_t end = offset + length;
+  if (end < offset) return false;
+  // Only bytes below the initialized size hold data; the rest stays zero.
+  uint64_t dataEnd = std::min<uint64_t>(end, stream.initialized);
+  uint64_t pos = 0;
+  uint64_t covered = offset;  // everything below this is done
+  for (const Extent& e : stream.extents) {
+    if (covered >= dataEnd) break;
+    uint64_t eEnd = pos + e.length;
+    if (eEnd > covered && pos < dataEnd) {
+      uint64_t from = std::max(pos, covered);
+      uint64_t to = std::min(eEnd, dataEnd);
+      if (!e.sparse && !source.Read(e.offset + (from - pos), out + (from - offset), (size_t)(to - from))) return false;
+      covered = to;
+    }
+    pos = eEnd;
+  }
+  return covered >= dataEnd;
+}
+
+std::u16string EntryPath(const Volume& volume, uint32_t index, char16_t separator) {
+  std::vector<const std::u16string*> parts;
+  for (uint32_t i = index, guard = 0; i != 0 && i < volume.entries.size() && guard < 4096; ++guard) {
+    parts.push_back(&volume.entries[i].name);
+    i = volume.entries[i].parent;
+  }
+  std::u16string path;
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    if (!path.empty()) path += separator;
+    path += **it;
+  }
+  return path;
+}
+
+namespace detail {
+
+void FinishTree(std::vector<Entry>& raw, Volume& volume) {
+  volume.entries.clear();
+  if (raw.empty()) return;
+  raw[0].parent = kNoParent;
+  uint32_t lost = kNoParent;
+  std::vector<uint8_t> state(raw.size(), 0);  // 0 unknown, 1 on the current walk, 2 reaches the root
+  state[0] = 2;
+  std::vector<uint32_t> walk;
+  const size_t count = raw.size();
+  for (uint32_t i = 1; i < count; ++i) {
+    if (state[i] == 2) continue;
+    walk.clear();
+    uint32_t cur = i;
+    bool bad = false;
+    while (state[cur] == 0) {
+      state[cur] = 1;
+      walk.push_back(cur);
+      uint32_t p = raw[cur].parent;
+      if (p == kNoParent || p >= count || !raw[p].isDir) { bad = true; break; }
+      cur = p;
+    }
+    if (bad || state[cur] == 1) {
+      // A parent that is gone, or a loop of reused records: the top of this walk moves to the lost folder.
+      if (lost == kNoParent) {
+        Entry e;
+        e.id = UINT64_MAX;
+        e.name = kLostFolderName;
+        e.isDir = true;
+        e.attributes = 0x10;
+        e.parent = 0;
+        raw.push_back(std::move(e));
+        lost = (uint32_t)(raw.size() - 1);
+        state.push_back(2);
+      }
+      raw[walk.back()].parent = lost;
+    }
+    for (uint32_t w : walk) state[w] = 2;
+  }
+  // Keep the deleted entries and the folders that lead to them.
+  std::vector<uint32_t> newIndex(raw.size(), kNoParent);
+  std::vector<uint8_t> needed(raw.size(), 0);
+  needed[0] = 1;
+  for (uint32_t i = 1; i < raw.size(); ++i) {
+    if (!raw[i].deleted) continue;
+    for (uint32_t cur = i; cur != kNoParent && !needed[cur]; cur = raw[cur].parent) needed[cur] = 1;
+  }
+  for (uint32_t i = 0; i < raw.size(); ++i) {
+    if (!needed[i]) continue;
+    newIndex[i] = (uint32_t)volume.entries.size();
+    volume.entries.push_back(std::move(raw[i]));
+  }
+  for (Entry& e : volume.entries) {
+    e.children.clear();
+    if (e.parent != kNoParent) e.parent = newIndex[e.parent];
+  }
+  for (uint32_t i = 1; i < volume.entries.size(); ++i) volume.entries[volume.entries[i].parent].children.push_back(i);
+  raw.clear();
+}
+
+}  // namespace detail
+}  // namespace undel
