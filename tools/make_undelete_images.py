@@ -108,6 +108,7 @@ def make_fat(out, name, fat_bits, size_kb, cluster_sectors, work):
         '日本語のファイル名.txt': content(name + 'cjk', 700),
         'zero.txt': b'',
         'SHORT.TXT': content(name + 'short', 100),
+        'Thumbs.db': content(name + 'thumbs', 900),
     }
     for p, d in files.items():
         put(p, d)
@@ -122,6 +123,9 @@ def make_fat(out, name, fat_bits, size_kb, cluster_sectors, work):
     }
     for p, d in nested.items():
         put(p, d)
+    # Files below this folder are never listed by the program (the folder itself stays live).
+    mkdir('System Volume Information')
+    put('System Volume Information/old.dat', content(name + 'svi', 600))
     # Recycle-bin folder of older systems.
     mkdir('RECYCLED')
     put('RECYCLED/DC1.TXT', content(name + 'dc1', 800))
@@ -159,6 +163,94 @@ def make_fat(out, name, fat_bits, size_kb, cluster_sectors, work):
         exp.add(fat_deleted_path(p, True), d, 'good')
     delete('RECYCLED/DC1.TXT')
     exp.add(fat_deleted_path('RECYCLED/DC1.TXT'), content(name + 'dc1', 800), 'good')
+    delete('System Volume Information/old.dat')
+    exp.add(fat_deleted_path('System Volume Information/old.dat'), content(name + 'svi', 600), 'good')
+    exp.write(img + '.expected.tsv')
+    return img
+
+
+# ---------------------------------------------------------------------------------------------
+# A FAT image whose deleted long names try to leave the restore folder
+
+ESCAPE_NAMES = [
+    '..\\..\\..\\escaped1.txt',
+    'C:\\Windows\\escaped2.txt',
+    '/tmp/escaped3.txt',
+    '..',
+    'CON',
+    'nul.txt',
+    'COM1.log',
+    'name:stream.txt',
+    'trailing dots...',
+    'trailing blanks  ',
+    'bell\x07char.txt',
+]
+
+
+def make_escape(out, work):
+    """Deleted files whose long names carry path syntax. mtools refuses such names, so files are
+    made with placeholder names of the same length and the long-name entries are rewritten."""
+    img = os.path.join(out, 'escape.img')
+    if os.path.exists(img):
+        os.remove(img)
+    env = dict(os.environ, MTOOLS_SKIP_CHECK='1', LC_ALL='C.UTF-8')
+    run('mkfs.vfat', '-C', '-F', '16', '-s', '2', '-n', 'ESCAPE', img, '8192', env=env)
+    src = os.path.join(work, 'escape-src')
+    exp = Expect()
+    placeholders = {}
+    datas = {}
+    for i, name in enumerate(ESCAPE_NAMES):
+        # At least one character longer than the name (room for its end mark) and too long for
+        # a short name, so that mtools writes long-name entries.
+        ph = 'p%02d' % i + 'x' * max(len(name) + 1 - 3, 9)
+        placeholders[ph] = name
+        datas[ph] = content('escape%d' % i, 500 + i)
+        with open(src, 'wb') as f:
+            f.write(datas[ph])
+        run('mcopy', '-i', img, '-o', src, '::/' + ph, env=env)
+    # All deleted after all were made, so that no entry takes another's slot.
+    for ph in placeholders:
+        run('mdel', '-i', img, '::/' + ph, env=env)
+        exp.add(placeholders[ph], datas[ph], 'good')
+    with open(img, 'r+b') as f:
+        boot = f.read(512)
+        reserved = int.from_bytes(boot[14:16], 'little')
+        fats = boot[16]
+        fat_sectors = int.from_bytes(boot[22:24], 'little')
+        entries = int.from_bytes(boot[17:19], 'little')
+        root = (reserved + fats * fat_sectors) * 512
+        f.seek(root)
+        d = bytearray(f.read(entries * 32))
+        offsets = (1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30)
+        group = []
+        for pos in range(0, len(d), 32):
+            e = d[pos:pos + 32]
+            if e[0] == 0:
+                break
+            if e[11] & 0x3F == 0x0F:
+                group.append(pos)
+                continue
+            parts = list(reversed(group))
+            group = []
+            chars = []
+            for p in parts:
+                for o in offsets:
+                    chars.append(int.from_bytes(d[p + o:p + o + 2], 'little'))
+            name = ''
+            for c in chars:
+                if c in (0, 0xFFFF):
+                    break
+                name += chr(c)
+            if name in placeholders:
+                new = placeholders[name]
+                k = 0
+                for p in parts:
+                    for o in offsets:
+                        c = ord(new[k]) if k < len(new) else (0 if k == len(new) else 0xFFFF)
+                        d[p + o:p + o + 2] = c.to_bytes(2, 'little')
+                        k += 1
+        f.seek(root)
+        f.write(d)
     exp.write(img + '.expected.tsv')
     return img
 
@@ -270,6 +362,7 @@ def main():
         make_fat(out, 'fat12.img', 12, 1440, 1, work)
         make_fat(out, 'fat16.img', 16, 8192, 2, work)
         make_fat(out, 'fat32.img', 32, 40960, 1, work)
+        make_escape(out, work)
         make_ntfs(out, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -8,6 +8,7 @@
 // so nothing is overwritten without the question.
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -335,47 +336,76 @@ bool TUndeleter::RestoreOne(TUndeleteNodeData& node, const std::wstring& target,
     return ok;
   }
 
-  // Plain streams, into a temporary file that becomes P only when everything is written.
-  const std::wstring temp = TempNameBeside(D);
-  const std::wstring longTemp = str::LongPath(temp);
-  bool failed = false, stopped = false, wroteMain = false;
-  UNDEL_HANDLE reader = nullptr;
+  // Plain streams. The main stream goes into a temporary file that becomes P only when it is
+  // complete; the named streams are then written onto P. Any failure removes what this file
+  // wrote, so no half file stays behind.
+  struct Item {
+    TDATA_STREAM* stream;
+    std::wstring name;
+  };
+  std::vector<Item> items;
   int guard = 0;
-  for (TDATA_STREAM* s = rec ? rec->Streams : nullptr; s && !failed && !stopped && guard < 4096; ++guard) {
+  for (TDATA_STREAM* s = rec ? rec->Streams : nullptr; s && guard < 4096; ++guard) {
     std::wstring streamName;
     if (!CanRead(s, sizeof *s) || !ReadEngineText(s->Name, streamName)) {
       Log(L"Undeleter 5-CRASH");
       break;
     }
-    TDATA_STREAM* next = s->Next;
-    if (str::Upper(streamName).find(L"KAVICHS") != std::wstring::npos || s->Size == 0) {
-      s = next;
-      continue;
+    if (str::Upper(streamName).find(L"KAVICHS") == std::wstring::npos && s->Size != 0) items.push_back({s, streamName});
+    s = s->Next;
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name.empty() && !b.name.empty(); });
+
+  const std::wstring temp = TempNameBeside(D);
+  const std::wstring longTemp = str::LongPath(temp);
+  std::vector<std::wstring> written;  // what to remove on failure
+  bool failed = false, stopped = false, placed = false;
+  UNDEL_HANDLE reader = nullptr;
+  auto place = [&]() {
+    // No replacing: if something took the name meanwhile, this file fails instead.
+    if (!MoveFileExW(longTemp.c_str(), longP.c_str(), 0)) {
+      Ui().ShowMessage(L"Error while writing to targetfile (Create):\r\n" + P, TUndeleterUi::icError, caption);
+      return false;
+    }
+    written.back() = longP;
+    placed = true;
+    return true;
+  };
+  for (const Item& item : items) {
+    if (failed || stopped) break;
+    if (!item.name.empty() && !placed) {
+      // A named stream needs its file: an empty main stream comes first.
+      HANDLE h = CreateFileW(longTemp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        Ui().ShowMessage(L"Error while writing to targetfile (Create):\r\n" + P, TUndeleterUi::icError, caption);
+        failed = true;
+        break;
+      }
+      CloseHandle(h);
+      written.push_back(longTemp);
+      if (!place()) {
+        failed = true;
+        break;
+      }
     }
     if (reader) t->FreeStreamReader(reader);
-    reader = t->NewStreamReader(VOLUMES[idx], s);
+    reader = t->NewStreamReader(VOLUMES[idx], item.stream);
     if (!reader) {
       Ui().Terminate(L"Error allocating StreamReader! Not enough memory?");
       failed = true;
       break;
     }
-    std::wstring suffix = streamName.empty() ? L"" : L":" + SafeStreamName(streamName);
-    if (!streamName.empty() && !wroteMain) {
-      // A named stream needs its file: an empty main stream comes first.
-      HANDLE h = CreateFileW(longTemp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (h != INVALID_HANDLE_VALUE) CloseHandle(h), wroteMain = true;
-    }
+    const std::wstring outName = item.name.empty() ? longTemp : longP + L":" + SafeStreamName(item.name);
+    const std::wstring shown = item.name.empty() ? P : P + L":" + item.name;
     OutputFile out;
-    out.h = CreateFileW((longTemp + suffix).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, streamName.empty() ? CREATE_NEW : CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    const std::wstring shown = streamName.empty() ? P : P + L":" + streamName;
+    out.h = CreateFileW(outName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out.h == INVALID_HANDLE_VALUE) {
       Ui().ShowMessage(L"Error while writing to targetfile (Create):\r\n" + shown, TUndeleterUi::icError, caption);
       failed = true;
       break;
     }
-    if (streamName.empty()) wroteMain = true;
-    uint64_t R = s->Size;
+    written.push_back(outName);
+    uint64_t R = item.stream->Size;
     uint64_t C = (R - 1) / (uint64_t)clusterSize + 1;
     const double S = (double)node.FileSize / clusterSize;
     while (R > 0) {
@@ -386,13 +416,13 @@ bool TUndeleter::RestoreOne(TUndeleteNodeData& node, const std::wstring& target,
       uint64_t nClusters = std::min<uint64_t>(C, (uint64_t)clustersPerRead);
       uint64_t B = std::min<uint64_t>(R, nClusters * (uint64_t)clusterSize);
       if (!t->ReadStreamClusters(reader, buffer.data(), (int32_t)nClusters)) {
-        Ui().ShowMessage(L"Error while restoring file:\r\n" + full + (streamName.empty() ? L"" : L":" + streamName),
+        Ui().ShowMessage(L"Error while restoring file:\r\n" + full + (item.name.empty() ? L"" : L":" + item.name),
                          TUndeleterUi::icError, caption);
         failed = true;
         break;
       }
-      DWORD written = 0;
-      if (!WriteFile(out.h, buffer.data(), (DWORD)B, &written, nullptr) || written != B) {
+      DWORD done = 0;
+      if (!WriteFile(out.h, buffer.data(), (DWORD)B, &done, nullptr) || done != B) {
         Ui().ShowMessage(L"Error while writing to targetfile (Write):\r\n" + shown, TUndeleterUi::icError, caption);
         failed = true;
         break;
@@ -400,7 +430,7 @@ bool TUndeleter::RestoreOne(TUndeleteNodeData& node, const std::wstring& target,
       C -= nClusters;
       R -= B;
       if (ProgressBar && S > 0)
-        ProgressBar->SetPosition(FCurrentRestore_FilesProcessed * 100 + RoundEven(RoundEven(100.0 * ((double)S - (double)C)) / S));
+        ProgressBar->SetPosition(FCurrentRestore_FilesProcessed * 100 + RoundEven(RoundEven(100.0 * (S - (double)C)) / S));
       Ui().ProcessMessages();
     }
     if (!failed && !stopped && !FlushFileBuffers(out.h)) {
@@ -408,17 +438,16 @@ bool TUndeleter::RestoreOne(TUndeleteNodeData& node, const std::wstring& target,
       failed = true;
     }
     out.Close();
-    s = next;
+    if (!failed && !stopped && item.name.empty() && !place()) failed = true;
   }
   if (reader) t->FreeStreamReader(reader);
-  if (failed || stopped || !wroteMain) {
-    DeleteFileW(longTemp.c_str());
-    return false;
+  if (!failed && !stopped && !placed) {
+    Ui().ShowMessage(L"Error while restoring file:\r\n" + full, TUndeleterUi::icError, caption);
+    failed = true;
   }
-  // No replacing: if something took the name meanwhile, this file fails instead.
-  if (!MoveFileExW(longTemp.c_str(), longP.c_str(), 0)) {
-    DeleteFileW(longTemp.c_str());
-    Ui().ShowMessage(L"Error while writing to targetfile (Create):\r\n" + P, TUndeleterUi::icError, caption);
+  if (failed || stopped) {
+    // Streams first: where the file system keeps them as files of their own, they would stay.
+    for (auto it = written.rbegin(); it != written.rend(); ++it) DeleteFileW(it->c_str());
     return false;
   }
   return true;
