@@ -36,6 +36,7 @@ struct RecordSpec {
   uint32_t attributes = 0x20;
   std::vector<DataSpec> data;
   bool tornSector = false;        // leave the second sector's check value wrong
+  std::vector<uint8_t> raw;       // when set: the finished record as it is, nothing built
 };
 
 inline void Put16(uint8_t* p, uint16_t v) { p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8); }
@@ -79,6 +80,7 @@ class RecordBuilder {
     Put16(&rec_[0x14], (uint16_t)off_);
     Put32(&rec_[0x1C], size);
   }
+  void BaseRecord(uint64_t reference) { Put64(&rec_[0x20], reference); }
   void Header(uint64_t number, uint16_t seq, uint16_t flags) {
     Put16(&rec_[0x10], seq);
     Put16(&rec_[0x16], flags);
@@ -281,7 +283,7 @@ class VolumeWriter {
           RecordSpec spec;
           spec.number = no;
           if (user(no, spec)) {
-            rec = BuildRecord(spec, s_.recordSize, s_.clusterSize);
+            rec = spec.raw.empty() ? BuildRecord(spec, s_.recordSize, s_.clusterSize) : spec.raw;
             inUse = spec.inUse;
           }
         }

@@ -444,6 +444,10 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
     bad += missing + reused;
     e.streams.push_back(std::move(s));
   }
+  // Every file has an unnamed stream, if only an empty one; without it the data is gone.
+  bool haveMain = false;
+  for (const Stream& s : e.streams) haveMain = haveMain || s.name.empty();
+  if (!haveMain) anyLost = true;
   // The unnamed stream comes first.
   std::stable_sort(e.streams.begin(), e.streams.end(), [](const Stream& a, const Stream& b) { return a.name.empty() && !b.name.empty(); });
   if (anyLost || (needed > 0 && bad >= needed)) {

@@ -234,6 +234,81 @@ TEST(NtfsScan, StopsWhenAskedAndSurvivesEveryTruncation) {
   }
 }
 
+TEST(NtfsScan, AttributeListsBringInDataFromExtensionRecords) {
+  // A deleted file whose $DATA lives in extension record 21, named by the attribute list of its
+  // base record 20; and record 22, whose list names an extension that now belongs to another
+  // file (23), so its data is not taken from there.
+  nw::VolumeSpec spec;
+  spec.clusterSize = 4096;
+  spec.recordCount = 32;
+  spec.clusterCount = 1024;
+  std::vector<uint8_t> image(spec.clusterCount * spec.clusterSize, 0);
+  nw::VolumeWriter probe(spec, nullptr);
+  const uint64_t d = probe.FirstDataLcn();
+  std::vector<uint8_t> content(5000);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = (uint8_t)(i * 11 + 1);
+  std::memcpy(&image[(d + 3) * 4096], content.data(), 4096);
+  std::memcpy(&image[(d + 9) * 4096], content.data() + 4096, content.size() - 4096);
+  auto listEntry = [](uint32_t type, uint64_t ref) {
+    std::vector<uint8_t> e(32, 0);
+    nw::Put32(&e[0], type);
+    nw::Put16(&e[4], 32);
+    e[7] = 26;
+    nw::Put64(&e[16], ref);
+    return e;
+  };
+  auto base = [&](uint64_t no, uint64_t ext, const char16_t* name) {
+    nw::RecordBuilder b(1024);
+    b.Header(no, 2, 0);
+    auto si = nw::StandardInformation(0x20);
+    b.Resident(0x10, u"", si.data(), (uint32_t)si.size());
+    std::vector<uint8_t> list = listEntry(0x10, no | (2ull << 48));
+    auto more = listEntry(0x30, no | (2ull << 48));
+    list.insert(list.end(), more.begin(), more.end());
+    more = listEntry(0x80, ext | (1ull << 48));
+    list.insert(list.end(), more.begin(), more.end());
+    b.Resident(0x20, u"", list.data(), (uint32_t)list.size());
+    auto fn = nw::FileNameValue(5 | (5ull << 48), name, 0x20, 5000);
+    b.Resident(0x30, u"", fn.data(), (uint32_t)fn.size());
+    return b.Finish();
+  };
+  auto extension = [&](uint64_t no, uint64_t owner) {
+    nw::RecordBuilder b(1024);
+    b.clusterSize = 4096;
+    b.Header(no, 1, 0);
+    b.BaseRecord(owner | (2ull << 48));
+    b.NonResident(0x80, u"", 5000, {{d + 3, 1}, {d + 9, 1}});
+    return b.Finish();
+  };
+  nw::VolumeWriter w(spec, [&](uint64_t off, const uint8_t* p, size_t n) { std::memcpy(&image[off], p, n); });
+  w.Write([&](uint64_t no, nw::RecordSpec& r) {
+    r.inUse = false;
+    switch (no) {
+      case 20: r.raw = base(20, 21, u"listed.bin"); return true;
+      case 21: r.raw = extension(21, 20); return true;
+      case 22: r.raw = base(22, 24, u"stolen.bin"); return true;
+      case 24: r.raw = extension(24, 23); return true;
+      default: return false;
+    }
+  });
+  MemorySource src(image.data(), image.size());
+  Volume v;
+  ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
+  auto m = ByPath(v);
+  ASSERT_TRUE(m.count("listed.bin"));
+  const Entry* e = m["listed.bin"];
+  ASSERT_EQ(e->streams.size(), 1u);
+  EXPECT_EQ(e->streams[0].size, 5000u);
+  EXPECT_EQ(e->condition, kConditionGood);
+  std::vector<uint8_t> got(5000);
+  ASSERT_TRUE(ReadStream(src, e->streams[0], 0, got.data(), got.size()));
+  EXPECT_EQ(got, content);
+  ASSERT_TRUE(m.count("stolen.bin"));
+  EXPECT_TRUE(m["stolen.bin"]->streams.empty());
+  EXPECT_TRUE(m["stolen.bin"]->lost);
+  EXPECT_FALSE(m.count("")) << "extension records are not files of their own";
+}
+
 TEST(FatDirectory, DeletedLongNamesAreReassembledAndTheFirstLetterRecovered) {
   // "Long File Name.txt" with short name LONGFI~1.TXT, both deleted; before it the remains of
   // another deleted long name that belongs to nothing.
