@@ -574,7 +574,8 @@ ScanStatus Scanner::Execute() {
   sequences_.assign(1, 0);
   byRecord_.assign((size_t)recordCount_, kNoParent);
 
-  const uint64_t chunkRecords = std::max<uint64_t>(1, (4u << 20) / boot_.recordSize);
+  // Small enough to stay in the processor's cache between the copy and the walk over it.
+  const uint64_t chunkRecords = std::max<uint64_t>(1, (1u << 20) / boot_.recordSize);
   std::vector<uint8_t> chunk;
   ScanStatus status = ScanStatus::Ok;
   int lastPermille = -1;

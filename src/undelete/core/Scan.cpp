@@ -35,11 +35,12 @@ bool ReadStream(ISource& source, const Stream& stream, uint64_t offset, void* bu
     }
     return true;
   }
-  std::memset(out, 0, length);
   uint64_t end = offset + length;
   if (end < offset) return false;
-  // Only bytes below the initialized size hold data; the rest stays zero.
-  uint64_t dataEnd = std::min<uint64_t>(end, stream.initialized);
+  // Only bytes below the initialized size hold data; the rest reads as zeros. Zeros are
+  // written only where no data goes, so a large read is not touched twice.
+  uint64_t dataEnd = std::max(offset, std::min<uint64_t>(end, stream.initialized));
+  if (dataEnd < end) std::memset(out + (dataEnd - offset), 0, (size_t)(end - dataEnd));
   uint64_t pos = 0;
   uint64_t covered = offset;  // everything below this is done
   for (const Extent& e : stream.extents) {
@@ -48,7 +49,8 @@ bool ReadStream(ISource& source, const Stream& stream, uint64_t offset, void* bu
     if (eEnd > covered && pos < dataEnd) {
       uint64_t from = std::max(pos, covered);
       uint64_t to = std::min(eEnd, dataEnd);
-      if (!e.sparse && !source.Read(e.offset + (from - pos), out + (from - offset), (size_t)(to - from))) return false;
+      if (e.sparse) std::memset(out + (from - offset), 0, (size_t)(to - from));
+      else if (!source.Read(e.offset + (from - pos), out + (from - offset), (size_t)(to - from))) return false;
       covered = to;
     }
     pos = eEnd;
