@@ -2,8 +2,10 @@
 // (default 1,000,000): the scan against a bare sequential read of the same MFT bytes, and
 // against `fls -rd` of The Sleuth Kit on the same image, with the peak memory of each.
 //
-//   bench_undelete_native [RECORDS] [IMAGE]
+//   bench_undelete_native [RECORDS] [IMAGE] [FLS_LIMIT_SECONDS]
 //
+// fls gets at most FLS_LIMIT_SECONDS (default 600); when it does not finish in that time the
+// ratio is given as a bound.
 // Prints the ratios measured in this run. The image is written once (sparse) and reused.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -49,6 +51,7 @@ Measure InChild(F fn) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
   std::string image = argc > 2 ? argv[2] : "/tmp/lm-undelete-bench-" + std::to_string(records) + ".img";
   synthetic::Layout layout = synthetic::MakeLayout(records);
@@ -97,13 +100,23 @@ int main(int argc, char** argv) {
   std::printf("bare sequential read of the MFT: %.3f s (%.0f MB/s)\n", bestBare.seconds, mftBytes / 1048576.0 / bestBare.seconds);
   std::printf("core scan: %.3f s, peak %.1f MB, exit %d\n", s.seconds, s.peakKb / 1024.0, s.status);
   std::printf("ratio scan throughput / bare read throughput: %.2f (target >= 0.70)\n", bestBare.seconds / s.seconds);
-  std::string cmd = "fls -rd '" + image + "' > /dev/null 2>/tmp/lm-undelete-bench-fls.err";
-  Measure f = InChild([&]() { return std::system(cmd.c_str()) == 0 ? 0 : 1; });
+  const unsigned limit = argc > 3 ? (unsigned)std::strtoul(argv[3], nullptr, 10) : 600;
+  std::fflush(stdout);
+  Measure f = InChild([&]() {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    alarm(limit);  // survives the exec: fls ends with SIGALRM after the limit
+    execlp("fls", "fls", "-rd", image.c_str(), (char*)nullptr);
+    return 127;
+  });
   if (f.status == 0) {
     std::printf("fls -rd: %.3f s, peak %.1f MB\n", f.seconds, f.peakKb / 1024.0);
-    std::printf("ratio scan time / fls time: %.2f (target <= 0.50)\n", s.seconds / f.seconds);
+    std::printf("ratio scan time / fls time: %.4f (target <= 0.50)\n", s.seconds / f.seconds);
+  } else if (f.status == -1) {
+    std::printf("fls -rd did not finish within %u s (peak %.1f MB so far)\n", limit, f.peakKb / 1024.0);
+    std::printf("ratio scan time / fls time: below %.4f (target <= 0.50)\n", s.seconds / limit);
   } else {
-    std::printf("fls -rd failed on this image (see /tmp/lm-undelete-bench-fls.err); no fls ratio\n");
+    std::printf("fls -rd failed on this image (exit %d); no fls ratio\n", f.status);
   }
   std::printf("peak memory of the scan: %.1f MB (target < 250 MB)\n", s.peakKb / 1024.0);
   return s.status;
