@@ -172,8 +172,6 @@ bool TUndeleter::SearchDriveLetters(const std::wstring& SearchOnThisDrives) {
     wchar_t c = letters[(size_t)p - 1];
     if (c < L'A' || c > L'Z') continue;  // not a drive letter
     std::wstring root = std::wstring(1, c) + L":\\";
-    size_t before = FTree ? FTree->RootNodeCount() : 0;
-    (void)before;
     bool ok = ScanOne(root, c - L'A', p, count);
     if (!ok) break;
     result = true;
@@ -210,8 +208,14 @@ int64_t StreamsSize(const TFILE_RECORD* r) {
 }
 }  // namespace
 
-void TUndeleter::AddFolderToTree(TFILE_RECORD* folder, const std::wstring& path) {
+void TUndeleter::AddFolderToTree(TFILE_RECORD* folder, const std::wstring& path, int depth) {
   if (AppContext().StopRequested || !folder) return;
+  // A crafted volume can nest folders deeper than any path Windows accepts; stop there rather
+  // than run out of stack.
+  if (depth > kMaxFolderDepth) {
+    Log(L"** Undeleter: folders nested too deeply below " + path);
+    return;
+  }
   const std::wstring upperPath = str::Upper(path);
   for (int32_t i = 0; i < folder->NumDirItems; ++i) {
     const TDIR_ITEM& item = folder->DirItems[i];
@@ -241,7 +245,7 @@ void TUndeleter::AddFolderToTree(TFILE_RECORD* folder, const std::wstring& path)
         n->CheckState = TCheckState::csUncheckedNormal;
       }
     }
-    if (child->IsDir) AddFolderToTree(child, path + name + L"\\");
+    if (child->IsDir) AddFolderToTree(child, path + name + L"\\", depth + 1);
   }
 }
 

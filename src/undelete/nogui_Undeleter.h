@@ -115,7 +115,8 @@ class TUndeleter {
  private:
   void ReleaseVolumes();
   bool ScanOne(const std::wstring& openPath, int driveIndex, int position, int count);
-  void AddFolderToTree(TFILE_RECORD* folder, const std::wstring& path);
+  static constexpr int kMaxFolderDepth = 2000;
+  void AddFolderToTree(TFILE_RECORD* folder, const std::wstring& path, int depth = 0);
   bool RestoreOne(TUndeleteNodeData& node, const std::wstring& target, bool encryptionSupported, bool& skipped);
   TUndeleterUi& Ui() { return *ui_; }
 

@@ -583,3 +583,29 @@ TEST_F(UndeleteTest, ConsoleCommandScansAndRestores) {
   ProcessResult usage = RunProcess(cli + L" undelete --scan", 60000);
   EXPECT_EQ(usage.exitCode, 2u);
 }
+
+TEST_F(UndeleteTest, DeeplyNestedDeletedFoldersDoNotExhaustTheStack) {
+  ScratchDir dir;
+  namespace nw = ntfswriter;
+  nw::VolumeSpec spec;
+  spec.clusterSize = 4096;
+  spec.recordCount = 5100;
+  spec.clusterCount = 4096;
+  std::string image(spec.clusterCount * spec.clusterSize, '\0');
+  nw::VolumeWriter w(spec, [&](uint64_t off, const uint8_t* p, size_t n) { std::copy(p, p + n, image.begin() + off); });
+  w.Write([&](uint64_t no, nw::RecordSpec& r) {
+    r.inUse = false;
+    r.name = no == 5099 ? u"bottom.txt" : u"d";
+    r.isDir = no != 5099;
+    r.parent = no == 16 ? 5 : no - 1;
+    r.parentSequence = no == 16 ? 5 : 0;
+    if (!r.isDir) r.data.push_back({u"", true, {'x'}, 0, {}, 0});
+    return true;
+  });
+  ASSERT_TRUE(WriteFileBytes(dir / L"deep.img", image));
+  FakeUi ui;
+  TVirtualDrawTree tree;
+  TUndeleter u(&tree, &ui, EngineDll());
+  EXPECT_TRUE(u.SearchImage(dir / L"deep.img", L'D'));
+  EXPECT_EQ(tree.RootNodeCount(), 0u);  // the file lies below the depth any path can have
+}
