@@ -61,6 +61,19 @@ class HandleSource : public undel::ISource {
     uint64_t start = offset & ~(align - 1);
     uint64_t end = (offset + length + align - 1) & ~(align - 1);
     uint8_t* out = static_cast<uint8_t*>(buffer);
+    if (start == offset && end == offset + length) {
+      // Aligned already (the file table is read so): straight into the caller's buffer.
+      LARGE_INTEGER li;
+      li.QuadPart = (LONGLONG)offset;
+      DWORD got = 0;
+      if (SetFilePointerEx(h_, li, nullptr, FILE_BEGIN) && length <= 0x7FFFFFFF &&
+          ReadFile(h_, out, (DWORD)length, &got, nullptr) && got == length)
+        return true;
+      if (got != length && got != 0) {
+        SetError(kErrIo, L"short read");
+        return false;
+      }
+    }
     const uint64_t step = 1u << 20;
     for (uint64_t pos = start; pos < end; pos += step) {
       uint64_t n = std::min<uint64_t>(step, end - pos);
