@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -146,7 +147,7 @@ struct ImportContext {
 // foreign pointer is refused instead of followed.
 std::mutex g_handleLock;
 std::set<void*> g_volumes, g_snapshots, g_readers, g_imports;
-std::set<const TDATA_STREAM*> g_streams;
+std::map<const TDATA_STREAM*, EngineVolume*> g_streams;  // each stream with the volume it lies on
 
 template <typename T>
 T* Lookup(std::set<void*>& set, void* h) {
@@ -380,7 +381,7 @@ void BuildRecords(EngineSnapshot* s) {
     }
   }
   std::lock_guard<std::mutex> lock(g_handleLock);
-  for (const TDATA_STREAM& d : s->streams) g_streams.insert(&d);
+  for (const TDATA_STREAM& d : s->streams) g_streams[&d] = s->volume;
 }
 
 // The callback gets: 1 at the start, 2 with the progress (0..1000) followed by 0, whose true
@@ -517,20 +518,20 @@ void WINAPI FreeImportContext(UNDEL_HANDLE h) {
 }
 
 uint64_t WINAPI GetFirstCluster(TDATA_STREAM* stream) {
-  const undel::Stream* st = StreamOf(stream);
-  if (!st) return 0;
+  const undel::Stream* st = nullptr;
+  EngineVolume* v = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_handleLock);
+    auto it = g_streams.find(stream);
+    if (it == g_streams.end() || !g_volumes.count(it->second)) return 0;  // the volume may be freed already
+    st = static_cast<const undel::Stream*>(stream->Ptrs);
+    v = it->second;
+  }
+  if (!v->clusterSize) return 0;
   for (const undel::Extent& e : st->extents) {
     if (e.sparse) continue;
-    // The reader of this stream knows its volume; the offset alone gives the cluster for NTFS,
-    // and FAT streams begin at the data area.
-    std::lock_guard<std::mutex> lock(g_handleLock);
-    for (void* vh : g_volumes) {
-      auto* v = static_cast<EngineVolume*>(vh);
-      if (!v->clusterSize) continue;
-      if (v->type == undel::FsType::Ntfs) return e.offset / v->clusterSize;
-      if (e.offset >= v->clusterBase) return (e.offset - v->clusterBase) / v->clusterSize + 2;
-    }
-    return 0;
+    if (v->type == undel::FsType::Ntfs) return e.offset / v->clusterSize;
+    return e.offset >= v->clusterBase ? (e.offset - v->clusterBase) / v->clusterSize + 2 : 0;
   }
   return 0;
 }
