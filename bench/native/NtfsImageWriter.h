@@ -23,6 +23,7 @@ struct DataSpec {
   uint64_t size = 0;              // non-resident real size
   std::vector<Run> runs;
   uint16_t flags = 0;
+  uint16_t compressionUnit = 0;   // log2 of the clusters per unit, for compressed streams
 };
 
 struct RecordSpec {
@@ -106,7 +107,8 @@ class RecordBuilder {
     off_ += total;
     return true;
   }
-  bool NonResident(uint32_t type, const std::u16string& name, uint64_t size, const std::vector<Run>& runs, uint16_t flags = 0) {
+  bool NonResident(uint32_t type, const std::u16string& name, uint64_t size, const std::vector<Run>& runs, uint16_t flags = 0,
+                   uint16_t compressionUnit = 0) {
     std::vector<uint8_t> enc = EncodeRuns(runs);
     uint32_t nameOff = 64, runsOff = (uint32_t)((nameOff + name.size() * 2 + 7) & ~7u);
     uint32_t total = (uint32_t)((runsOff + enc.size() + 7) & ~7u);
@@ -124,6 +126,7 @@ class RecordBuilder {
     Put64(p + 16, 0);
     Put64(p + 24, clusters ? clusters - 1 : 0);
     Put16(p + 32, (uint16_t)runsOff);
+    Put16(p + 34, compressionUnit);
     Put64(p + 40, clusters * clusterSize);
     Put64(p + 48, size);
     Put64(p + 56, size);
@@ -212,7 +215,7 @@ inline std::vector<uint8_t> BuildRecord(const RecordSpec& s, uint32_t recordSize
     if (d.resident)
       b.Resident(0x80, d.name, d.bytes.data(), (uint32_t)d.bytes.size(), d.flags);
     else
-      b.NonResident(0x80, d.name, d.size, d.runs, d.flags);
+      b.NonResident(0x80, d.name, d.size, d.runs, d.flags, d.compressionUnit);
   }
   return b.Finish(s.tornSector);
 }

@@ -28,7 +28,9 @@ struct Stream {
   uint64_t size = 0;         // bytes of the stream
   uint64_t initialized = 0;  // bytes beyond this read as zeros
   bool resident = false;     // data kept inside the file record
-  bool compressed = false;
+  bool compressed = false;    // LZNT1 in units of `unitClusters` clusters
+  uint32_t unitClusters = 0;
+  uint32_t clusterSize = 0;   // set for compressed streams
   std::vector<uint8_t> data;  // resident bytes
   std::vector<Extent> extents;
 };
@@ -78,6 +80,10 @@ ScanStatus ScanFat(ISource& source, Volume& volume, const ScanOptions& options);
 // Reads `length` bytes of a stream at `offset` (zeros beyond the initialized size and in
 // sparse pieces). False on an I/O failure or when the stream has no data for that range.
 bool ReadStream(ISource& source, const Stream& stream, uint64_t offset, void* buffer, size_t length);
+
+// Decompresses one LZNT1 compression unit (chunks of 4096 bytes). Output beyond what the data
+// describes is zero. False on damaged data.
+bool DecompressLznt1(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
 
 // Full path of an entry below the root ("dir/sub/name"), '/' separated, for tests and tools.
 std::u16string EntryPath(const Volume& volume, uint32_t index, char16_t separator = u'/');

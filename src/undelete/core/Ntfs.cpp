@@ -218,6 +218,7 @@ struct DataPiece {
   bool nonResident = false;
   uint16_t flags = 0;
   uint64_t startVcn = 0, realSize = 0, initializedSize = 0;
+  uint16_t compressionUnit = 0;
   std::vector<uint8_t> resident;
   std::vector<Run> runs;
   bool runsDamaged = false;
@@ -328,6 +329,7 @@ void Scanner::Collect(const uint8_t* rec, size_t size, const RecordHeader& h, Re
             d.startVcn = a.startVcn;
             d.realSize = a.realSize;
             d.initializedSize = a.initializedSize;
+            d.compressionUnit = a.compressionUnit;
             d.runsDamaged = !DecodeRunlist(a.runs, a.runsLength, a.startVcn, d.runs);
           } else {
             d.realSize = d.initializedSize = a.valueLength;
@@ -408,9 +410,14 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
     }
     s.size = first->realSize;
     s.initialized = std::min(first->initializedSize, first->realSize);
-    s.compressed = (first->flags & kAttrFlagCompressed) != 0;
+    s.compressed = (first->flags & kAttrFlagCompressed) != 0 && first->compressionUnit > 0 && first->compressionUnit <= 8;
+    s.unitClusters = s.compressed ? 1u << first->compressionUnit : 0;
+    s.clusterSize = boot_.clusterSize;
+    if ((first->flags & kAttrFlagCompressed) && !s.compressed) anyLost = true;  // a unit size no decoder knows
     uint64_t clusters = s.size / cs + (s.size % cs ? 1 : 0);
-    uint64_t vcn = 0, missing = 0, reused = 0;
+    // A compressed stream is allocated in whole units; its runs cover them, sparse parts included.
+    if (s.compressed) clusters = (clusters + s.unitClusters - 1) / s.unitClusters * s.unitClusters;
+    uint64_t vcn = 0, missing = 0, reused = 0, stored = 0;
     for (const DataPiece* d : pieces) {
       for (const Run& r : d->runs) {
         if (vcn >= clusters) break;
@@ -430,6 +437,7 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
           missing += count;
         } else {
           s.extents.push_back({r.lcn * cs, count * cs, false});
+          stored += count;
           if (haveBitmap_) reused += CountAllocated(r.lcn, count);
         }
         vcn += count;
@@ -437,9 +445,10 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
     }
     if (vcn < clusters) {
       s.extents.push_back({0, (clusters - vcn) * cs, true});
-      missing += clusters - vcn;
+      // Sparse tails are normal for compressed units; elsewhere the data is unknown.
+      if (!s.compressed) missing += clusters - vcn;
     }
-    if (s.compressed) anyLost = true;  // compressed data is not decoded by this engine
+    if (s.compressed) clusters = stored + missing;
     needed += clusters;
     bad += missing + reused;
     e.streams.push_back(std::move(s));

@@ -26,8 +26,92 @@ ScanStatus Scan(ISource& source, Volume& volume, const ScanOptions& options) {
   return ScanFat(source, volume, options);
 }
 
+bool DecompressLznt1(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+  std::memset(out, 0, outSize);
+  size_t ip = 0, chunkStart = 0;
+  while (ip + 2 <= inSize && chunkStart < outSize) {
+    uint16_t head = Le16(in + ip);
+    if (head == 0) break;
+    size_t size = (size_t)(head & 0x0FFF) + 1;
+    ip += 2;
+    if (size > inSize - ip) return false;
+    const size_t chunkEnd = std::min(outSize, chunkStart + 4096);
+    if (!(head & 0x8000)) {  // stored as is
+      std::memcpy(out + chunkStart, in + ip, std::min(size, chunkEnd - chunkStart));
+    } else {
+      size_t p = ip, end = ip + size, o = chunkStart;
+      while (p < end && o < chunkEnd) {
+        uint8_t flags = in[p++];
+        for (int bit = 0; bit < 8 && p < end && o < chunkEnd; ++bit) {
+          if (!(flags & (1 << bit))) {
+            out[o++] = in[p++];
+            continue;
+          }
+          if (end - p < 2) return false;
+          uint16_t token = Le16(in + p);
+          p += 2;
+          // The split between displacement and length moves with the position in the chunk.
+          unsigned lengthBits = 12;
+          for (size_t i = o - chunkStart - 1; i >= 0x10 && o > chunkStart; i >>= 1) --lengthBits;
+          size_t length = (size_t)(token & ((1u << lengthBits) - 1)) + 3;
+          size_t displacement = (size_t)(token >> lengthBits) + 1;
+          if (o == chunkStart || displacement > o - chunkStart) return false;
+          for (size_t k = 0; k < length && o < chunkEnd; ++k, ++o) out[o] = out[o - displacement];
+        }
+      }
+    }
+    ip += size;
+    chunkStart += 4096;
+  }
+  return true;
+}
+
+namespace {
+// A compressed stream: each unit is stored raw (all its clusters allocated), compressed (some
+// allocated, the rest sparse) or absent (all sparse: zeros).
+bool ReadCompressed(ISource& source, const Stream& stream, uint64_t offset, uint8_t* out, size_t length) {
+  const uint64_t cs = stream.clusterSize, unitBytes = (uint64_t)stream.unitClusters * cs;
+  if (!cs || !unitBytes || unitBytes > (64u << 20)) return false;
+  std::vector<uint8_t> packed, unit((size_t)unitBytes);
+  for (uint64_t u = offset / unitBytes; u * unitBytes < offset + length; ++u) {
+    const uint64_t uStart = u * unitBytes;
+    // The unit's allocated pieces, in order.
+    packed.clear();
+    uint64_t pos = 0, allocated = 0;
+    bool covered = false;
+    for (const Extent& e : stream.extents) {
+      uint64_t from = std::max(pos, uStart), to = std::min(pos + e.length, uStart + unitBytes);
+      if (from < to) {
+        if (!e.sparse) {
+          size_t at = packed.size();
+          packed.resize(at + (size_t)(to - from));
+          if (!source.Read(e.offset + (from - pos), packed.data() + at, (size_t)(to - from))) return false;
+          allocated += to - from;
+        }
+        if (to == uStart + unitBytes) covered = true;
+      }
+      pos += e.length;
+      if (pos >= uStart + unitBytes) break;
+    }
+    if (!covered && uStart + unitBytes <= stream.size) return false;
+    if (allocated == unitBytes) unit.assign(packed.begin(), packed.end());
+    else if (allocated == 0) std::fill(unit.begin(), unit.end(), 0);
+    else if (!DecompressLznt1(packed.data(), packed.size(), unit.data(), unit.size())) return false;
+    uint64_t from = std::max(uStart, offset), to = std::min(uStart + unitBytes, offset + length);
+    std::memcpy(out + (from - offset), unit.data() + (from - uStart), (size_t)(to - from));
+  }
+  // Beyond the initialized size the stream reads as zeros.
+  if (stream.initialized < offset + length) {
+    uint64_t z = std::max(stream.initialized, offset);
+    std::memset(out + (z - offset), 0, (size_t)(offset + length - z));
+  }
+  return true;
+}
+}  // namespace
+
 bool ReadStream(ISource& source, const Stream& stream, uint64_t offset, void* buffer, size_t length) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
+  if (stream.compressed && !stream.resident) return ReadCompressed(source, stream, offset, out, length);
   if (stream.resident) {
     for (size_t i = 0; i < length; ++i) {
       uint64_t pos = offset + i;

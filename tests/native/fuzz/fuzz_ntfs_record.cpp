@@ -1,7 +1,9 @@
-// One MFT record: fixups, header, attribute walk, run lists, $FILE_NAME and $ATTRIBUTE_LIST.
+// One MFT record: fixups, header, attribute walk, run lists, $FILE_NAME and $ATTRIBUTE_LIST;
+// the same bytes as a boot sector and as LZNT1-compressed data.
 #include <cstdint>
 #include <vector>
 
+#include "Model.h"
 #include "Ntfs.h"
 
 using namespace undel::ntfs;
@@ -32,5 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseAttributeList(data, size, list);
   Boot boot;
   ParseBoot(data, size, boot);
+  // Compressed data of one unit.
+  std::vector<uint8_t> unit(65536);
+  undel::DecompressLznt1(data, size, unit.data(), unit.size());
   return 0;
 }

@@ -309,6 +309,56 @@ TEST(NtfsScan, AttributeListsBringInDataFromExtensionRecords) {
   EXPECT_FALSE(m.count("")) << "extension records are not files of their own";
 }
 
+TEST(NtfsScan, CompressedStreamsAreDecodedUnitByUnit) {
+  // 64 KiB unit 0 compressed into one cluster (16 chunks of "abc" repeated), unit 1 stored raw.
+  nw::VolumeSpec spec;
+  spec.clusterSize = 4096;
+  spec.recordCount = 32;
+  spec.clusterCount = 1024;
+  std::vector<uint8_t> image(spec.clusterCount * spec.clusterSize, 0);
+  nw::VolumeWriter probe(spec, nullptr);
+  const uint64_t d = probe.FirstDataLcn();
+  std::vector<uint8_t> packed;
+  for (int chunk = 0; chunk < 16; ++chunk) {
+    const uint16_t token = (uint16_t)(((3 - 1) << 12) | (4093 - 3));
+    const uint8_t c[] = {0x05, 0xB0, 0x08, 'a', 'b', 'c', (uint8_t)token, (uint8_t)(token >> 8)};
+    packed.insert(packed.end(), c, c + sizeof c);
+  }
+  std::memcpy(&image[(d + 40) * 4096], packed.data(), packed.size());
+  std::vector<uint8_t> expected(65536 + 10000);
+  for (size_t i = 0; i < 65536; ++i) expected[i] = (uint8_t)("abc"[(i % 4096) % 3]);
+  for (size_t i = 65536; i < expected.size(); ++i) expected[i] = (uint8_t)(i * 31 + 7);
+  std::memcpy(&image[(d + 50) * 4096], expected.data() + 65536, 10000);
+  nw::VolumeWriter w(spec, [&](uint64_t off, const uint8_t* p, size_t n) { std::memcpy(&image[off], p, n); });
+  w.Write([&](uint64_t no, nw::RecordSpec& r) {
+    if (no != 20) return false;
+    r.inUse = false;
+    r.name = u"packed.txt";
+    r.attributes = 0x820;
+    r.data.push_back({u"", false, {}, expected.size(), {{d + 40, 1}, {0, 15, true}, {d + 50, 16}}, 0x0001, 4});
+    return true;
+  });
+  MemorySource src(image.data(), image.size());
+  Volume v;
+  ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
+  auto m = ByPath(v);
+  ASSERT_TRUE(m.count("packed.txt"));
+  const Entry* e = m["packed.txt"];
+  EXPECT_FALSE(e->lost);
+  EXPECT_EQ(e->condition, kConditionGood);
+  std::vector<uint8_t> got(expected.size());
+  ASSERT_TRUE(ReadStream(src, e->streams[0], 0, got.data(), got.size()));
+  EXPECT_TRUE(got == expected);
+  // Reads that start inside a unit, as the engine's cluster reader makes them.
+  std::vector<uint8_t> part(8192);
+  ASSERT_TRUE(ReadStream(src, e->streams[0], 61440, part.data(), part.size()));
+  EXPECT_TRUE(std::equal(part.begin(), part.end(), expected.begin() + 61440));
+  // Damaged compressed data: a back reference before the start of the chunk.
+  const uint8_t bad[] = {0x02, 0xB0, 0x01, 0x00, 0x70};
+  std::vector<uint8_t> out(4096);
+  EXPECT_FALSE(DecompressLznt1(bad, sizeof bad, out.data(), out.size()));
+}
+
 TEST(FatDirectory, DeletedLongNamesAreReassembledAndTheFirstLetterRecovered) {
   // "Long File Name.txt" with short name LONGFI~1.TXT, both deleted; before it the remains of
   // another deleted long name that belongs to nothing.
