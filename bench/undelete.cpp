@@ -1,0 +1,130 @@
+// The engine DLL under Wine (or on Windows) on a synthetic NTFS volume with many MFT records
+// (default 1,000,000): the scan through the engine's table against a bare sequential read of
+// the same MFT bytes in this process, and the process's peak memory.
+//
+//   bench_undelete.exe [RECORDS] [IMAGE]
+//
+// The image is written once beside the exe (or at IMAGE) and reused by later runs.
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "SyntheticVolume.h"
+#include "undelete/UndelDLL.h"
+
+namespace {
+
+double Now() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return (double)t.QuadPart / (double)freq.QuadPart;
+}
+
+std::wstring ExeDir() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring p = path;
+  return p.substr(0, p.find_last_of(L"\\/"));
+}
+
+double BareRead(const std::wstring& image, uint64_t offset, uint64_t bytes) {
+  HANDLE h = CreateFileW(image.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  std::vector<uint8_t> buf(4 << 20);
+  double t0 = Now();
+  LARGE_INTEGER li;
+  li.QuadPart = (LONGLONG)offset;
+  SetFilePointerEx(h, li, nullptr, FILE_BEGIN);
+  for (uint64_t pos = 0; pos < bytes; pos += buf.size()) {
+    DWORD n = (DWORD)std::min<uint64_t>(buf.size(), bytes - pos), got = 0;
+    if (!ReadFile(h, buf.data(), n, &got, nullptr) || got != n) break;
+  }
+  double t = Now() - t0;
+  CloseHandle(h);
+  return t;
+}
+
+BOOL WINAPI NoStop(int32_t cmd, const wchar_t*, int32_t, uint32_t) { return cmd == 0 ? FALSE : TRUE; }
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  uint64_t records = argc > 1 ? _wcstoui64(argv[1], nullptr, 10) : 1000000;
+  std::wstring image = argc > 2 ? argv[2] : ExeDir() + L"\\undelete-bench-" + std::to_wstring(records) + L".img";
+  synthetic::Layout layout = synthetic::MakeLayout(records);
+  const uint64_t total = layout.spec.clusterCount * layout.spec.clusterSize;
+  WIN32_FILE_ATTRIBUTE_DATA fa{};
+  if (!GetFileAttributesExW(image.c_str(), GetFileExInfoStandard, &fa) ||
+      (((uint64_t)fa.nFileSizeHigh << 32) | fa.nFileSizeLow) != total) {
+    std::printf("writing the image (%llu records)...\n", (unsigned long long)records);
+    HANDLE h = CreateFileW(image.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 1;
+    synthetic::Write(layout, [&](uint64_t off, const uint8_t* p, size_t n) {
+      LARGE_INTEGER li;
+      li.QuadPart = (LONGLONG)off;
+      DWORD done = 0;
+      SetFilePointerEx(h, li, nullptr, FILE_BEGIN);
+      WriteFile(h, p, (DWORD)n, &done, nullptr);
+    });
+    LARGE_INTEGER end;
+    end.QuadPart = (LONGLONG)total;
+    SetFilePointerEx(h, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    CloseHandle(h);
+  }
+  HMODULE dll = LoadLibraryW((ExeDir() + L"\\..\\dist\\undelete.dll").c_str());
+  if (!dll) dll = LoadLibraryW(L"undelete.dll");
+  if (!dll) {
+    std::printf("undelete.dll not found\n");
+    return 1;
+  }
+  auto entry = reinterpret_cast<TUndeleteDLLEntryW>(reinterpret_cast<void*>(GetProcAddress(dll, "UndeleteDLLEntryW")));
+  TUNDELETE_EXPORT_TABLE* t = entry();
+  const uint64_t mftOffset = layout.spec.mftLcn * layout.spec.clusterSize;
+  const uint64_t mftBytes = records * layout.spec.recordSize;
+  BareRead(image, mftOffset, mftBytes);  // warms the cache for both
+  double bare = BareRead(image, mftOffset, mftBytes);
+
+  PROCESS_MEMORY_COUNTERS before{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
+  double t0 = Now();
+  UNDEL_HANDLE vol = t->NewVolume();
+  t->OpenVolume(vol, image.c_str());
+  UNDEL_HANDLE snap = t->NewSnapshot(vol);
+  TFILE_RECORD* root = nullptr;
+  t->UpdateSnapshot(snap, UNDEL_UPDATE_FLAGS, &root, NoStop, 0, nullptr);
+  double scan = Now() - t0;
+  uint64_t listed = 0;
+  std::vector<TFILE_RECORD*> work{root};
+  while (!work.empty()) {
+    TFILE_RECORD* r = work.back();
+    work.pop_back();
+    for (int i = 0; r && i < r->NumDirItems; ++i) {
+      TFILE_RECORD* c = r->DirItems[i].aRecord;
+      if (c->Flags & UNDEL_FLAG_LISTABLE) ++listed;
+      if (c->IsDir) work.push_back(c);
+    }
+  }
+  PROCESS_MEMORY_COUNTERS after{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
+  t->FreeSnapshot(snap);
+  t->CloseVolume(vol);
+  t->FreeVolume(vol);
+  std::printf("records %llu, MFT %.0f MB, deleted entries listed %llu of %llu\n", (unsigned long long)records, mftBytes / 1048576.0,
+              (unsigned long long)listed, (unsigned long long)(layout.deletedFiles + layout.deletedFolders));
+  std::printf("bare sequential read of the MFT (same process): %.3f s (%.0f MB/s)\n", bare, mftBytes / 1048576.0 / bare);
+  std::printf("engine scan through the table: %.3f s\n", scan);
+  std::printf("ratio scan throughput / bare read throughput: %.2f (target >= 0.70)\n", bare / scan);
+  std::printf("peak working set of the process: %.1f MB (%.1f MB before the scan; target < 250 MB)\n",
+              after.PeakWorkingSetSize / 1048576.0, before.PeakWorkingSetSize / 1048576.0);
+  FreeLibrary(dll);
+  return listed == layout.deletedFiles + layout.deletedFolders ? 0 : 2;
+}

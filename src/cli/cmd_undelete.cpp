@@ -1,0 +1,148 @@
+// undelete: lists the deleted files of a drive or a disk image through the undelete engine, and
+// restores them into a folder.
+#include <shlwapi.h>
+
+#include <vector>
+
+#include "app/AppContext.h"
+#include "app/Stats.h"
+#include "app/Str.h"
+#include "cli/Cli.h"
+#include "undelete/nogui_Undeleter.h"
+
+namespace {
+
+const wchar_t kUsage[] =
+    L"Usage: lumentra-cli undelete --scan X:|IMAGE [--show-zero] [--hide-lost] [--recycle-only]\n"
+    L"       lumentra-cli undelete --restore X:|IMAGE --to DIR [--match PATTERN] [--flat] [--show-zero] [--hide-lost]\n"
+    L"                             [--recycle-only] --yes\n"
+    L"  --scan: one line per deleted file: {\"volume\",\"path\",\"name\",\"size\",\"condition\",\"lost\",\"encrypted\",\"streams\"}\n"
+    L"          (path relative to the volume root; condition good, fair, poor, lost or unknown).\n"
+    L"  --restore: restores the listed files (those matching PATTERN, a wildcard on the name or the path) below DIR,\n"
+    L"          with their folders unless --flat; existing files are never overwritten. One line per file\n"
+    L"          {\"path\",\"restored\"}, then {\"restored\",\"failed\",\"to\"}.\n"
+    L"  Filters as in the Options dialog: files of 0 bytes are hidden unless --show-zero; --hide-lost hides files\n"
+    L"  whose data is lost; --recycle-only lists only files from recycle-bin folders.\n"
+    L"  X: reads the drive's raw volume (administrator rights); IMAGE is the path of a raw disk image.";
+
+// The console answers no question: an existing file is never overwritten, and messages go to stderr.
+class ConsoleUi : public TUndeleterUi {
+ public:
+  void ShowMessage(const std::wstring& text, TIcon, const std::wstring&) override { cli::Err(str::ReplaceAll(text, L"\r\n", L" ")); }
+  bool AskYesNo(const std::wstring& text, TIcon, const std::wstring&) override {
+    cli::Err(L"not overwritten: " + str::ReplaceAll(text, L"\r\n", L" "));
+    return false;
+  }
+  void ProcessMessages() override {}
+  void Terminate(const std::wstring& text) override {
+    cli::Err(text);
+    ExitProcess(cli::kFailure);
+  }
+};
+
+const wchar_t* ConditionText(int c) {
+  static const wchar_t* const kTexts[] = {L"unknown", L"good", L"fair", L"poor", L"lost"};
+  return c >= 0 && c <= 4 ? kTexts[c] : L"unknown";
+}
+
+bool IsDriveArgument(const std::wstring& v) {
+  return (v.size() == 2 || (v.size() == 3 && v[2] == L'\\')) && v[1] == L':' && iswalpha(v[0]);
+}
+
+// Images are opened into this drive slot; their paths are shown relative to the volume root.
+constexpr wchar_t kImageSlot = L'Z';
+
+bool Scan(TUndeleter& u, const std::wstring& volume) {
+  if (IsDriveArgument(volume)) return u.SearchDriveLetters(volume.substr(0, 2));
+  return u.SearchImage(volume, kImageSlot);
+}
+
+int RunUndelete(const std::vector<std::wstring>& argv) {
+  cli::Args args;
+  std::wstring error;
+  if (!args.Parse(argv, {L"--show-zero", L"--hide-lost", L"--recycle-only", L"--flat", L"--yes"},
+                  {L"--scan", L"--restore", L"--to", L"--match"}, error))
+    return cli::UsageError(L"undelete", error);
+  if (!args.Positional().empty()) return cli::UsageError(L"undelete", L"unexpected argument " + args.Positional()[0]);
+  bool scan = args.HasValue(L"--scan"), restore = args.HasValue(L"--restore");
+  if (scan == restore) return cli::UsageError(L"undelete", L"give either --scan or --restore");
+  if (restore && !args.HasValue(L"--to")) return cli::UsageError(L"undelete", L"--restore needs --to DIR");
+  if (restore && !cli::RequireYes(args, L"undelete")) return cli::kUsage;
+  const std::wstring volume = args.Value(scan ? L"--scan" : L"--restore");
+  if (volume.empty()) return cli::UsageError(L"undelete", L"no drive or image given");
+
+  ConsoleUi ui;
+  TVirtualDrawTree tree;
+  TUndeleter u(&tree, &ui);
+  if (!u.EngineLoaded()) return cli::kFailure;
+  u.FLAG_DontShowZeroBytes = !args.Has(L"--show-zero");
+  u.FLAG_DontShowLost = args.Has(L"--hide-lost");
+  u.FLAG_RECYCLERFILES_ONLY = args.Has(L"--recycle-only");
+  u.FLAG_IgnoreFolderStructures = args.Has(L"--flat");
+  if (!Scan(u, volume)) {
+    cli::Err(L"cannot read " + volume);
+    return cli::kFailure;
+  }
+
+  if (scan) {
+    tree.ForEach([&](TVirtualNode* n) {
+      auto* d = tree.GetNodeData<TUndeleteNodeData>(n);
+      if (!d) return;
+      std::vector<std::string> streams;
+      int guard = 0;
+      for (const TDATA_STREAM* s = d->Record ? d->Record->Streams : nullptr; s && guard < 4096; s = s->Next, ++guard)
+        streams.push_back(cli::JsonLine().Add("name", s->Name ? s->Name : L"").Add("size", (uint64_t)s->ValidSize).Str());
+      std::string list = "[";
+      for (size_t i = 0; i < streams.size(); ++i) list += (i ? "," : "") + streams[i];
+      list += "]";
+      cli::JsonLine()
+          .Add("volume", volume)
+          .Add("path", d->FullPath.substr(3))
+          .Add("name", str::ExtractFileName(d->FullPath))
+          .Add("size", d->FileSize)
+          .Add("condition", ConditionText(d->Condition))
+          .Add("lost", d->Condition == 4)
+          .Add("encrypted", d->Record && (d->Record->Attr & UNDEL_ATTR_ENCRYPTED) != 0)
+          .AddRaw("streams", list)
+          .Print();
+    });
+    return cli::kSuccess;
+  }
+
+  const std::wstring pattern = args.Value(L"--match");
+  std::vector<std::wstring> chosen;
+  tree.ForEach([&](TVirtualNode* n) {
+    auto* d = tree.GetNodeData<TUndeleteNodeData>(n);
+    if (!d) return;
+    std::wstring rel = d->FullPath.substr(3);
+    if (!pattern.empty() && !PathMatchSpecW(rel.c_str(), pattern.c_str()) &&
+        !PathMatchSpecW(str::ExtractFileName(rel).c_str(), pattern.c_str()))
+      return;
+    tree.SetCheckState(n, TCheckState::csCheckedNormal, false);
+    chosen.push_back(d->FullPath);
+  });
+  std::wstring to = args.Value(L"--to");
+  wchar_t full[MAX_PATH * 4];
+  DWORD len = GetFullPathNameW(to.c_str(), MAX_PATH * 4, full, nullptr);
+  if (len && len < MAX_PATH * 4) to = full;
+  DWORD fsFlags = 0;
+  std::wstring root = to.size() >= 3 ? to.substr(0, 3) : to;
+  bool encryption = GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &fsFlags, nullptr, 0) &&
+                    (fsFlags & FILE_SUPPORTS_ENCRYPTION);
+  u.UndeleteFiles(to, encryption);
+  std::vector<std::wstring> left;
+  tree.ForEach([&](TVirtualNode* n) {
+    if (auto* d = tree.GetNodeData<TUndeleteNodeData>(n)) left.push_back(d->FullPath);
+  });
+  for (const std::wstring& p : chosen) {
+    bool restored = std::find(left.begin(), left.end(), p) == left.end();
+    cli::JsonLine().Add("path", p.substr(3)).Add("restored", restored).Print();
+  }
+  if (u.Result_Files_Restored > 0) AddToStat(L"Files_undeleted", (uint64_t)u.Result_Files_Restored);
+  cli::JsonLine().Add("restored", u.Result_Files_Restored).Add("failed", u.Result_Files_Failed).Add("to", to).Print();
+  return u.Result_Files_Failed ? cli::kFailure : cli::kSuccess;
+}
+
+cli::Register reg({L"undelete", L"list and restore deleted files of a drive or a disk image", kUsage, RunUndelete});
+
+}  // namespace

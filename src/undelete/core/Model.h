@@ -1,0 +1,99 @@
+#pragma once
+// What a scan finds: the deleted files and folders of one volume and the folders on their paths,
+// as a tree below the root. Portable: no platform headers.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Source.h"
+
+namespace undel {
+
+enum class FsType { Unknown, Ntfs, Fat12, Fat16, Fat32 };
+const char* FsTypeName(FsType t);
+
+// Condition of a file's data, matching the engine's flag bits 0-1.
+enum Condition : uint8_t { kConditionUnknown = 0, kConditionGood = 1, kConditionFair = 2, kConditionPoor = 3 };
+
+// A piece of a stream on the volume, in bytes. Sparse pieces read as zeros.
+struct Extent {
+  uint64_t offset = 0;
+  uint64_t length = 0;
+  bool sparse = false;
+};
+
+struct Stream {
+  std::u16string name;       // empty: the unnamed main stream
+  uint64_t size = 0;         // bytes of the stream
+  uint64_t initialized = 0;  // bytes beyond this read as zeros
+  bool resident = false;     // data kept inside the file record
+  bool compressed = false;    // LZNT1 in units of `unitClusters` clusters
+  uint32_t unitClusters = 0;
+  uint32_t clusterSize = 0;   // set for compressed streams
+  std::vector<uint8_t> data;  // resident bytes
+  std::vector<Extent> extents;
+};
+
+constexpr uint32_t kNoParent = 0xFFFFFFFFu;
+
+struct Entry {
+  uint64_t id = 0;             // file record number (NTFS) or directory-entry position (FAT)
+  uint32_t parent = kNoParent; // index in Volume::entries
+  std::u16string name;
+  std::u16string shortName;
+  bool isDir = false;
+  bool deleted = false;
+  bool lost = false;           // the data cannot be recovered
+  uint8_t condition = kConditionUnknown;
+  uint32_t attributes = 0;     // Windows file attributes
+  uint64_t created = 0, modified = 0, accessed = 0;  // FILETIME values
+  std::vector<Stream> streams;
+  std::vector<uint32_t> children;  // indices in Volume::entries
+};
+
+// Name of the folder that takes deleted entries whose parent cannot be found.
+extern const char16_t kLostFolderName[];
+
+struct Volume {
+  FsType type = FsType::Unknown;
+  uint32_t clusterSize = 0;
+  uint64_t clusterCount = 0;
+  uint64_t dataOffset = 0;  // byte offset of cluster 0 (NTFS) or of cluster 2 (FAT)
+  std::vector<Entry> entries;  // entries[0] is the root folder when not empty
+  uint64_t recordsScanned = 0;
+  uint64_t corruptRecords = 0;  // records skipped as damaged
+};
+
+enum class ScanStatus { Ok, NotRecognised, IoError, Cancelled };
+
+struct ScanOptions {
+  // Called with 0..1000; returning false stops the scan (the partial result is kept).
+  std::function<bool(int permille)> progress;
+};
+
+// Detects the file system and lists deleted entries. Never trusts sizes from the disk.
+ScanStatus Scan(ISource& source, Volume& volume, const ScanOptions& options = {});
+ScanStatus ScanNtfs(ISource& source, Volume& volume, const ScanOptions& options);
+ScanStatus ScanFat(ISource& source, Volume& volume, const ScanOptions& options);
+
+// Reads `length` bytes of a stream at `offset` (zeros beyond the initialized size and in
+// sparse pieces). False on an I/O failure or when the stream has no data for that range.
+bool ReadStream(ISource& source, const Stream& stream, uint64_t offset, void* buffer, size_t length);
+
+// Decompresses one LZNT1 compression unit (chunks of 4096 bytes). Output beyond what the data
+// describes is zero. False on damaged data.
+bool DecompressLznt1(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
+
+// Full path of an entry below the root ("dir/sub/name"), '/' separated, for tests and tools.
+std::u16string EntryPath(const Volume& volume, uint32_t index, char16_t separator = u'/');
+
+// Helpers shared by the file-system parsers.
+namespace detail {
+// Sorts out parents: entries whose parent chain does not reach the root (missing parents,
+// cycles) go below the lost folder; then keeps only deleted entries and their ancestors and
+// fills the children lists. `raw[0]` must be the root.
+void FinishTree(std::vector<Entry>& raw, Volume& volume);
+}  // namespace detail
+
+}  // namespace undel

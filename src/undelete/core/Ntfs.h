@@ -1,0 +1,99 @@
+#pragma once
+// NTFS on-disk structures: boot sector, file records with their update sequence (fixups),
+// attributes, run lists, $FILE_NAME and $ATTRIBUTE_LIST. Each parser takes a byte range and
+// checks every length read from the disk against it.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace undel::ntfs {
+
+constexpr uint32_t kAttrStandardInformation = 0x10;
+constexpr uint32_t kAttrAttributeList = 0x20;
+constexpr uint32_t kAttrFileName = 0x30;
+constexpr uint32_t kAttrData = 0x80;
+constexpr uint32_t kAttrEnd = 0xFFFFFFFFu;
+
+constexpr uint16_t kRecordInUse = 0x0001;
+constexpr uint16_t kRecordIsDirectory = 0x0002;
+
+constexpr uint16_t kAttrFlagCompressed = 0x0001;
+constexpr uint16_t kAttrFlagEncrypted = 0x4000;
+constexpr uint16_t kAttrFlagSparse = 0x8000;
+
+constexpr uint64_t kRefRecordMask = 0x0000FFFFFFFFFFFFull;
+
+struct Boot {
+  uint32_t bytesPerSector = 0;
+  uint32_t clusterSize = 0;
+  uint32_t recordSize = 0;
+  uint64_t totalSectors = 0;
+  uint64_t clusterCount = 0;
+  uint64_t mftLcn = 0;
+};
+bool ParseBoot(const uint8_t* p, size_t size, Boot& boot);
+
+// Checks and undoes the update sequence of a multi-sector record in place.
+// False when the header is damaged or a sector was torn (its check value does not match).
+bool ApplyFixups(uint8_t* record, size_t size);
+
+struct RecordHeader {
+  uint16_t sequence = 0;
+  uint16_t flags = 0;
+  uint16_t firstAttribute = 0;
+  uint32_t bytesUsed = 0;
+  uint64_t baseRecord = 0;  // file reference of the base record; 0 for a base record
+};
+bool ParseRecordHeader(const uint8_t* record, size_t size, RecordHeader& header);
+
+struct Attribute {
+  uint32_t type = 0;
+  uint16_t flags = 0;
+  uint16_t id = 0;
+  bool nonResident = false;
+  std::u16string name;
+  // resident
+  const uint8_t* value = nullptr;
+  uint32_t valueLength = 0;
+  // non-resident
+  uint64_t startVcn = 0, lastVcn = 0, allocatedSize = 0, realSize = 0, initializedSize = 0;
+  uint16_t compressionUnit = 0;
+  const uint8_t* runs = nullptr;
+  size_t runsLength = 0;
+};
+// Calls `visit` for each attribute of a fixed-up record until the end marker, a damaged
+// attribute, or `visit` returning false. Returns false when damage stopped the walk.
+bool ForEachAttribute(const uint8_t* record, size_t size, const RecordHeader& header,
+                      const std::function<bool(const Attribute&)>& visit);
+
+struct Run {
+  uint64_t vcn = 0;
+  uint64_t lcn = 0;
+  uint64_t count = 0;
+  bool sparse = false;
+};
+// Decodes mapping pairs starting at startVcn. False on a malformed pair (runs decoded so far stay).
+bool DecodeRunlist(const uint8_t* p, size_t size, uint64_t startVcn, std::vector<Run>& runs);
+
+struct FileName {
+  uint64_t parent = 0;  // file reference
+  uint64_t created = 0, modified = 0, accessed = 0;
+  uint64_t realSize = 0;
+  uint32_t flags = 0;
+  uint8_t nameSpace = 0;  // 0 POSIX, 1 Win32, 2 DOS, 3 Win32 and DOS
+  std::u16string name;
+};
+bool ParseFileName(const uint8_t* value, size_t size, FileName& fileName);
+
+struct AttributeListEntry {
+  uint32_t type = 0;
+  uint64_t startVcn = 0;
+  uint64_t reference = 0;
+  uint16_t id = 0;
+  std::u16string name;
+};
+bool ParseAttributeList(const uint8_t* p, size_t size, std::vector<AttributeListEntry>& entries);
+
+}  // namespace undel::ntfs

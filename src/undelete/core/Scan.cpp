@@ -1,0 +1,221 @@
+// File-system detection, the shared tree finishing and stream reading.
+#include <algorithm>
+#include <cstring>
+
+#include "Model.h"
+
+namespace undel {
+
+const char16_t kLostFolderName[] = u"{Lost Files}";
+
+const char* FsTypeName(FsType t) {
+  switch (t) {
+    case FsType::Ntfs: return "NTFS";
+    case FsType::Fat12: return "FAT12";
+    case FsType::Fat16: return "FAT16";
+    case FsType::Fat32: return "FAT32";
+    default: return "unknown";
+  }
+}
+
+ScanStatus Scan(ISource& source, Volume& volume, const ScanOptions& options) {
+  uint8_t boot[512];
+  if (!source.Read(0, boot, sizeof boot)) return ScanStatus::IoError;
+  volume = Volume{};
+  if (std::memcmp(boot + 3, "NTFS    ", 8) == 0) return ScanNtfs(source, volume, options);
+  return ScanFat(source, volume, options);
+}
+
+bool DecompressLznt1(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+  std::memset(out, 0, outSize);
+  size_t ip = 0, chunkStart = 0;
+  while (ip + 2 <= inSize && chunkStart < outSize) {
+    uint16_t head = Le16(in + ip);
+    if (head == 0) break;
+    size_t size = (size_t)(head & 0x0FFF) + 1;
+    ip += 2;
+    if (size > inSize - ip) return false;
+    const size_t chunkEnd = std::min(outSize, chunkStart + 4096);
+    if (!(head & 0x8000)) {  // stored as is
+      std::memcpy(out + chunkStart, in + ip, std::min(size, chunkEnd - chunkStart));
+    } else {
+      size_t p = ip, end = ip + size, o = chunkStart;
+      while (p < end && o < chunkEnd) {
+        uint8_t flags = in[p++];
+        for (int bit = 0; bit < 8 && p < end && o < chunkEnd; ++bit) {
+          if (!(flags & (1 << bit))) {
+            out[o++] = in[p++];
+            continue;
+          }
+          if (end - p < 2) return false;
+          uint16_t token = Le16(in + p);
+          p += 2;
+          // The split between displacement and length moves with the position in the chunk.
+          unsigned lengthBits = 12;
+          for (size_t i = o - chunkStart - 1; i >= 0x10 && o > chunkStart; i >>= 1) --lengthBits;
+          size_t length = (size_t)(token & ((1u << lengthBits) - 1)) + 3;
+          size_t displacement = (size_t)(token >> lengthBits) + 1;
+          if (o == chunkStart || displacement > o - chunkStart) return false;
+          for (size_t k = 0; k < length && o < chunkEnd; ++k, ++o) out[o] = out[o - displacement];
+        }
+      }
+    }
+    ip += size;
+    chunkStart += 4096;
+  }
+  return true;
+}
+
+namespace {
+// A compressed stream: each unit is stored raw (all its clusters allocated), compressed (some
+// allocated, the rest sparse) or absent (all sparse: zeros).
+bool ReadCompressed(ISource& source, const Stream& stream, uint64_t offset, uint8_t* out, size_t length) {
+  const uint64_t cs = stream.clusterSize, unitBytes = (uint64_t)stream.unitClusters * cs;
+  if (!cs || !unitBytes || unitBytes > (64u << 20)) return false;
+  std::vector<uint8_t> packed, unit((size_t)unitBytes);
+  for (uint64_t u = offset / unitBytes; u * unitBytes < offset + length; ++u) {
+    const uint64_t uStart = u * unitBytes;
+    // The unit's allocated pieces, in order.
+    packed.clear();
+    uint64_t pos = 0, allocated = 0;
+    bool covered = false;
+    for (const Extent& e : stream.extents) {
+      uint64_t from = std::max(pos, uStart), to = std::min(pos + e.length, uStart + unitBytes);
+      if (from < to) {
+        if (!e.sparse) {
+          size_t at = packed.size();
+          packed.resize(at + (size_t)(to - from));
+          if (!source.Read(e.offset + (from - pos), packed.data() + at, (size_t)(to - from))) return false;
+          allocated += to - from;
+        }
+        if (to == uStart + unitBytes) covered = true;
+      }
+      pos += e.length;
+      if (pos >= uStart + unitBytes) break;
+    }
+    if (!covered && uStart + unitBytes <= stream.size) return false;
+    if (allocated == unitBytes) unit.assign(packed.begin(), packed.end());
+    else if (allocated == 0) std::fill(unit.begin(), unit.end(), 0);
+    else if (!DecompressLznt1(packed.data(), packed.size(), unit.data(), unit.size())) return false;
+    uint64_t from = std::max(uStart, offset), to = std::min(uStart + unitBytes, offset + length);
+    std::memcpy(out + (from - offset), unit.data() + (from - uStart), (size_t)(to - from));
+  }
+  // Beyond the initialized size the stream reads as zeros.
+  if (stream.initialized < offset + length) {
+    uint64_t z = std::max(stream.initialized, offset);
+    std::memset(out + (z - offset), 0, (size_t)(offset + length - z));
+  }
+  return true;
+}
+}  // namespace
+
+bool ReadStream(ISource& source, const Stream& stream, uint64_t offset, void* buffer, size_t length) {
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  if (stream.compressed && !stream.resident) return ReadCompressed(source, stream, offset, out, length);
+  if (stream.resident) {
+    for (size_t i = 0; i < length; ++i) {
+      uint64_t pos = offset + i;
+      out[i] = (pos < stream.data.size() && pos < stream.initialized) ? stream.data[(size_t)pos] : 0;
+    }
+    return true;
+  }
+  uint64_t end = offset + length;
+  if (end < offset) return false;
+  // Only bytes below the initialized size hold data; the rest reads as zeros. Zeros are
+  // written only where no data goes, so a large read is not touched twice.
+  uint64_t dataEnd = std::max(offset, std::min<uint64_t>(end, stream.initialized));
+  if (dataEnd < end) std::memset(out + (dataEnd - offset), 0, (size_t)(end - dataEnd));
+  uint64_t pos = 0;
+  uint64_t covered = offset;  // everything below this is done
+  for (const Extent& e : stream.extents) {
+    if (covered >= dataEnd) break;
+    uint64_t eEnd = pos + e.length;
+    if (eEnd > covered && pos < dataEnd) {
+      uint64_t from = std::max(pos, covered);
+      uint64_t to = std::min(eEnd, dataEnd);
+      if (e.sparse) std::memset(out + (from - offset), 0, (size_t)(to - from));
+      else if (!source.Read(e.offset + (from - pos), out + (from - offset), (size_t)(to - from))) return false;
+      covered = to;
+    }
+    pos = eEnd;
+  }
+  return covered >= dataEnd;
+}
+
+std::u16string EntryPath(const Volume& volume, uint32_t index, char16_t separator) {
+  std::vector<const std::u16string*> parts;
+  for (uint32_t i = index, guard = 0; i != 0 && i < volume.entries.size() && guard < 4096; ++guard) {
+    parts.push_back(&volume.entries[i].name);
+    i = volume.entries[i].parent;
+  }
+  std::u16string path;
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    if (!path.empty()) path += separator;
+    path += **it;
+  }
+  return path;
+}
+
+namespace detail {
+
+void FinishTree(std::vector<Entry>& raw, Volume& volume) {
+  volume.entries.clear();
+  if (raw.empty()) return;
+  raw[0].parent = kNoParent;
+  uint32_t lost = kNoParent;
+  std::vector<uint8_t> state(raw.size(), 0);  // 0 unknown, 1 on the current walk, 2 reaches the root
+  state[0] = 2;
+  std::vector<uint32_t> walk;
+  const size_t count = raw.size();
+  for (uint32_t i = 1; i < count; ++i) {
+    if (state[i] == 2) continue;
+    walk.clear();
+    uint32_t cur = i;
+    bool bad = false;
+    while (state[cur] == 0) {
+      state[cur] = 1;
+      walk.push_back(cur);
+      uint32_t p = raw[cur].parent;
+      if (p == kNoParent || p >= count || !raw[p].isDir) { bad = true; break; }
+      cur = p;
+    }
+    if (bad || state[cur] == 1) {
+      // A parent that is gone, or a loop of reused records: the top of this walk moves to the lost folder.
+      if (lost == kNoParent) {
+        Entry e;
+        e.id = UINT64_MAX;
+        e.name = kLostFolderName;
+        e.isDir = true;
+        e.attributes = 0x10;
+        e.parent = 0;
+        raw.push_back(std::move(e));
+        lost = (uint32_t)(raw.size() - 1);
+        state.push_back(2);
+      }
+      raw[walk.back()].parent = lost;
+    }
+    for (uint32_t w : walk) state[w] = 2;
+  }
+  // Keep the deleted entries and the folders that lead to them.
+  std::vector<uint32_t> newIndex(raw.size(), kNoParent);
+  std::vector<uint8_t> needed(raw.size(), 0);
+  needed[0] = 1;
+  for (uint32_t i = 1; i < raw.size(); ++i) {
+    if (!raw[i].deleted) continue;
+    for (uint32_t cur = i; cur != kNoParent && !needed[cur]; cur = raw[cur].parent) needed[cur] = 1;
+  }
+  for (uint32_t i = 0; i < raw.size(); ++i) {
+    if (!needed[i]) continue;
+    newIndex[i] = (uint32_t)volume.entries.size();
+    volume.entries.push_back(std::move(raw[i]));
+  }
+  for (Entry& e : volume.entries) {
+    e.children.clear();
+    if (e.parent != kNoParent) e.parent = newIndex[e.parent];
+  }
+  for (uint32_t i = 1; i < volume.entries.size(); ++i) volume.entries[volume.entries[i].parent].children.push_back(i);
+  raw.clear();
+}
+
+}  // namespace detail
+}  // namespace undel

@@ -1,0 +1,42 @@
+#pragma once
+// Where the scanner's bytes come from: a raw volume, an image file or memory. The parsers see
+// nothing else, so tests and fuzzers feed them in-memory images.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace undel {
+
+class ISource {
+ public:
+  virtual ~ISource() = default;
+  // Reads exactly `length` bytes at `offset`; false on an I/O failure or a read past the end.
+  virtual bool Read(uint64_t offset, void* buffer, size_t length) = 0;
+  // Size in bytes, or 0 when unknown (raw volumes whose size only the boot sector tells).
+  virtual uint64_t Size() const = 0;
+};
+
+class MemorySource : public ISource {
+ public:
+  MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool Read(uint64_t offset, void* buffer, size_t length) override {
+    if (offset > size_ || length > size_ - offset) return false;
+    if (length) std::memcpy(buffer, data_ + offset, length);
+    return true;
+  }
+  uint64_t Size() const override { return size_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+// Little-endian field access; callers check the bounds first.
+inline uint16_t Le16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t* p) {
+  return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+inline uint64_t Le64(const uint8_t* p) { return (uint64_t)Le32(p) | ((uint64_t)Le32(p + 4) << 32); }
+
+}  // namespace undel

@@ -1,0 +1,20 @@
+// A whole volume image in memory: detection, MFT walk or folder walk, tree building, and
+// reading every stream that was found.
+#include <cstdint>
+#include <vector>
+
+#include "Model.h"
+
+using namespace undel;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  MemorySource src(data, size);
+  Volume v;
+  Scan(src, v);
+  std::vector<uint8_t> buf(4096);
+  for (size_t i = 0; i < v.entries.size(); ++i) {
+    EntryPath(v, (uint32_t)i);
+    for (const Stream& s : v.entries[i].streams) ReadStream(src, s, 0, buf.data(), buf.size());
+  }
+  return 0;
+}

@@ -1,0 +1,159 @@
+// The generated images: the deleted entries the core lists must be those The Sleuth Kit lists
+// (`fls -rd -p`), and every file expected in good condition must restore byte-identical to its
+// original content and to what `icat` extracts.
+//
+// Documented differences from fls:
+//  - fls lists NTFS records 16-23 (reserved, never named) as $OrphanFiles/OrphanFile-N; they
+//    have no name and no data, and are not listed here.
+//  - Entries whose parent is gone are listed below our lost folder, fls's are below $OrphanFiles.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "FileSource.h"
+#include "Model.h"
+
+using namespace undel;
+
+namespace {
+
+std::string U8(const std::u16string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+    if (c < 0x80) out += (char)c;
+    else if (c < 0x800) out += (char)(0xC0 | (c >> 6)), out += (char)(0x80 | (c & 63));
+    else if (c < 0x10000) out += (char)(0xE0 | (c >> 12)), out += (char)(0x80 | ((c >> 6) & 63)), out += (char)(0x80 | (c & 63));
+    else out += (char)(0xF0 | (c >> 18)), out += (char)(0x80 | ((c >> 12) & 63)), out += (char)(0x80 | ((c >> 6) & 63)), out += (char)(0x80 | (c & 63));
+  }
+  return out;
+}
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::string Sha256(const std::string& bytes) {
+  char name[] = "/tmp/lm-undelete-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) return "";
+  bool ok = write(fd, bytes.data(), bytes.size()) == (ssize_t)bytes.size();
+  close(fd);
+  std::string out = ok ? Shell(std::string("sha256sum '") + name + "'") : "";
+  unlink(name);
+  return out.substr(0, 64);
+}
+
+struct Listed {
+  const Entry* entry;
+  int stream;  // -1: the entry itself
+};
+
+const char* kImages[] = {"fat12.img", "fat16.img", "fat32.img", "ntfs.img"};
+
+class ImageTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ImageTest, ListsWhatSleuthKitListsAndRestoresGoodFilesExactly) {
+  const char* dir = getenv("LUMENTRA_UNDELETE_IMAGES");
+  ASSERT_NE(dir, nullptr) << "LUMENTRA_UNDELETE_IMAGES not set";
+  std::string img = std::string(dir) + "/" + GetParam();
+  std::ifstream skip(img + ".skip");
+  if (skip) {
+    std::string reason((std::istreambuf_iterator<char>(skip)), {});
+    GTEST_SKIP() << reason;
+  }
+  FileSource src(img);
+  ASSERT_TRUE(src.ok()) << img;
+  Volume v;
+  ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
+
+  const std::string lost = U8(kLostFolderName);
+  std::map<std::string, Listed> ours;
+  for (uint32_t i = 1; i < v.entries.size(); ++i) {
+    const Entry& e = v.entries[i];
+    if (!e.deleted) continue;
+    std::string path = U8(EntryPath(v, i));
+    if (path.rfind(lost + "/", 0) == 0) path = "$OrphanFiles/" + path.substr(lost.size() + 1);
+    ours[path] = {&e, -1};
+    for (size_t s = 0; s < e.streams.size(); ++s)
+      if (!e.streams[s].name.empty()) ours[path + ":" + U8(e.streams[s].name)] = {&e, (int)s};
+  }
+
+  std::map<std::string, std::string> theirs;  // path -> inode address
+  std::istringstream fls(Shell("fls -rd -p '" + img + "' 2>&1"));
+  std::regex line(R"(^(\S+) \* (\S+?)(\(realloc\))?:\t(.*)$)");
+  std::regex unnamed(R"(^\$OrphanFiles/OrphanFile-\d+$)");
+  std::string l;
+  int flsLines = 0;
+  while (std::getline(fls, l)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, line)) << "unexpected fls output: " << l;
+    ++flsLines;
+    if (std::regex_match(m[4].str(), unnamed)) continue;
+    theirs[m[4].str()] = m[2].str();
+  }
+  ASSERT_GT(flsLines, 0);
+  for (auto& [path, inode] : theirs) EXPECT_TRUE(ours.count(path)) << "fls lists, we do not: " << path;
+  for (auto& [path, item] : ours) EXPECT_TRUE(theirs.count(path)) << "we list, fls does not: " << path;
+
+  std::ifstream expected(img + ".expected.tsv");
+  ASSERT_TRUE(expected) << "no expected results beside " << img;
+  int checked = 0;
+  while (std::getline(expected, l)) {
+    std::istringstream row(l);
+    std::string path, size, sha, want;
+    std::getline(row, path, '\t');
+    std::getline(row, size, '\t');
+    std::getline(row, sha, '\t');
+    std::getline(row, want, '\t');
+    auto it = ours.find(path);
+    if (it == ours.end()) {
+      ADD_FAILURE() << "expected deleted file not listed: " << path;
+      continue;
+    }
+    const Entry& e = *it->second.entry;
+    const Stream* st = nullptr;
+    if (it->second.stream >= 0) st = &e.streams[(size_t)it->second.stream];
+    else
+      for (const Stream& s : e.streams)
+        if (s.name.empty()) st = &s;
+    uint64_t bytes = st ? st->size : 0;
+    EXPECT_EQ(std::to_string(bytes), size) << path;
+    if (want == "good") {
+      EXPECT_EQ(e.condition, kConditionGood) << path;
+      EXPECT_FALSE(e.lost) << path;
+      std::string data(bytes, '\0');
+      if (bytes) ASSERT_TRUE(ReadStream(src, *st, 0, data.data(), data.size())) << path;
+      EXPECT_EQ(Sha256(data), sha) << "content differs from the original: " << path;
+      std::string icat = Shell("icat '" + img + "' " + theirs[path]);
+      EXPECT_TRUE(icat == data) << "content differs from icat: " << path;
+      ++checked;
+    } else if (want == "damaged") {
+      EXPECT_TRUE(e.lost || e.condition == kConditionFair || e.condition == kConditionPoor) << path;
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, ImageTest, ::testing::ValuesIn(kImages),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string n = info.param;
+                           return n.substr(0, n.find('.'));
+                         });
+
+}  // namespace
