@@ -443,19 +443,7 @@ void TForm_Options::BrowserBoxClick(TCheckBox* box) {
 }
 
 void TForm_Options::FillSkinList() {
-  SkinNames.clear();
-  std::wstring base = AppContext().ProgramFolder + L"\\skins\\";
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((base + L"*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring n = fd.cFileName;
-      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && n != L"." && n != L".." &&
-          GetFileAttributesW((base + n + L"\\skin.ini").c_str()) != INVALID_FILE_ATTRIBUTES)
-        SkinNames.push_back(n);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-  }
+  SkinNames = ListSkinNames(AppContext().ProgramFolder + L"\\skins");
   ListView_Skins->ClearItems();
   std::wstring current = str::ExtractFileName(AppContext().SkinFolder);
   for (size_t i = 0; i < SkinNames.size(); ++i) {
