@@ -17,6 +17,11 @@
 
 std::atomic<int64_t> FoundBytesTotal{0};
 
+namespace CleanerTestHooks {
+void (*OnDatabaseOpened)(sqlite3* db) = nullptr;
+unsigned long (*FolderEntryAttributes)(const wchar_t* path, unsigned long attributes) = nullptr;
+}  // namespace CleanerTestHooks
+
 namespace {
 
 constexpr wchar_t kFireFoxProfiles[] = L"Mozilla\\Firefox\\Profiles\\";
@@ -332,7 +337,9 @@ void TInternetCleaner2::ListDir(const std::wstring& dir, const std::wstring& Fil
   do {
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (!recursive || fd.cFileName[0] == L'.') continue;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      DWORD attrs = fd.dwFileAttributes;
+      if (CleanerTestHooks::FolderEntryAttributes) attrs = CleanerTestHooks::FolderEntryAttributes((dir + fd.cFileName).c_str(), attrs);
+      if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
         Log(L"IC: link not followed: " + dir + fd.cFileName);
         continue;
       }
@@ -640,8 +647,20 @@ bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
     if (it != linkFreeDirs_.end()) {
       ok = it->second;
     } else {
-      DWORD a = GetFileAttributesW(str::LongPath(dir).c_str());
-      ok = a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT);
+      // The folder's own directory entry, read from its parent: asking the folder itself would
+      // follow a link and describe its target.
+      WIN32_FIND_DATAW fd;
+      UniqueFindHandle h(FindFirstFileExW(str::LongPath(dir).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                          nullptr, 0));
+      if (!h) {
+        // A folder that is gone makes the file gone too; any other failure is not a clean answer.
+        DWORD e = GetLastError();
+        ok = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+      } else {
+        DWORD attrs = fd.dwFileAttributes;
+        if (CleanerTestHooks::FolderEntryAttributes) attrs = CleanerTestHooks::FolderEntryAttributes(dir.c_str(), attrs);
+        ok = !(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+      }
       linkFreeDirs_.emplace(dir, ok);
     }
     if (!ok) {
@@ -886,8 +905,4 @@ void TInternetCleaner2::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTP
   DrawTextW(dc, text.c_str(), (int)text.size(), &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
   RestoreDC(dc, saved);
   DeleteObject(font);
-}
-
-namespace CleanerTestHooks {
-void (*OnDatabaseOpened)(sqlite3* db) = nullptr;
 }
