@@ -41,6 +41,17 @@ bool IsStaticIdentifier(const std::wstring& s) {
   return false;
 }
 
+bool EndsWithJournal(const std::wstring& s) {
+  static const wchar_t kSuffix[] = L"-journal";
+  if (s.size() < 8) return false;
+  for (size_t i = 0; i < 8; ++i) {
+    wchar_t c = s[s.size() - 8 + i];
+    if (c >= L'A' && c <= L'Z') c = (wchar_t)(c - L'A' + L'a');
+    if (c != kSuffix[i]) return false;
+  }
+  return true;
+}
+
 int64_t FileSizeOf(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA fa;
   if (!GetFileAttributesExW(str::LongPath(path).c_str(), GetFileExInfoStandard, &fa)) return -1;
@@ -277,32 +288,37 @@ bool TInternetCleaner2::Add_File_To_Tree(TVirtualNode* RootNode, const std::wstr
                                          TBrowserType BrowserType, TObjectType objTyp, bool Check_if_FileInUse,
                                          const std::wstring& ExtraInformation) {
   return AddRow(RootNode, FullFileName, FileSize, BrowserType, objTyp, Check_if_FileInUse, ExtraInformation,
-                currentTarget_.empty() ? str::ExtractFileDir(FullFileName) : currentTarget_);
+                MakeTarget(str::ExtractFileDir(FullFileName)));
 }
 
-bool TInternetCleaner2::AddRow(TVirtualNode* RootNode, const std::wstring& FullFileName, int64_t FileSize,
+TInternetCleaner2::TargetRef TInternetCleaner2::MakeTarget(const std::wstring& folder) {
+  return std::make_shared<const std::wstring>(str::ExcludeTrailingBackslash(folder));
+}
+
+bool TInternetCleaner2::AddRow(TVirtualNode* RootNode, std::wstring FullFileName, int64_t FileSize,
                                TBrowserType BrowserType, TObjectType objTyp, bool Check_if_FileInUse,
-                               const std::wstring& ExtraInformation, const std::wstring& target) {
+                               const std::wstring& ExtraInformation, const TargetRef& target) {
   if (Check_if_FileInUse) {
     std::wstring lp = str::LongPath(FullFileName);
     if (!FileExistsW(FullFileName) || IsFileLocked(lp)) return false;
   }
   Stat_ScannedFiles.fetch_add(1);
-  // Overlapping catalogue entries (a journal mask over the whole user-data folder and the same
-  // mask in a sub-folder) would list one file twice and count its size twice.
-  if (!addedPaths_.insert(str::Upper(FullFileName)).second) return false;
+  // Overlapping catalogue entries (the journal mask over the whole user-data folder and the
+  // journal masks of its sub-folders) would list one file twice and count its size twice; only
+  // journal files can meet two entries, so only they are looked up.
+  if (EndsWithJournal(FullFileName) && !addedPaths_.insert(str::Upper(FullFileName)).second) return false;
   if (!fTree) return false;
   TCleanerNode d;
   d.Browser = BrowserType;
   d.ObjectType = objTyp;
   d.Deleted = false;
   d.Size = FileSize >= 0 ? FileSize : FileSizeOf(FullFileName);
-  d.FullPath = FullFileName;
   size_t k = FullFileName.rfind(L'\\');
   d.Name = k == std::wstring::npos ? FullFileName : FullFileName.substr(k + 1);
   d.Location = k == std::wstring::npos ? L"" : FullFileName.substr(0, k);
+  d.FullPath = std::move(FullFileName);
   if (objTyp == bo_Cookie || objTyp == bo_CookieHTML5) d.Extra = ExtraInformation;
-  d.TargetFolder = str::ExcludeTrailingBackslash(target);
+  d.TargetFolder = target;
   int64_t size = d.Size;
   TVirtualNode* n = fTree->AddChild(RootNode, std::move(d));
   // Set directly: a checked row under a checked header changes no header state, and the
@@ -319,12 +335,12 @@ void TInternetCleaner2::Add_FilesFromDir(const std::wstring& dir, const std::wst
                                          const std::wstring& ExtraInformation) {
   std::wstring d = str::IncludeTrailingBackslash(dir);
   ListDir(d, Filter, RootNode, Browser, ObjectType, recursive, Check_if_FileInUse, FilesAdded, ExtraInformation,
-          currentTarget_.empty() ? d : currentTarget_);
+          MakeTarget(d));
 }
 
 void TInternetCleaner2::ListDir(const std::wstring& dir, const std::wstring& Filter, TVirtualNode* RootNode,
                                 TBrowserType Browser, TObjectType ObjectType, bool recursive, bool Check_if_FileInUse,
-                                int& FilesAdded, const std::wstring& ExtraInformation, const std::wstring& target) {
+                                int& FilesAdded, const std::wstring& ExtraInformation, const TargetRef& target) {
   if (StopRequested()) return;
   // One listing per folder: files are matched against the mask here, sub-folders taken from the
   // same listing. Links inside a target folder (junctions, symbolic links to folders) are never
@@ -363,11 +379,11 @@ void TInternetCleaner2::AddTarget(const std::wstring& dir, const std::wstring& m
   int added = 0;
   std::wstring d = str::IncludeTrailingBackslash(dir);
   ListDir(d, mask, Find_RootNode_ForBrowser(b, k == bo_CookieHTML5 ? bo_Cookie : k), b, k, recursive, inUse, added,
-          extra, d);
+          extra, MakeTarget(d));
 }
 
 void TInternetCleaner2::AddSingleFile(const std::wstring& file, TBrowserType b, TObjectType k) {
-  AddRow(Find_RootNode_ForBrowser(b, k), file, -1, b, k, true, L"", str::ExtractFileDir(file));
+  AddRow(Find_RootNode_ForBrowser(b, k), file, -1, b, k, true, L"", MakeTarget(str::ExtractFileDir(file)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -451,7 +467,7 @@ void TInternetCleaner2::Search_FireFox(TObjectType kind) {
             std::wstring host = Get_Final_Cookie(bt_FireFox, bo_CookieHTML5, folder);
             if (FLAG_TRUST_WEBSITEDATA && is_TrustedCookie(host)) continue;
             int added = 0;
-            ListDir(folder, L"*.*", root, bt_FireFox, bo_CookieHTML5, true, false, added, host, folder);
+            ListDir(folder, L"*.*", root, bt_FireFox, bo_CookieHTML5, true, false, added, host, MakeTarget(folder));
           }
         }
         break;
@@ -529,7 +545,7 @@ void TInternetCleaner2::Search_Chromium(TBrowserType b, TObjectType kind) {
         Stat_ScannedFolders.fetch_add(1);
         int added = 0;
         std::wstring folder = idb + site + L"\\";
-        ListDir(folder, L"*.*", root, b, bo_CookieHTML5, true, false, added, host, folder);
+        ListDir(folder, L"*.*", root, b, bo_CookieHTML5, true, false, added, host, MakeTarget(folder));
       }
       break;
     }
@@ -628,22 +644,40 @@ bool TInternetCleaner2::is_Browser_running(TBrowserType BrowserTyp) {
 
 // ---------------------------------------------------------------------------------------------
 bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
-  std::wstring file = str::NormalizePathLexically(d.FullPath);
-  std::wstring target = str::NormalizePathLexically(d.TargetFolder.empty() ? str::ExtractFileDir(d.FullPath) : d.TargetFolder);
-  target = str::ExcludeTrailingBackslash(target);
-  if (!str::IsPathBelow(file, target)) {
+  std::wstring file = d.FullPath;
+  std::wstring target =
+      str::ExcludeTrailingBackslash(d.TargetFolder && !d.TargetFolder->empty() ? *d.TargetFolder : str::ExtractFileDir(d.FullPath));
+  // Rows from a listing hold plain paths; anything with "." or ".." components or forward slashes
+  // is resolved lexically before it is compared.
+  bool plain = file.find(L"\\.") == std::wstring::npos && file.find(L'/') == std::wstring::npos &&
+               target.find(L"\\.") == std::wstring::npos && target.find(L'/') == std::wstring::npos;
+  if (!plain) {
+    file = str::NormalizePathLexically(file);
+    target = str::ExcludeTrailingBackslash(str::NormalizePathLexically(target));
+  }
+  bool below = !target.empty() && file.size() > target.size() + 1 && file[target.size()] == L'\\' &&
+               CompareStringOrdinal(file.c_str(), (int)target.size(), target.c_str(), (int)target.size(), TRUE) == CSTR_EQUAL;
+  if (!below) {
     Log(L"** IC: not deleted, outside its folder " + target + L": " + d.FullPath);
     return false;
   }
   // Every folder between the target and the file must still be a plain folder: a junction or
-  // symbolic link put there after the listing would lead the deletion elsewhere.
-  size_t pos = target.size() + 1;
-  for (;;) {
+  // symbolic link put there after the listing would lead the deletion elsewhere. Answers are
+  // remembered per folder for this deletion pass.
+  size_t lastSlash = file.rfind(L'\\');
+  if (lastSlash <= target.size()) return true;  // directly in the target folder
+  std::wstring key = target + L'|' + file.substr(target.size(), lastSlash - target.size());
+  auto known = linkFreeChains_.find(key);
+  if (known != linkFreeChains_.end()) {
+    if (!known->second) Log(L"** IC: not deleted, a link lies on the way: " + d.FullPath);
+    return known->second;
+  }
+  bool ok = true;
+  for (size_t pos = target.size() + 1; ok;) {
     size_t k = file.find(L'\\', pos);
     if (k == std::wstring::npos) break;
     std::wstring dir = file.substr(0, k);
     auto it = linkFreeDirs_.find(dir);
-    bool ok;
     if (it != linkFreeDirs_.end()) {
       ok = it->second;
     } else {
@@ -663,19 +697,18 @@ bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
       }
       linkFreeDirs_.emplace(dir, ok);
     }
-    if (!ok) {
-      Log(L"** IC: not deleted, a link lies on the way: " + dir);
-      return false;
-    }
     pos = k + 1;
   }
-  return true;
+  linkFreeChains_.emplace(std::move(key), ok);
+  if (!ok) Log(L"** IC: not deleted, a link lies on the way: " + d.FullPath);
+  return ok;
 }
 
 int TInternetCleaner2::DeleteChecked(TVirtualNode* RootNode, TBrowserType Browser, TCleanerProgress* ProgressBar,
                                      TObjectType ObjectType) {
   if (!fTree) return 0;
   linkFreeDirs_.clear();
+  linkFreeChains_.clear();
   int removed = 0;
   TVirtualNode* start = RootNode ? RootNode->FirstChild : fTree->GetFirst();
   for (TVirtualNode* n = start; n; n = fTree->GetNext(n)) {
@@ -691,8 +724,15 @@ int TInternetCleaner2::DeleteChecked(TVirtualNode* RootNode, TBrowserType Browse
         continue;
       }
       std::wstring lp = str::LongPath(d->FullPath);
-      DWORD a = GetFileAttributesW(lp.c_str());
-      if (a == INVALID_FILE_ATTRIBUTES) {
+      // Deleted straight away (no existence check first): the error tells a vanished file from
+      // one that could not be deleted, and a folder by that name is refused by DeleteFileW.
+      if (DeleteFileW(lp.c_str())) {
+        ++Stat_DeletedTreeObjects_forWartungsScan;
+        ++Stat_DeletedFiles;
+        Stat_DeletedBytes += d->Size > 0 ? d->Size : 0;
+        d->Deleted = true;
+        ++removed;
+      } else {
         DWORD e = GetLastError();
         if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) {
           // Gone already: removed from the list, but not a file this pass deleted.
@@ -702,17 +742,6 @@ int TInternetCleaner2::DeleteChecked(TVirtualNode* RootNode, TBrowserType Browse
         } else {
           ++Stat_Errors_not_Deleted;
         }
-      } else if (a & FILE_ATTRIBUTE_DIRECTORY) {
-        ++Stat_Errors_not_Deleted;
-        Log(L"** IC: not deleted, now a folder: " + d->FullPath);
-      } else if (DeleteFileW(lp.c_str())) {
-        ++Stat_DeletedTreeObjects_forWartungsScan;
-        ++Stat_DeletedFiles;
-        Stat_DeletedBytes += d->Size > 0 ? d->Size : 0;
-        d->Deleted = true;
-        ++removed;
-      } else {
-        ++Stat_Errors_not_Deleted;
       }
       if (d->Deleted && ProgressBar) ProgressBar->StepIt();
     } else if (dbRow && !d->DBFile.empty() && !d->DBTable.empty() && !d->DBKeyValue.empty()) {

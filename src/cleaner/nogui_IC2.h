@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -58,8 +59,9 @@ struct TCleanerNode {
   int32_t GroupImage = 0;
   std::wstring GroupCaption;
   std::wstring GroupDescription;
-  // The catalogue folder the file was found under: a deletion never reaches outside it.
-  std::wstring TargetFolder;
+  // The catalogue folder the file was found under (no trailing '\'), shared by its rows: a
+  // deletion never reaches outside it.
+  std::shared_ptr<const std::wstring> TargetFolder;
 };
 
 // Progress shared between the worker and the GUI thread (which polls it while it waits).
@@ -166,12 +168,14 @@ class TInternetCleaner2 {
   void AddTarget(const std::wstring& dir, const std::wstring& mask, TBrowserType b, TObjectType k, bool recursive,
                  bool inUse, bool countFolder = true, const std::wstring& extra = L"");
   void AddSingleFile(const std::wstring& file, TBrowserType b, TObjectType k);
+  using TargetRef = std::shared_ptr<const std::wstring>;
+  static TargetRef MakeTarget(const std::wstring& folder);
   void ListDir(const std::wstring& dir, const std::wstring& Filter, TVirtualNode* RootNode, TBrowserType Browser,
                TObjectType ObjectType, bool recursive, bool Check_if_FileInUse, int& FilesAdded,
-               const std::wstring& ExtraInformation, const std::wstring& target);
-  bool AddRow(TVirtualNode* RootNode, const std::wstring& FullFileName, int64_t FileSize, TBrowserType BrowserType,
+               const std::wstring& ExtraInformation, const TargetRef& target);
+  bool AddRow(TVirtualNode* RootNode, std::wstring FullFileName, int64_t FileSize, TBrowserType BrowserType,
               TObjectType objTyp, bool Check_if_FileInUse, const std::wstring& ExtraInformation,
-              const std::wstring& target);
+              const TargetRef& target);
 
   void Search_FireFox(TObjectType kind);
   void Search_Chromium(TBrowserType b, TObjectType kind);
@@ -180,10 +184,10 @@ class TInternetCleaner2 {
   // Deletion guard: the file still lies below its catalogue folder and no folder between them
   // has become a link. Answers for folders are remembered for one deletion pass.
   bool SafeToDelete(const TCleanerNode& d);
-  std::unordered_map<std::wstring, bool> linkFreeDirs_;
+  std::unordered_map<std::wstring, bool> linkFreeDirs_;    // folder -> is no link
+  std::unordered_map<std::wstring, bool> linkFreeChains_;  // target|sub-path -> no link on the way
   std::unordered_set<std::wstring> addedPaths_;  // upper-cased paths listed since NewSearch
 
-  std::wstring currentTarget_;
 };
 
 // Browser and kind names for logs and the console companion.

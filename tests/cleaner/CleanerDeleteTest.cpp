@@ -227,7 +227,7 @@ TEST(CleanerDelete, LinksInsideACacheFolderAreNeverFollowed) {
     behind.ObjectType = bo_Cache;
     behind.FullPath = cache + L"linked\\precious.doc";
     behind.Name = L"precious.doc";
-    behind.TargetFolder = w.anna.ChromeUserData + L"Default\\Cache\\";
+    behind.TargetFolder = std::make_shared<const std::wstring>(w.anna.ChromeUserData + L"Default\\Cache");
     TVirtualNode* b = tree2.AddChild(ic2.Find_RootNode_ForBrowser(bt_Chrome, bo_Cache), behind);
     b->CheckType = TCheckType::ctCheckBox;
   }
@@ -237,7 +237,7 @@ TEST(CleanerDelete, LinksInsideACacheFolderAreNeverFollowed) {
   stray.ObjectType = bo_Cache;
   stray.FullPath = cache + L"..\\..\\..\\..\\..\\..\\..\\precious.doc";
   stray.Name = L"precious.doc";
-  stray.TargetFolder = cache;
+  stray.TargetFolder = std::make_shared<const std::wstring>(str::ExcludeTrailingBackslash(cache));
   MakeFile(w.anna.Root + L"\\AppData\\precious.doc", 10);
   TVirtualNode* n = tree2.AddChild(ic2.Find_RootNode_ForBrowser(bt_Chrome, bo_Cache), stray);
   n->CheckType = TCheckType::ctCheckBox;
