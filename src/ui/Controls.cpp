@@ -74,26 +74,26 @@ void RegisterUiFonts() {
     AddFontResourceExW(f, FR_PRIVATE, nullptr);
 }
 
-HFONT GetUiFont(const TFontSpec& spec) {
+HFONT GetUiFont(const TFontSpec& font) {
   static std::mutex m;
   static std::vector<std::pair<TFontSpec, HFONT>> cache;
   std::lock_guard<std::mutex> lock(m);
   for (auto& [s, f] : cache)
-    if (s.Name == spec.Name && s.Size == spec.Size && s.PixelHeight == spec.PixelHeight && s.Bold == spec.Bold &&
-        s.Italic == spec.Italic && s.Underline == spec.Underline)
+    if (s.Name == font.Name && s.Size == font.Size && s.PixelHeight == font.PixelHeight && s.Bold == font.Bold &&
+        s.Italic == font.Italic && s.Underline == font.Underline)
       return f;
   RegisterUiFonts();
   LOGFONTW lf{};
-  lf.lfHeight = spec.PixelHeight ? -spec.PixelHeight : -MulDiv(spec.Size, 96, 72);
-  lf.lfWeight = spec.Bold ? FW_BOLD : FW_NORMAL;
-  lf.lfItalic = spec.Italic;
-  lf.lfUnderline = spec.Underline;
+  lf.lfHeight = font.PixelHeight ? -font.PixelHeight : -MulDiv(font.Size, 96, 72);
+  lf.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = font.Italic;
+  lf.lfUnderline = font.Underline;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfQuality = CLEARTYPE_QUALITY;
-  std::wstring face = FaceInstalled(spec.Name) ? spec.Name : L"Tahoma";
+  std::wstring face = FaceInstalled(font.Name) ? font.Name : L"Tahoma";
   lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
   HFONT f = CreateFontIndirectW(&lf);
-  cache.emplace_back(spec, f);
+  cache.emplace_back(font, f);
   return f;
 }
 

@@ -25,7 +25,7 @@ struct TFontSpec {
   bool operator==(const TFontSpec&) const = default;
 };
 // A cached font handle (never delete it). Faces that are not installed fall back to Tahoma.
-HFONT GetUiFont(const TFontSpec& spec);
+HFONT GetUiFont(const TFontSpec& font);
 // Makes Tahoma available where the system lacks it (Wine): registered privately for this process.
 void RegisterUiFonts();
 // Width and height of a text in a font (single line).
