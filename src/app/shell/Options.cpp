@@ -138,7 +138,7 @@ std::vector<TOptionBox> BuildBoxes() {
 
 // Opaque picture of a navigation group button (caption, icon, state colour).
 TPicture NaviButtonPicture(const std::wstring& caption, int icon, int state) {
-  const int w = 176, h = 44;
+  const int w = 176, h = 62;
   void* bits = nullptr;
   HBITMAP bmp = CreateDib32(w, h, &bits);
   TPicture pic;
@@ -343,11 +343,26 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   if (naviBg.LoadFromFile(AppContext().SkinFolder + L"\\navi_options.bmp")) Panel_Navi->BackgroundPicture = naviBg;
   for (int g = 0; g < 3; ++g) {
     auto* b = new TPellamMouseImage3State(this, Panel_Navi, L"Image_NaviGroup" + std::to_wstring(g + 1), 7,
-                                          20 + g * 52, 176, 44);
+                                          20 + g * 66, 176, 62);
     b->Cursor = IDC_HAND;
-    b->SetPicture_Highlight(NaviButtonPicture(groupCaptions[g], groupIcons[g], 1));
-    b->SetPicture_Pressed(NaviButtonPicture(groupCaptions[g], groupIcons[g], 2));
-    b->SetPicture_Normal(NaviButtonPicture(groupCaptions[g], groupIcons[g], 0));
+    // The skin paints the three pictures on the column's background; without a background the
+    // buttons get plain pictures of their own.
+    RECT at{7, 20 + g * 66, 7 + 176, 20 + g * 66 + 62};  // icon above, caption below
+    TNaviButtonPictures painted{};
+    if (!naviBg.Empty())
+      painted = PaintNaviButton(naviBg.Bitmap(), at, groupCaptions[g], groupIcons[g], TNaviVariant::Options);
+    if (painted.Normal && painted.Highlight && painted.Pressed) {
+      NaviPics[g][0].TakeBitmap(painted.Normal);
+      NaviPics[g][1].TakeBitmap(painted.Highlight);
+      NaviPics[g][2].TakeBitmap(painted.Pressed);
+    } else {
+      for (HBITMAP h : {painted.Normal, painted.Highlight, painted.Pressed})
+        if (h) DeleteObject(h);
+      for (int state = 0; state < 3; ++state) NaviPics[g][state] = NaviButtonPicture(groupCaptions[g], groupIcons[g], state);
+    }
+    b->SetPicture_Highlight(NaviPics[g][1]);
+    b->SetPicture_Pressed(NaviPics[g][2]);
+    b->SetPicture_Normal(NaviPics[g][0]);
     b->OnClick = [this, g](TComponent*) { SelectGroup(static_cast<TOptionsGroup>(g)); };
     NaviButtons[g] = b;
   }
@@ -412,12 +427,8 @@ void TForm_Options::SelectGroup(TOptionsGroup g) {
     NaviButtons[i]->SetPicture_Normal(i == g ? NaviButtons[i]->Picture_Pressed : NaviButtons[i]->Picture_Highlight);
   }
   // Restore the real normal pictures of the unselected buttons.
-  const std::wstring groupCaptions[3] = {OrText(MESSAGE_OPTIONS_NAVI1, L"Allgemein"),
-                                         OrText(MESSAGE_MODULNAME_IC, L"Internet-Spuren"),
-                                         OrText(MESSAGE_MODULNAME_UNDELETER, L"Gelöschte Dateien")};
-  const int groupIcons[3] = {127, 87, 105};
   for (int i = 0; i < 3; ++i)
-    if (i != g) NaviButtons[i]->SetPicture_Normal(NaviButtonPicture(groupCaptions[i], groupIcons[i], 0));
+    if (i != g) NaviButtons[i]->SetPicture_Normal(NaviPics[i][0]);
   AdvOfficeTabSet1->Tabs.clear();
   tabPages_.clear();
   for (int p : GroupPages(g)) {

@@ -55,6 +55,7 @@ class TForm_Options : public TForm {
   void LOAD_OPTIONS(bool for_DC_only = false);
   void SAVE_OPTIONS();
   TOptionValues CurrentValues();
+  TPicture NaviPics[3][3];  // per group: normal, highlight, pressed
   void SelectGroup(TOptionsGroup g);
   void ActivatePage(int page);
   int ActivePage() const { return activePage_; }
