@@ -244,6 +244,14 @@ struct RecordInfo {
   }
 };
 
+// Files in use matter to nobody here; only their folders do. Checked before the fixups, which
+// never touch the header, and inline in the loop over the table: most records stop here.
+inline bool WorthAdding(const uint8_t* rec) {
+  if (std::memcmp(rec, "FILE", 4) != 0) return false;
+  uint16_t flags = Le16(rec + 0x16);
+  return !(flags & kRecordInUse) || (flags & kRecordIsDirectory);
+}
+
 // Win32 names win over POSIX ones, and both over DOS short names.
 int NameRank(uint8_t ns) { return ns == 1 || ns == 3 ? 3 : ns == 0 ? 2 : 1; }
 
@@ -548,12 +556,9 @@ bool Scanner::LoadBitmap() {
 
 void Scanner::AddRecord(uint64_t number, uint8_t* rec) {
   const size_t size = boot_.recordSize;
-  if (std::memcmp(rec, "FILE", 4) != 0) return;
+  if (!WorthAdding(rec)) return;
   uint16_t flags = Le16(rec + 0x16);
   bool inUse = flags & kRecordInUse, isDir = flags & kRecordIsDirectory;
-  // Files in use matter to nobody here; only their folders do. Checked before the fixups,
-  // which never touch the header.
-  if (inUse && !isDir) return;
   RecordHeader h;
   if (!ApplyFixups(rec, size) || !ParseRecordHeader(rec, size, h)) {
     ++vol_.corruptRecords;
@@ -632,13 +637,17 @@ ScanStatus Scanner::Execute() {
     if (!ReadStream(src_, mft_, first * boot_.recordSize, chunk.data(), chunk.size())) {
       // An unreadable stretch of the table: try record by record, skipping what fails.
       for (uint64_t i = 0; i < n; ++i) {
-        if (ReadStream(src_, mft_, (first + i) * boot_.recordSize, chunk.data(), boot_.recordSize))
-          AddRecord(first + i, chunk.data());
+        if (ReadStream(src_, mft_, (first + i) * boot_.recordSize, chunk.data(), boot_.recordSize)) {
+          if (WorthAdding(chunk.data())) AddRecord(first + i, chunk.data());
+        }
         else
           ++vol_.corruptRecords;
       }
     } else {
-      for (uint64_t i = 0; i < n; ++i) AddRecord(first + i, chunk.data() + i * boot_.recordSize);
+      for (uint64_t i = 0; i < n; ++i) {
+        uint8_t* rec = chunk.data() + i * boot_.recordSize;
+        if (WorthAdding(rec)) AddRecord(first + i, rec);
+      }
     }
     vol_.recordsScanned = first + n;
     int permille = (int)((first + n) * 950 / recordCount_);
