@@ -60,7 +60,10 @@ double BareRead(const std::wstring& image, uint64_t offset, uint64_t bytes) {
   SetFilePointerEx(h, li, nullptr, FILE_BEGIN);
   for (uint64_t pos = 0; pos < bytes; pos += buf.size()) {
     DWORD n = (DWORD)std::min<uint64_t>(buf.size(), bytes - pos), got = 0;
-    if (!ReadFile(h, buf.data(), n, &got, nullptr) || got != n) break;
+    if (!ReadFile(h, buf.data(), n, &got, nullptr) || got != n) {
+      std::printf("bare read failed at %llu\n", (unsigned long long)pos);
+      break;
+    }
   }
   double t = Now() - t0;
   CloseHandle(h);
