@@ -5,9 +5,15 @@
 //   bench_undelete.exe [RECORDS] [IMAGE]
 //
 // The image is written once beside the exe (or at IMAGE) and reused by later runs.
+//
+// The bare read is sequential ReadFile in the engine's own block size (1 MB) on a handle
+// opened as the engine opens it: the floor of reading those bytes. Bare read and scan each run
+// twice, alternately, and the better run of each counts. The process's processor time (user +
+// kernel) of each is printed too: on a shared machine wall times mostly measure the wait.
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -35,17 +41,29 @@ std::wstring ExeDir() {
   return p.substr(0, p.find_last_of(L"\\/"));
 }
 
+// Processor time of this process so far (user + kernel), in seconds.
+double ProcessorSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto s = [](const FILETIME& f) { return (double)(((uint64_t)f.dwHighDateTime << 32) | f.dwLowDateTime) / 1e7; };
+  return s(kernel) + s(user);
+}
+
 double BareRead(const std::wstring& image, uint64_t offset, uint64_t bytes) {
-  HANDLE h = CreateFileW(image.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE h = CreateFileW(image.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return -1;
-  std::vector<uint8_t> buf(4 << 20);
+  std::vector<uint8_t> buf(1 << 20);  // the engine's block size
   double t0 = Now();
   LARGE_INTEGER li;
   li.QuadPart = (LONGLONG)offset;
   SetFilePointerEx(h, li, nullptr, FILE_BEGIN);
   for (uint64_t pos = 0; pos < bytes; pos += buf.size()) {
     DWORD n = (DWORD)std::min<uint64_t>(buf.size(), bytes - pos), got = 0;
-    if (!ReadFile(h, buf.data(), n, &got, nullptr) || got != n) break;
+    if (!ReadFile(h, buf.data(), n, &got, nullptr) || got != n) {
+      std::printf("bare read failed at %llu\n", (unsigned long long)pos);
+      break;
+    }
   }
   double t = Now() - t0;
   CloseHandle(h);
@@ -91,40 +109,53 @@ int wmain(int argc, wchar_t** argv) {
   const uint64_t mftOffset = layout.spec.mftLcn * layout.spec.clusterSize;
   const uint64_t mftBytes = records * layout.spec.recordSize;
   BareRead(image, mftOffset, mftBytes);  // warms the cache for both
-  double bare = BareRead(image, mftOffset, mftBytes);
 
   PROCESS_MEMORY_COUNTERS before{};
   GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
-  double t0 = Now();
-  UNDEL_HANDLE vol = t->NewVolume();
-  t->OpenVolume(vol, image.c_str());
-  UNDEL_HANDLE snap = t->NewSnapshot(vol);
-  TFILE_RECORD* root = nullptr;
-  t->UpdateSnapshot(snap, UNDEL_UPDATE_FLAGS, &root, NoStop, 0, nullptr);
-  double scan = Now() - t0;
+  double bare = 1e300, bareCpu = 1e300, scan = 1e300, scanCpu = 1e300;
   uint64_t listed = 0;
-  std::vector<TFILE_RECORD*> work{root};
-  while (!work.empty()) {
-    TFILE_RECORD* r = work.back();
-    work.pop_back();
-    for (int i = 0; r && i < r->NumDirItems; ++i) {
-      TFILE_RECORD* c = r->DirItems[i].aRecord;
-      if (c->Flags & UNDEL_FLAG_LISTABLE) ++listed;
-      if (c->IsDir) work.push_back(c);
+  bool allListed = true;
+  for (int round = 0; round < 2; ++round) {
+    double c0 = ProcessorSeconds();
+    bare = std::min(bare, BareRead(image, mftOffset, mftBytes));
+    bareCpu = std::min(bareCpu, ProcessorSeconds() - c0);
+
+    c0 = ProcessorSeconds();
+    double t0 = Now();
+    UNDEL_HANDLE vol = t->NewVolume();
+    t->OpenVolume(vol, image.c_str());
+    UNDEL_HANDLE snap = t->NewSnapshot(vol);
+    TFILE_RECORD* root = nullptr;
+    t->UpdateSnapshot(snap, UNDEL_UPDATE_FLAGS, &root, NoStop, 0, nullptr);
+    scan = std::min(scan, Now() - t0);
+    scanCpu = std::min(scanCpu, ProcessorSeconds() - c0);
+    listed = 0;
+    std::vector<TFILE_RECORD*> work{root};
+    while (!work.empty()) {
+      TFILE_RECORD* r = work.back();
+      work.pop_back();
+      for (int i = 0; r && i < r->NumDirItems; ++i) {
+        TFILE_RECORD* c = r->DirItems[i].aRecord;
+        if (c->Flags & UNDEL_FLAG_LISTABLE) ++listed;
+        if (c->IsDir) work.push_back(c);
+      }
     }
+    allListed = allListed && listed == layout.deletedFiles + layout.deletedFolders;
+    t->FreeSnapshot(snap);
+    t->CloseVolume(vol);
+    t->FreeVolume(vol);
   }
   PROCESS_MEMORY_COUNTERS after{};
   GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
-  t->FreeSnapshot(snap);
-  t->CloseVolume(vol);
-  t->FreeVolume(vol);
   std::printf("records %llu, MFT %.0f MB, deleted entries listed %llu of %llu\n", (unsigned long long)records, mftBytes / 1048576.0,
               (unsigned long long)listed, (unsigned long long)(layout.deletedFiles + layout.deletedFolders));
-  std::printf("bare sequential read of the MFT (same process): %.3f s (%.0f MB/s)\n", bare, mftBytes / 1048576.0 / bare);
-  std::printf("engine scan through the table: %.3f s\n", scan);
+  std::printf("bare sequential read of the MFT (same process): %.3f s (%.0f MB/s), processor %.3f s\n", bare,
+              mftBytes / 1048576.0 / bare, bareCpu);
+  std::printf("engine scan through the table: %.3f s, processor %.3f s\n", scan, scanCpu);
   std::printf("ratio scan throughput / bare read throughput: %.2f (target >= 0.70)\n", bare / scan);
-  std::printf("peak working set of the process: %.1f MB (%.1f MB before the scan; target < 250 MB)\n",
+  std::printf("ratio by processor time (bare / scan): %.2f\n", bareCpu / scanCpu);
+  std::printf("peak working set of the process: %.1f MB (%.1f MB before the scans; target < 250 MB)\n",
               after.PeakWorkingSetSize / 1048576.0, before.PeakWorkingSetSize / 1048576.0);
   FreeLibrary(dll);
-  return listed == layout.deletedFiles + layout.deletedFolders ? 0 : 2;
+  return allListed ? 0 : 2;
 }

@@ -7,6 +7,12 @@
 // fls gets at most FLS_LIMIT_SECONDS (default 600); when it does not finish in that time the
 // ratio is given as a bound.
 // Prints the ratios measured in this run. The image is written once (sparse) and reused.
+//
+// The bare read is the floor any scanner pays: the same MFT bytes through the same source
+// (FileSource: pread) in the scan's own block size (1 MB, also the fastest here). Bare read and
+// scan each run twice, alternately, and the better run of each counts. Besides wall time, the
+// processor time (user + system) of each is printed: on a machine shared with other work the
+// wall times mostly measure the wait for a processor.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,11 +20,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../../tests/native/undelete/FileSource.h"
 #include "Model.h"
@@ -28,9 +36,12 @@ namespace {
 
 struct Measure {
   double seconds = 0;
+  double cpuSeconds = 0;  // user + system
   long peakKb = 0;
   int status = 0;
 };
+
+double Seconds(const struct timeval& t) { return (double)t.tv_sec + (double)t.tv_usec / 1e6; }
 
 // Runs `fn` in a child process so that its peak memory is its own.
 template <typename F>
@@ -43,6 +54,7 @@ Measure InChild(F fn) {
   wait4(pid, &status, 0, &ru);
   Measure m;
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  m.cpuSeconds = Seconds(ru.ru_utime) + Seconds(ru.ru_stime);
   m.peakKb = ru.ru_maxrss;
   m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return m;
@@ -69,15 +81,14 @@ int main(int argc, char** argv) {
   const uint64_t mftBytes = records * layout.spec.recordSize;
 
   auto bare = [&]() {
-    int fd = open(image.c_str(), O_RDONLY);
-    std::vector<uint8_t> buf(4 << 20);
+    FileSource src(image);
+    std::vector<uint8_t> buf(1 << 20);  // the scan's block size
     uint64_t sum = 0;
     for (uint64_t pos = 0; pos < mftBytes; pos += buf.size()) {
       size_t n = (size_t)std::min<uint64_t>(buf.size(), mftBytes - pos);
-      if (pread(fd, buf.data(), n, (off_t)(mftOffset + pos)) != (ssize_t)n) return 1;
+      if (!src.Read(mftOffset + pos, buf.data(), n)) return 1;
       sum += buf[n - 1];
     }
-    close(fd);
     return sum == 0xFFFFFFFF ? 2 : 0;
   };
   size_t listed = 0;
@@ -92,14 +103,20 @@ int main(int argc, char** argv) {
   (void)listed;
   bare();  // the first read warms the page cache for both contenders
   Measure b1 = InChild(bare);
-  Measure s = InChild(scan);
+  Measure s1 = InChild(scan);
   Measure b2 = InChild(bare);
+  Measure s2 = InChild(scan);
   Measure bestBare = b1.seconds < b2.seconds ? b1 : b2;
+  Measure s = s1.status != 0 || (s2.status == 0 && s2.seconds < s1.seconds) ? s2 : s1;
+  const double bareCpu = std::min(b1.cpuSeconds, b2.cpuSeconds), scanCpu = std::min(s1.cpuSeconds, s2.cpuSeconds);
+  s.peakKb = std::max(s1.peakKb, s2.peakKb);
   std::printf("records %llu, MFT %.0f MB, deleted files %llu\n", (unsigned long long)records, mftBytes / 1048576.0,
               (unsigned long long)layout.deletedFiles);
-  std::printf("bare sequential read of the MFT: %.3f s (%.0f MB/s)\n", bestBare.seconds, mftBytes / 1048576.0 / bestBare.seconds);
-  std::printf("core scan: %.3f s, peak %.1f MB, exit %d\n", s.seconds, s.peakKb / 1024.0, s.status);
+  std::printf("bare sequential read of the MFT: %.3f s (%.0f MB/s), processor %.3f s\n", bestBare.seconds,
+              mftBytes / 1048576.0 / bestBare.seconds, bareCpu);
+  std::printf("core scan: %.3f s, processor %.3f s, peak %.1f MB, exit %d\n", s.seconds, scanCpu, s.peakKb / 1024.0, s.status);
   std::printf("ratio scan throughput / bare read throughput: %.2f (target >= 0.70)\n", bestBare.seconds / s.seconds);
+  std::printf("ratio by processor time (bare / scan): %.2f\n", bareCpu / scanCpu);
   const unsigned limit = argc > 3 ? (unsigned)std::strtoul(argv[3], nullptr, 10) : 600;
   std::fflush(stdout);
   Measure f = InChild([&]() {

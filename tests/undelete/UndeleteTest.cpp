@@ -221,9 +221,14 @@ TEST_F(UndeleteTest, EngineExportsTheTableAndItsEntriesWork) {
   ASSERT_NE(row, rows.end());
   EXPECT_EQ(Sha256(original), row->sha);
   t->FreeStreamReader(reader);
+  // A pointer into the middle of a handed-out stream is no stream.
+  auto* inside = reinterpret_cast<TDATA_STREAM*>(reinterpret_cast<char*>(intact->Streams) + 4);
+  EXPECT_EQ(t->NewStreamReader(vol, inside), nullptr);
+  EXPECT_EQ(t->GetFirstCluster(inside), 0u);
   t->FreeSnapshot(snap);
   // A freed snapshot's streams are refused, not followed.
   EXPECT_EQ(t->NewStreamReader(vol, intact->Streams), nullptr);
+  EXPECT_EQ(t->GetFirstCluster(intact->Streams), 0u);
   t->CloseVolume(vol);
   t->FreeVolume(vol);
   FreeLibrary(dll);

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <span>
 
 #include "Model.h"
 
@@ -81,51 +81,40 @@ bool ParseRecordHeader(const uint8_t* record, size_t size, RecordHeader& header)
   return true;
 }
 
-bool ForEachAttribute(const uint8_t* record, size_t size, const RecordHeader& header,
-                      const std::function<bool(const Attribute&)>& visit) {
-  size_t end = std::min<size_t>(header.bytesUsed, size);
-  size_t off = header.firstAttribute;
-  while (off <= end && end - off >= 4) {
-    const uint8_t* p = record + off;
-    uint32_t type = Le32(p);
-    if (type == kAttrEnd) return true;
-    if (end - off < 16) return false;
-    uint32_t length = Le32(p + 4);
-    if (length < 16 || length > end - off) return false;
-    Attribute a;
-    a.type = type;
-    a.nonResident = p[8] != 0;
-    uint8_t nameLength = p[9];
-    uint16_t nameOffset = Le16(p + 10);
-    a.flags = Le16(p + 12);
-    a.id = Le16(p + 14);
-    if (nameLength) {
-      if (nameOffset > length || (size_t)nameLength * 2 > length - nameOffset) return false;
-      a.name = ReadName(p + nameOffset, nameLength);
-    }
-    if (!a.nonResident) {
-      if (length < 24) return false;
-      a.valueLength = Le32(p + 16);
-      uint16_t valueOffset = Le16(p + 20);
-      if (valueOffset > length || a.valueLength > length - valueOffset) return false;
-      a.value = p + valueOffset;
-    } else {
-      if (length < 64) return false;
-      a.startVcn = Le64(p + 16);
-      a.lastVcn = Le64(p + 24);
-      uint16_t runsOffset = Le16(p + 32);
-      a.compressionUnit = Le16(p + 34);
-      a.allocatedSize = Le64(p + 40);
-      a.realSize = Le64(p + 48);
-      a.initializedSize = Le64(p + 56);
-      if (runsOffset < 64 || runsOffset > length) return false;
-      a.runs = p + runsOffset;
-      a.runsLength = length - runsOffset;
-    }
-    if (!visit(a)) return true;
-    off += length;
+bool ParseAttribute(const uint8_t* p, size_t room, Attribute& a, uint32_t& length) {
+  if (room < 16) return false;
+  length = Le32(p + 4);
+  if (length < 16 || length > room) return false;
+  a.type = Le32(p);
+  a.nonResident = p[8] != 0;
+  uint8_t nameLength = p[9];
+  uint16_t nameOffset = Le16(p + 10);
+  a.flags = Le16(p + 12);
+  a.id = Le16(p + 14);
+  if (nameLength) {
+    if (nameOffset > length || (size_t)nameLength * 2 > length - nameOffset) return false;
+    a.name = ReadName(p + nameOffset, nameLength);
   }
-  return false;
+  if (!a.nonResident) {
+    if (length < 24) return false;
+    a.valueLength = Le32(p + 16);
+    uint16_t valueOffset = Le16(p + 20);
+    if (valueOffset > length || a.valueLength > length - valueOffset) return false;
+    a.value = p + valueOffset;
+  } else {
+    if (length < 64) return false;
+    a.startVcn = Le64(p + 16);
+    a.lastVcn = Le64(p + 24);
+    uint16_t runsOffset = Le16(p + 32);
+    a.compressionUnit = Le16(p + 34);
+    a.allocatedSize = Le64(p + 40);
+    a.realSize = Le64(p + 48);
+    a.initializedSize = Le64(p + 56);
+    if (runsOffset < 64 || runsOffset > length) return false;
+    a.runs = p + runsOffset;
+    a.runsLength = length - runsOffset;
+  }
+  return true;
 }
 
 bool DecodeRunlist(const uint8_t* p, size_t size, uint64_t startVcn, std::vector<Run>& runs) {
@@ -213,14 +202,16 @@ constexpr uint64_t kBitmapRecord = 6;
 constexpr size_t kMaxAttributeListBytes = 1 << 20;
 constexpr size_t kMaxExtensionRecords = 256;
 
+// A $DATA attribute of the record being looked at. Its runs and resident bytes live in the
+// scanner's pools (cleared per record), so a piece costs no allocation of its own.
 struct DataPiece {
   std::u16string name;
   bool nonResident = false;
   uint16_t flags = 0;
   uint64_t startVcn = 0, realSize = 0, initializedSize = 0;
   uint16_t compressionUnit = 0;
-  std::vector<uint8_t> resident;
-  std::vector<Run> runs;
+  size_t residentAt = 0, residentSize = 0;  // in Scanner::bytePool_
+  size_t firstRun = 0, runCount = 0;        // in Scanner::runPool_
   bool runsDamaged = false;
 };
 
@@ -236,7 +227,30 @@ struct RecordInfo {
   std::vector<AttributeListEntry> list;
   bool haveList = false;
   bool damaged = false;
+
+  // Back to the freshly made state, keeping the vectors' memory for the next record.
+  void Reset() {
+    header = RecordHeader{};
+    haveName = false;
+    name = FileName{};
+    dosName.clear();
+    haveStandardInfo = false;
+    attributes = 0;
+    created = modified = accessed = 0;
+    data.clear();
+    list.clear();
+    haveList = false;
+    damaged = false;
+  }
 };
+
+// Files in use matter to nobody here; only their folders do. Checked before the fixups, which
+// never touch the header, and inline in the loop over the table: most records stop here.
+inline bool WorthAdding(const uint8_t* rec) {
+  if (std::memcmp(rec, "FILE", 4) != 0) return false;
+  uint16_t flags = Le16(rec + 0x16);
+  return !(flags & kRecordInUse) || (flags & kRecordIsDirectory);
+}
 
 // Win32 names win over POSIX ones, and both over DOS short names.
 int NameRank(uint8_t ns) { return ns == 1 || ns == 3 ? 3 : ns == 0 ? 2 : 1; }
@@ -269,6 +283,11 @@ class Scanner {
   std::vector<uint16_t> sequences_;    // per raw entry
   std::vector<uint32_t> byRecord_;     // record number -> raw index
   std::vector<uint8_t> scratch_;
+  std::vector<DataPiece*> pieceOrder_;  // BuildStreams' scratch
+  // Per record: the runs and resident bytes of its data pieces, and the record's details.
+  std::vector<Run> runPool_;
+  std::vector<uint8_t> bytePool_;
+  RecordInfo info_;
 };
 
 bool Scanner::ReadRecord(uint64_t number, std::vector<uint8_t>& buf) {
@@ -330,10 +349,14 @@ void Scanner::Collect(const uint8_t* rec, size_t size, const RecordHeader& h, Re
             d.realSize = a.realSize;
             d.initializedSize = a.initializedSize;
             d.compressionUnit = a.compressionUnit;
-            d.runsDamaged = !DecodeRunlist(a.runs, a.runsLength, a.startVcn, d.runs);
+            d.firstRun = runPool_.size();
+            d.runsDamaged = !DecodeRunlist(a.runs, a.runsLength, a.startVcn, runPool_);
+            d.runCount = runPool_.size() - d.firstRun;
           } else {
             d.realSize = d.initializedSize = a.valueLength;
-            d.resident.assign(a.value, a.value + a.valueLength);
+            d.residentAt = bytePool_.size();
+            d.residentSize = a.valueLength;
+            bytePool_.insert(bytePool_.end(), a.value, a.value + a.valueLength);
           }
           info.data.push_back(std::move(d));
         }
@@ -387,20 +410,38 @@ uint64_t Scanner::CountAllocated(uint64_t lcn, uint64_t count) const {
 // Turns the data attributes into streams and rates them; returns false when no stream data
 // can be read back at all.
 bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
-  std::map<std::u16string, std::vector<DataPiece*>> groups;
-  for (DataPiece& d : info.data) groups[d.name].push_back(&d);
+  // The pieces grouped by stream name in name order, each group in the order the record gave
+  // them (a stable insertion sort: records hold a handful of pieces, and it needs no memory).
+  std::vector<DataPiece*>& order = pieceOrder_;
+  order.clear();
+  for (DataPiece& d : info.data) {
+    size_t at = order.size();
+    order.push_back(&d);
+    while (at > 0 && d.name < order[at - 1]->name) {
+      order[at] = order[at - 1];
+      --at;
+    }
+    order[at] = &d;
+  }
+  size_t groupCount = 0;
+  for (size_t i = 0; i < order.size(); ++i) groupCount += i == 0 || order[i]->name != order[i - 1]->name;
+  e.streams.reserve(e.streams.size() + groupCount);
   const uint64_t cs = boot_.clusterSize;
   uint64_t needed = 0, bad = 0;
   bool anyLost = false;
-  for (auto& [name, pieces] : groups) {
+  for (size_t groupStart = 0, groupEnd = 0; groupStart < order.size(); groupStart = groupEnd) {
+    groupEnd = groupStart + 1;
+    while (groupEnd < order.size() && order[groupEnd]->name == order[groupStart]->name) ++groupEnd;
+    const auto pieces = std::span<DataPiece*>(order.data() + groupStart, groupEnd - groupStart);
     std::sort(pieces.begin(), pieces.end(), [](const DataPiece* a, const DataPiece* b) { return a->startVcn < b->startVcn; });
     Stream s;
-    s.name = name;
-    const DataPiece* first = pieces.front();
+    s.name = pieces.front()->name;
+    DataPiece* first = pieces.front();
     if (!first->nonResident) {
       s.resident = true;
-      s.size = s.initialized = first->resident.size();
-      s.data = first->resident;
+      s.size = s.initialized = first->residentSize;
+      s.data.assign(bytePool_.begin() + (ptrdiff_t)first->residentAt,
+                    bytePool_.begin() + (ptrdiff_t)(first->residentAt + first->residentSize));
       e.streams.push_back(std::move(s));
       continue;
     }
@@ -419,7 +460,7 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
     if (s.compressed) clusters = (clusters + s.unitClusters - 1) / s.unitClusters * s.unitClusters;
     uint64_t vcn = 0, missing = 0, reused = 0, stored = 0;
     for (const DataPiece* d : pieces) {
-      for (const Run& r : d->runs) {
+      for (const Run& r : std::span<const Run>(runPool_.data() + d->firstRun, d->runCount)) {
         if (vcn >= clusters) break;
         if (r.vcn < vcn) continue;  // overlapping pieces: the first one wins
         if (r.vcn > vcn) {          // a hole between pieces: nothing known about it
@@ -454,11 +495,9 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
     e.streams.push_back(std::move(s));
   }
   // Every file has an unnamed stream, if only an empty one; without it the data is gone.
-  bool haveMain = false;
-  for (const Stream& s : e.streams) haveMain = haveMain || s.name.empty();
+  // The groups went in name order, so the unnamed stream, if any, is already the first.
+  bool haveMain = !e.streams.empty() && e.streams.front().name.empty();
   if (!haveMain) anyLost = true;
-  // The unnamed stream comes first.
-  std::stable_sort(e.streams.begin(), e.streams.end(), [](const Stream& a, const Stream& b) { return a.name.empty() && !b.name.empty(); });
   if (anyLost || (needed > 0 && bad >= needed)) {
     e.lost = true;
     e.condition = kConditionPoor;
@@ -517,19 +556,19 @@ bool Scanner::LoadBitmap() {
 
 void Scanner::AddRecord(uint64_t number, uint8_t* rec) {
   const size_t size = boot_.recordSize;
-  if (std::memcmp(rec, "FILE", 4) != 0) return;
+  if (!WorthAdding(rec)) return;
   uint16_t flags = Le16(rec + 0x16);
   bool inUse = flags & kRecordInUse, isDir = flags & kRecordIsDirectory;
-  // Files in use matter to nobody here; only their folders do. Checked before the fixups,
-  // which never touch the header.
-  if (inUse && !isDir) return;
   RecordHeader h;
   if (!ApplyFixups(rec, size) || !ParseRecordHeader(rec, size, h)) {
     ++vol_.corruptRecords;
     return;
   }
   if (h.baseRecord != 0) return;  // extension records are read through their base record
-  RecordInfo info;
+  RecordInfo& info = info_;
+  info.Reset();
+  runPool_.clear();
+  bytePool_.clear();
   Collect(rec, size, h, info, !inUse);
   if (!inUse && info.haveList) CollectExtensions(number, info, true);
   if (!info.haveName) return;
@@ -537,8 +576,8 @@ void Scanner::AddRecord(uint64_t number, uint8_t* rec) {
   e.id = number;
   e.isDir = isDir;
   e.deleted = !inUse;
-  e.name = info.name.name;
-  if (e.name != info.dosName) e.shortName = info.dosName;
+  e.name = std::move(info.name.name);
+  if (e.name != info.dosName) e.shortName = std::move(info.dosName);
   e.attributes = (info.haveStandardInfo ? info.attributes : info.name.flags) & 0xFFFF;
   if (isDir) e.attributes |= 0x10;
   e.created = info.haveStandardInfo ? info.created : info.name.created;
@@ -576,6 +615,10 @@ ScanStatus Scanner::Execute() {
   for (const Extent& x : mft_.extents) covered += x.length;
   recordCount_ = std::min(recordCount_, covered / boot_.recordSize);
 
+  // Room up front for the kept records (folders and records not in use; on most volumes well
+  // under a quarter of the table): a growing array would copy its entries at each step and
+  // touch about twice their memory. Pages reserved but never filled cost no memory.
+  raw_.reserve((size_t)std::min<uint64_t>(recordCount_ / 4 + 1, 1u << 18));
   raw_.assign(1, Entry{});
   raw_[0].isDir = true;
   raw_[0].attributes = 0x10;
@@ -594,13 +637,17 @@ ScanStatus Scanner::Execute() {
     if (!ReadStream(src_, mft_, first * boot_.recordSize, chunk.data(), chunk.size())) {
       // An unreadable stretch of the table: try record by record, skipping what fails.
       for (uint64_t i = 0; i < n; ++i) {
-        if (ReadStream(src_, mft_, (first + i) * boot_.recordSize, chunk.data(), boot_.recordSize))
-          AddRecord(first + i, chunk.data());
+        if (ReadStream(src_, mft_, (first + i) * boot_.recordSize, chunk.data(), boot_.recordSize)) {
+          if (WorthAdding(chunk.data())) AddRecord(first + i, chunk.data());
+        }
         else
           ++vol_.corruptRecords;
       }
     } else {
-      for (uint64_t i = 0; i < n; ++i) AddRecord(first + i, chunk.data() + i * boot_.recordSize);
+      for (uint64_t i = 0; i < n; ++i) {
+        uint8_t* rec = chunk.data() + i * boot_.recordSize;
+        if (WorthAdding(rec)) AddRecord(first + i, rec);
+      }
     }
     vol_.recordsScanned = first + n;
     int permille = (int)((first + n) * 950 / recordCount_);

@@ -63,10 +63,28 @@ struct Attribute {
   const uint8_t* runs = nullptr;
   size_t runsLength = 0;
 };
+// Reads one attribute header at `p` (`room` bytes up to the record's used end) into `a`;
+// `length` gets the attribute's length. False when the header is damaged.
+bool ParseAttribute(const uint8_t* p, size_t room, Attribute& a, uint32_t& length);
+
 // Calls `visit` for each attribute of a fixed-up record until the end marker, a damaged
 // attribute, or `visit` returning false. Returns false when damage stopped the walk.
-bool ForEachAttribute(const uint8_t* record, size_t size, const RecordHeader& header,
-                      const std::function<bool(const Attribute&)>& visit);
+// A template so that the scanner's visitor is inlined: it runs for every record kept.
+template <typename Visit>
+bool ForEachAttribute(const uint8_t* record, size_t size, const RecordHeader& header, Visit&& visit) {
+  size_t end = header.bytesUsed < size ? header.bytesUsed : size;
+  size_t off = header.firstAttribute;
+  while (off <= end && end - off >= 4) {
+    const uint8_t* p = record + off;
+    if (p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF && p[3] == 0xFF) return true;  // the end marker
+    Attribute a;
+    uint32_t length = 0;
+    if (!ParseAttribute(p, end - off, a, length)) return false;
+    if (!visit(static_cast<const Attribute&>(a))) return true;
+    off += length;
+  }
+  return false;
+}
 
 struct Run {
   uint64_t vcn = 0;

@@ -204,15 +204,25 @@ void FinishTree(std::vector<Entry>& raw, Volume& volume) {
     if (!raw[i].deleted) continue;
     for (uint32_t cur = i; cur != kNoParent && !needed[cur]; cur = raw[cur].parent) needed[cur] = 1;
   }
+  // Compacted in place: an entry only ever moves down, and no second array is needed.
+  uint32_t kept = 0;
   for (uint32_t i = 0; i < raw.size(); ++i) {
     if (!needed[i]) continue;
-    newIndex[i] = (uint32_t)volume.entries.size();
-    volume.entries.push_back(std::move(raw[i]));
+    newIndex[i] = kept;
+    if (kept != i) raw[kept] = std::move(raw[i]);
+    ++kept;
   }
+  raw.resize(kept);
+  volume.entries = std::move(raw);
   for (Entry& e : volume.entries) {
     e.children.clear();
     if (e.parent != kNoParent) e.parent = newIndex[e.parent];
   }
+  // Each children list is sized once, not grown a step at a time.
+  std::vector<uint32_t> childCount(volume.entries.size(), 0);
+  for (uint32_t i = 1; i < volume.entries.size(); ++i) ++childCount[volume.entries[i].parent];
+  for (uint32_t i = 0; i < volume.entries.size(); ++i)
+    if (childCount[i]) volume.entries[i].children.reserve(childCount[i]);
   for (uint32_t i = 1; i < volume.entries.size(); ++i) volume.entries[volume.entries[i].parent].children.push_back(i);
   raw.clear();
 }

@@ -5,11 +5,11 @@
 #include <shellapi.h>
 #include <winioctl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,7 +126,8 @@ struct EngineSnapshot {
   std::vector<TDIR_ITEM> items;
   std::vector<TFILE_NAME> names;
   std::vector<TDATA_STREAM> streams;
-  std::vector<std::wstring> texts;
+  std::vector<wchar_t> texts;  // every name, each ending in a zero, in one block
+  bool published = false;      // `streams` handed out (guarded by g_handleLock)
 };
 
 struct StreamReader {
@@ -147,7 +148,20 @@ struct ImportContext {
 // foreign pointer is refused instead of followed.
 std::mutex g_handleLock;
 std::set<void*> g_volumes, g_snapshots, g_readers, g_imports;
-std::map<const TDATA_STREAM*, EngineVolume*> g_streams;  // each stream with the volume it lies on
+
+// The snapshot whose published streams hold `s`, or null. Callers hold g_handleLock. A
+// range check per snapshot instead of a table of every stream: a scan hands out some
+// hundred thousand streams, and there are only a few snapshots.
+EngineSnapshot* OwnerOf(const TDATA_STREAM* s) {
+  for (void* h : g_snapshots) {
+    auto* snap = static_cast<EngineSnapshot*>(h);
+    if (!snap->published || snap->streams.empty()) continue;
+    auto at = reinterpret_cast<uintptr_t>(s), first = reinterpret_cast<uintptr_t>(snap->streams.data());
+    if (at >= first && at < first + snap->streams.size() * sizeof(TDATA_STREAM) && (at - first) % sizeof(TDATA_STREAM) == 0)
+      return snap;
+  }
+  return nullptr;
+}
 
 template <typename T>
 T* Lookup(std::set<void*>& set, void* h) {
@@ -157,10 +171,8 @@ T* Lookup(std::set<void*>& set, void* h) {
 
 const undel::Stream* StreamOf(const TDATA_STREAM* s) {
   std::lock_guard<std::mutex> lock(g_handleLock);
-  return g_streams.count(s) ? static_cast<const undel::Stream*>(s->Ptrs) : nullptr;
+  return OwnerOf(s) ? static_cast<const undel::Stream*>(s->Ptrs) : nullptr;
 }
-
-std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 
 // ---- the table entries ----
 
@@ -310,7 +322,7 @@ UNDEL_HANDLE WINAPI NewSnapshot(UNDEL_HANDLE h) {
 void ReleaseRecords(EngineSnapshot* s) {
   {
     std::lock_guard<std::mutex> lock(g_handleLock);
-    for (const TDATA_STREAM& d : s->streams) g_streams.erase(&d);
+    s->published = false;
   }
   s->records.clear();
   s->items.clear();
@@ -324,22 +336,24 @@ void ReleaseRecords(EngineSnapshot* s) {
 // first address is taken, so no pointer moves afterwards.
 void BuildRecords(EngineSnapshot* s) {
   const auto& entries = s->scan.entries;
-  size_t itemCount = 0, streamCount = 0, textCount = 0;
+  size_t itemCount = 0, streamCount = 0, textChars = 0;
   for (const auto& e : entries) {
     itemCount += e.children.size();
     streamCount += e.streams.size();
-    textCount += 1 + (e.shortName.empty() ? 0 : 1);
-    for (const auto& st : e.streams) textCount += st.name.empty() ? 0 : 1;
+    textChars += e.name.size() + 1 + (e.shortName.empty() ? 0 : e.shortName.size() + 1);
+    for (const auto& st : e.streams) textChars += st.name.empty() ? 0 : st.name.size() + 1;
   }
   s->records.assign(entries.size(), TFILE_RECORD{});
   s->names.assign(entries.size(), TFILE_NAME{});
   s->items.assign(itemCount, TDIR_ITEM{});
   s->streams.assign(streamCount, TDATA_STREAM{});
-  s->texts.reserve(textCount);
-  size_t item = 0, stream = 0;
+  s->texts.assign(textChars, L'\0');
+  size_t item = 0, stream = 0, textAt = 0;
   auto text = [&](const std::u16string& t) {
-    s->texts.push_back(Wide(t));
-    return s->texts.back().c_str();
+    wchar_t* out = s->texts.data() + textAt;
+    std::copy(t.begin(), t.end(), out);  // the zero after it is there already
+    textAt += t.size() + 1;
+    return static_cast<const wchar_t*>(out);
   };
   for (size_t i = 0; i < entries.size(); ++i) {
     const undel::Entry& e = entries[i];
@@ -381,7 +395,7 @@ void BuildRecords(EngineSnapshot* s) {
     }
   }
   std::lock_guard<std::mutex> lock(g_handleLock);
-  for (const TDATA_STREAM& d : s->streams) g_streams[&d] = s->volume;
+  s->published = true;
 }
 
 // The callback gets: 1 at the start, 2 with the progress (0..1000) followed by 0, whose true
@@ -522,10 +536,10 @@ uint64_t WINAPI GetFirstCluster(TDATA_STREAM* stream) {
   EngineVolume* v = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_handleLock);
-    auto it = g_streams.find(stream);
-    if (it == g_streams.end() || !g_volumes.count(it->second)) return 0;  // the volume may be freed already
+    EngineSnapshot* owner = OwnerOf(stream);
+    if (!owner || !g_volumes.count(owner->volume)) return 0;  // the volume may be freed already
     st = static_cast<const undel::Stream*>(stream->Ptrs);
-    v = it->second;
+    v = owner->volume;
   }
   if (!v->clusterSize) return 0;
   for (const undel::Extent& e : st->extents) {
