@@ -78,7 +78,7 @@ int wmain(int argc, wchar_t** argv) {
   uint64_t records = argc > 1 ? _wcstoui64(argv[1], nullptr, 10) : 1000000;
   std::wstring image = argc > 2 ? argv[2] : ExeDir() + L"\\undelete-bench-" + std::to_wstring(records) + L".img";
   synthetic::Layout layout = synthetic::MakeLayout(records);
-  const uint64_t total = layout.spec.clusterCount * layout.spec.clusterSize;
+  const uint64_t total = layout.desc.clusterCount * layout.desc.clusterSize;
   WIN32_FILE_ATTRIBUTE_DATA fa{};
   if (!GetFileAttributesExW(image.c_str(), GetFileExInfoStandard, &fa) ||
       (((uint64_t)fa.nFileSizeHigh << 32) | fa.nFileSizeLow) != total) {
@@ -106,8 +106,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   auto entry = reinterpret_cast<TUndeleteDLLEntryW>(reinterpret_cast<void*>(GetProcAddress(dll, "UndeleteDLLEntryW")));
   TUNDELETE_EXPORT_TABLE* t = entry();
-  const uint64_t mftOffset = layout.spec.mftLcn * layout.spec.clusterSize;
-  const uint64_t mftBytes = records * layout.spec.recordSize;
+  const uint64_t mftOffset = layout.desc.mftLcn * layout.desc.clusterSize;
+  const uint64_t mftBytes = records * layout.desc.recordSize;
   BareRead(image, mftOffset, mftBytes);  // warms the cache for both
 
   PROCESS_MEMORY_COUNTERS before{};

@@ -235,7 +235,7 @@ struct VolumeSpec {
 class VolumeWriter {
  public:
   using WriteFn = std::function<void(uint64_t offset, const uint8_t* bytes, size_t length)>;
-  VolumeWriter(const VolumeSpec& spec, WriteFn write) : s_(spec), write_(std::move(write)) {}
+  VolumeWriter(const VolumeSpec& desc, WriteFn write) : s_(desc), write_(std::move(write)) {}
 
   uint64_t MftClusters() const { return (s_.recordCount * s_.recordSize + s_.clusterSize - 1) / s_.clusterSize; }
   uint64_t BitmapLcn() const { return s_.mftLcn + MftClusters(); }
@@ -247,7 +247,7 @@ class VolumeWriter {
   // First cluster free for file data.
   uint64_t FirstDataLcn() const { return UpcaseLcn() + UpcaseClusters(); }
 
-  void Write(const std::function<bool(uint64_t number, RecordSpec& spec)>& user) {
+  void Write(const std::function<bool(uint64_t number, RecordSpec& desc)>& user) {
     const uint64_t cs = s_.clusterSize;
     // Boot sector.
     std::vector<uint8_t> boot(512, 0);
@@ -283,11 +283,11 @@ class VolumeWriter {
           rec = SystemRecord(no);
           inUse = true;
         } else {
-          RecordSpec spec;
-          spec.number = no;
-          if (user(no, spec)) {
-            rec = spec.raw.empty() ? BuildRecord(spec, s_.recordSize, s_.clusterSize) : spec.raw;
-            inUse = spec.inUse;
+          RecordSpec desc;
+          desc.number = no;
+          if (user(no, desc)) {
+            rec = desc.raw.empty() ? BuildRecord(desc, s_.recordSize, s_.clusterSize) : desc.raw;
+            inUse = desc.inUse;
           }
         }
         if (inUse) mftBitmap[(size_t)(no / 8)] |= (uint8_t)(1u << (no % 8));

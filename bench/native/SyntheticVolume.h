@@ -7,7 +7,7 @@
 namespace synthetic {
 
 struct Layout {
-  ntfswriter::VolumeSpec spec;
+  ntfswriter::VolumeSpec desc;
   uint64_t records = 0;
   uint64_t deletedFiles = 0;
   uint64_t deletedFolders = 0;
@@ -17,12 +17,12 @@ struct Layout {
 inline Layout MakeLayout(uint64_t records) {
   Layout l;
   l.records = records;
-  l.spec.clusterSize = 4096;
-  l.spec.recordSize = 1024;
-  l.spec.recordCount = records;
+  l.desc.clusterSize = 4096;
+  l.desc.recordSize = 1024;
+  l.desc.recordCount = records;
   uint64_t mftClusters = records * 1024 / 4096 + 1;
-  l.spec.clusterCount = 16 + mftClusters * 2 + records / 10 + 4096;
-  ntfswriter::VolumeWriter probe(l.spec, nullptr);
+  l.desc.clusterCount = 16 + mftClusters * 2 + records / 10 + 4096;
+  ntfswriter::VolumeWriter probe(l.desc, nullptr);
   l.firstData = probe.FirstDataLcn();
   for (uint64_t n = 16; n < records; ++n) {
     if (n % 200 == 0) ++l.deletedFolders;
@@ -33,7 +33,7 @@ inline Layout MakeLayout(uint64_t records) {
 }
 
 inline void Write(const Layout& l, ntfswriter::VolumeWriter::WriteFn out) {
-  ntfswriter::VolumeWriter w(l.spec, std::move(out));
+  ntfswriter::VolumeWriter w(l.desc, std::move(out));
   w.Write([&](uint64_t n, ntfswriter::RecordSpec& r) {
     uint64_t folder = n / 50 * 50;  // the folder record below which this record lies
     bool parentIsFolder = folder >= 16 && folder % 200 != 0;

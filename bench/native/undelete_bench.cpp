@@ -68,17 +68,17 @@ int main(int argc, char** argv) {
   std::string image = argc > 2 ? argv[2] : "/tmp/lm-undelete-bench-" + std::to_string(records) + ".img";
   synthetic::Layout layout = synthetic::MakeLayout(records);
   struct stat st {};
-  if (stat(image.c_str(), &st) != 0 || (uint64_t)st.st_size != layout.spec.clusterCount * layout.spec.clusterSize) {
+  if (stat(image.c_str(), &st) != 0 || (uint64_t)st.st_size != layout.desc.clusterCount * layout.desc.clusterSize) {
     std::printf("writing %s (%llu records)...\n", image.c_str(), (unsigned long long)records);
     int fd = open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ftruncate(fd, (off_t)(layout.spec.clusterCount * layout.spec.clusterSize)) != 0) return 1;
+    if (fd < 0 || ftruncate(fd, (off_t)(layout.desc.clusterCount * layout.desc.clusterSize)) != 0) return 1;
     synthetic::Write(layout, [&](uint64_t off, const uint8_t* p, size_t n) {
       if (pwrite(fd, p, n, (off_t)off) != (ssize_t)n) std::perror("pwrite");
     });
     close(fd);
   }
-  const uint64_t mftOffset = layout.spec.mftLcn * layout.spec.clusterSize;
-  const uint64_t mftBytes = records * layout.spec.recordSize;
+  const uint64_t mftOffset = layout.desc.mftLcn * layout.desc.clusterSize;
+  const uint64_t mftBytes = records * layout.desc.recordSize;
 
   auto bare = [&]() {
     FileSource src(image);

@@ -517,17 +517,17 @@ TEST_F(UndeleteTest, EncryptedFilesFlowThroughTheRawImport) {
   ScratchDir dir;
   // A crafted volume with one deleted encrypted file of 10000 bytes in three clusters.
   namespace nw = ntfswriter;
-  nw::VolumeSpec spec;
-  spec.clusterSize = 4096;
-  spec.recordCount = 32;
-  spec.clusterCount = 1024;
-  std::string image(spec.clusterCount * spec.clusterSize, '\0');
-  nw::VolumeWriter probe(spec, nullptr);
+  nw::VolumeSpec desc;
+  desc.clusterSize = 4096;
+  desc.recordCount = 32;
+  desc.clusterCount = 1024;
+  std::string image(desc.clusterCount * desc.clusterSize, '\0');
+  nw::VolumeWriter probe(desc, nullptr);
   const uint64_t lcn = probe.FirstDataLcn() + 4;
   std::string content(10000, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = (char)(i * 13 + 5);
   std::copy(content.begin(), content.end(), image.begin() + lcn * 4096);
-  nw::VolumeWriter w(spec, [&](uint64_t off, const uint8_t* p, size_t n) { std::copy(p, p + n, image.begin() + off); });
+  nw::VolumeWriter w(desc, [&](uint64_t off, const uint8_t* p, size_t n) { std::copy(p, p + n, image.begin() + off); });
   w.Write([&](uint64_t no, nw::RecordSpec& r) {
     if (no != 20) return false;
     r.inUse = false;
@@ -592,12 +592,12 @@ TEST_F(UndeleteTest, ConsoleCommandScansAndRestores) {
 TEST_F(UndeleteTest, DeeplyNestedDeletedFoldersDoNotExhaustTheStack) {
   ScratchDir dir;
   namespace nw = ntfswriter;
-  nw::VolumeSpec spec;
-  spec.clusterSize = 4096;
-  spec.recordCount = 5100;
-  spec.clusterCount = 4096;
-  std::string image(spec.clusterCount * spec.clusterSize, '\0');
-  nw::VolumeWriter w(spec, [&](uint64_t off, const uint8_t* p, size_t n) { std::copy(p, p + n, image.begin() + off); });
+  nw::VolumeSpec desc;
+  desc.clusterSize = 4096;
+  desc.recordCount = 5100;
+  desc.clusterCount = 4096;
+  std::string image(desc.clusterCount * desc.clusterSize, '\0');
+  nw::VolumeWriter w(desc, [&](uint64_t off, const uint8_t* p, size_t n) { std::copy(p, p + n, image.begin() + off); });
   w.Write([&](uint64_t no, nw::RecordSpec& r) {
     r.inUse = false;
     r.name = no == 5099 ? u"bottom.txt" : u"d";

@@ -117,19 +117,19 @@ struct CraftedNtfs {
   std::vector<uint8_t> image;
   std::vector<uint8_t> content;  // of "Old/a.txt"
   CraftedNtfs() {
-    nw::VolumeSpec spec;
-    spec.clusterSize = 4096;
-    spec.recordCount = 64;
-    spec.clusterCount = 2048;
-    image.assign(spec.clusterCount * spec.clusterSize, 0);
-    nw::VolumeWriter probe(spec, nullptr);
+    nw::VolumeSpec desc;
+    desc.clusterSize = 4096;
+    desc.recordCount = 64;
+    desc.clusterCount = 2048;
+    image.assign(desc.clusterCount * desc.clusterSize, 0);
+    nw::VolumeWriter probe(desc, nullptr);
     const uint64_t d = probe.FirstDataLcn();
-    spec.usedClusters = {{d + 10, 1}, {d + 21, 1}};  // reused clusters
+    desc.usedClusters = {{d + 10, 1}, {d + 21, 1}};  // reused clusters
     content.resize(6000);
     for (size_t i = 0; i < content.size(); ++i) content[i] = (uint8_t)(i * 7 + 3);
     std::memcpy(&image[(d + 0) * 4096], content.data(), 4096);
     std::memcpy(&image[(d + 5) * 4096], content.data() + 4096, content.size() - 4096);  // fragmented
-    nw::VolumeWriter w(spec, [&](uint64_t off, const uint8_t* p, size_t n) { std::memcpy(&image[off], p, n); });
+    nw::VolumeWriter w(desc, [&](uint64_t off, const uint8_t* p, size_t n) { std::memcpy(&image[off], p, n); });
     w.Write([&](uint64_t no, nw::RecordSpec& r) {
       auto file = [&](uint64_t parent, uint16_t parentSeq, const char16_t* name) {
         r.inUse = false;
@@ -238,12 +238,12 @@ TEST(NtfsScan, AttributeListsBringInDataFromExtensionRecords) {
   // A deleted file whose $DATA lives in extension record 21, named by the attribute list of its
   // base record 20; and record 22, whose list names an extension that now belongs to another
   // file (23), so its data is not taken from there.
-  nw::VolumeSpec spec;
-  spec.clusterSize = 4096;
-  spec.recordCount = 32;
-  spec.clusterCount = 1024;
-  std::vector<uint8_t> image(spec.clusterCount * spec.clusterSize, 0);
-  nw::VolumeWriter probe(spec, nullptr);
+  nw::VolumeSpec desc;
+  desc.clusterSize = 4096;
+  desc.recordCount = 32;
+  desc.clusterCount = 1024;
+  std::vector<uint8_t> image(desc.clusterCount * desc.clusterSize, 0);
+  nw::VolumeWriter probe(desc, nullptr);
   const uint64_t d = probe.FirstDataLcn();
   std::vector<uint8_t> content(5000);
   for (size_t i = 0; i < content.size(); ++i) content[i] = (uint8_t)(i * 11 + 1);
@@ -280,7 +280,7 @@ TEST(NtfsScan, AttributeListsBringInDataFromExtensionRecords) {
     b.NonResident(0x80, u"", 5000, {{d + 3, 1}, {d + 9, 1}});
     return b.Finish();
   };
-  nw::VolumeWriter w(spec, [&](uint64_t off, const uint8_t* p, size_t n) { std::memcpy(&image[off], p, n); });
+  nw::VolumeWriter w(desc, [&](uint64_t off, const uint8_t* p, size_t n) { std::memcpy(&image[off], p, n); });
   w.Write([&](uint64_t no, nw::RecordSpec& r) {
     r.inUse = false;
     switch (no) {
@@ -311,12 +311,12 @@ TEST(NtfsScan, AttributeListsBringInDataFromExtensionRecords) {
 
 TEST(NtfsScan, CompressedStreamsAreDecodedUnitByUnit) {
   // 64 KiB unit 0 compressed into one cluster (16 chunks of "abc" repeated), unit 1 stored raw.
-  nw::VolumeSpec spec;
-  spec.clusterSize = 4096;
-  spec.recordCount = 32;
-  spec.clusterCount = 1024;
-  std::vector<uint8_t> image(spec.clusterCount * spec.clusterSize, 0);
-  nw::VolumeWriter probe(spec, nullptr);
+  nw::VolumeSpec desc;
+  desc.clusterSize = 4096;
+  desc.recordCount = 32;
+  desc.clusterCount = 1024;
+  std::vector<uint8_t> image(desc.clusterCount * desc.clusterSize, 0);
+  nw::VolumeWriter probe(desc, nullptr);
   const uint64_t d = probe.FirstDataLcn();
   std::vector<uint8_t> packed;
   for (int chunk = 0; chunk < 16; ++chunk) {
@@ -329,7 +329,7 @@ TEST(NtfsScan, CompressedStreamsAreDecodedUnitByUnit) {
   for (size_t i = 0; i < 65536; ++i) expected[i] = (uint8_t)("abc"[(i % 4096) % 3]);
   for (size_t i = 65536; i < expected.size(); ++i) expected[i] = (uint8_t)(i * 31 + 7);
   std::memcpy(&image[(d + 50) * 4096], expected.data() + 65536, 10000);
-  nw::VolumeWriter w(spec, [&](uint64_t off, const uint8_t* p, size_t n) { std::memcpy(&image[off], p, n); });
+  nw::VolumeWriter w(desc, [&](uint64_t off, const uint8_t* p, size_t n) { std::memcpy(&image[off], p, n); });
   w.Write([&](uint64_t no, nw::RecordSpec& r) {
     if (no != 20) return false;
     r.inUse = false;
