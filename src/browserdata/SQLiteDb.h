@@ -3,6 +3,7 @@
 // parameters; only identifiers from our own constants are pasted into statement text.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -74,6 +75,9 @@ class TSQLiteStatement {
   std::wstring ColumnText(int col) const;  // NULL reads as empty
   // The same text; plain ASCII (nearly every URL) is widened directly without a conversion call.
   std::wstring ColumnTextW(int col) const;
+  // The stored UTF-8 bytes of a text column, valid until the next Step (NULL reads as empty).
+  // For readers that look at a text before (or instead of) converting it.
+  std::string_view ColumnUtf8(int col) const;
   std::vector<uint8_t> ColumnBlob(int col) const;
   int ColumnBytes(int col) const;
   std::wstring ColumnName(int col) const;

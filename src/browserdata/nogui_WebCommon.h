@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "browserdata/SQLiteDb.h"
@@ -117,5 +119,80 @@ class TLocalTimeConverter {
 // word; texts with other characters take the exact locale-independent upper-casing.
 bool UpperContains(const std::wstring& text, const wchar_t* upperWord);
 bool UpperStartsWith(const std::wstring& text, const wchar_t* upperWord);
+
+// Stored UTF-8 to UTF-16 exactly as TSQLiteStatement::ColumnTextW converts it: plain ASCII is
+// widened directly, anything else takes the full conversion (invalid bytes become U+FFFD).
+bool IsAscii(std::string_view s);
+std::wstring Utf8ToWideFast(std::string_view s);
+// The same into an existing string, reusing its buffer (no allocation once it is large enough).
+void AssignUtf8(std::wstring& out, std::string_view s);
+// Appends plain ASCII bytes widened.
+void AppendAscii(std::wstring& out, std::string_view ascii);
+// UpperContains / UpperStartsWith for texts known to be plain ASCII, on the stored bytes.
+bool AsciiUpperContains(std::string_view text, std::string_view upperWord);
+bool AsciiUpperStartsWith(std::string_view text, std::string_view upperWord);
+
+// Whole-number ids (visit ids, place ids) to small values such as node pointers or indexes, with
+// open addressing: one block for the whole table instead of an allocation per id, which is what a
+// history of a million visits needs. A value-initialised V marks a free slot, so a stored value
+// must never equal V{}.
+template <typename V>
+class TIdMap {
+ public:
+  void reserve(size_t n) {
+    size_t cap = 16;
+    while (cap < n * 2) cap *= 2;
+    if (cap > slots_.size()) Rehash(cap);
+  }
+  size_t size() const { return count_; }
+  // The value stored for id, or nullptr.
+  V* find(int64_t id) {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Home(id);; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.value == V{}) return nullptr;
+      if (s.key == id) return &s.value;
+    }
+  }
+  // Stores v when id is absent. Returns the slot's value (the earlier one when present) and
+  // whether v was stored.
+  std::pair<V*, bool> emplace(int64_t id, V v) {
+    if ((count_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    for (size_t i = Home(id);; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.value == V{}) {
+        s.key = id;
+        s.value = v;
+        ++count_;
+        return {&s.value, true};
+      }
+      if (s.key == id) return {&s.value, false};
+    }
+  }
+
+ private:
+  struct Slot {
+    int64_t key = 0;
+    V value{};
+  };
+  size_t Home(int64_t id) const { return (size_t)(((uint64_t)id * 0x9E3779B97F4A7C15ULL) >> shift_); }
+  void Rehash(size_t cap) {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.resize(cap);
+    mask_ = cap - 1;
+    shift_ = 64;
+    for (size_t c = cap; c > 1; c >>= 1) --shift_;
+    for (const Slot& s : old) {
+      if (s.value == V{}) continue;
+      size_t i = Home(s.key);
+      while (!(slots_[i].value == V{})) i = (i + 1) & mask_;
+      slots_[i] = s;
+    }
+  }
+  std::vector<Slot> slots_;
+  size_t count_ = 0, mask_ = 0;
+  int shift_ = 64;
+};
 
 }  // namespace webdata

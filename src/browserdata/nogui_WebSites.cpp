@@ -55,6 +55,43 @@ class TWebSites::Index {
   std::unordered_map<std::wstring, std::vector<Entry>> map_;
 };
 
+// The rows of a sites query as stored: numbers plus offsets into one buffer of UTF-8 bytes, so
+// that collecting a table costs no allocation per row. Texts are converted only where a row
+// needs them (a new record, a shorter title).
+struct TWebSites::RawRow {
+  int64_t id, visits, last;
+  uint32_t url, urlLen, title, titleLen;
+};
+
+struct TWebSites::RawRows {
+  using Row = RawRow;
+  std::vector<Row> rows;
+  std::string bytes;
+  // Reads ID, URL, TITLE, VISIT_COUNT, LAST_VISIT_* to the end; false when the query failed.
+  bool Read(TSQLiteStatement& st) {
+    rows.reserve(4096);
+    bytes.reserve(65536);
+    while (st.Step()) {
+      Row r;
+      r.id = st.ColumnInt64(0);
+      r.visits = st.ColumnInt64(3);
+      r.last = st.ColumnInt64(4);
+      std::string_view u = st.ColumnUtf8(1);
+      r.url = (uint32_t)bytes.size();
+      r.urlLen = (uint32_t)u.size();
+      bytes.append(u);
+      std::string_view t = st.ColumnUtf8(2);
+      r.title = (uint32_t)bytes.size();
+      r.titleLen = (uint32_t)t.size();
+      bytes.append(t);
+      rows.push_back(r);
+    }
+    return !st.Failed() && st.Ok();
+  }
+  std::string_view Url(const Row& r) const { return std::string_view(bytes).substr(r.url, r.urlLen); }
+  std::string_view Title(const Row& r) const { return std::string_view(bytes).substr(r.title, r.titleLen); }
+};
+
 TWebSites::TWebSites(TVirtualDrawTree* tree) : fTree(tree) {
   if (!tree) return;
   tree->OnHeaderClick = TVTree_DefaultEvents::OnHeaderClick;
@@ -101,22 +138,16 @@ void TWebSites::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
     return;
   }
   // The whole result first: a damaged file that fails half-way adds nothing.
-  struct Row {
-    int64_t id, visits, last;
-    std::wstring url, title;
-  };
-  std::vector<Row> rows;
-  while (st.Step())
-    rows.push_back({st.ColumnInt64(0), st.ColumnInt64(3), st.ColumnInt64(4), st.ColumnTextW(1), st.ColumnTextW(2)});
-  if (st.Failed()) {
+  RawRows raw;
+  if (!raw.Read(st)) {
     Log(L"*** ERROR: WebSites: Chromium: error accessing table urls");
     return;
   }
   Index index(*fTree);
   webdata::TLocalTimeConverter times;
-  for (auto& row : rows)
-    AddRow(index, compactView, row.id, row.url, row.title, row.visits, row.last > 0 ? times.Chromium(row.last) : 0, b,
-           userName);
+  std::wstring scratch;
+  for (auto& row : raw.rows)
+    AddRawRow(index, scratch, compactView, raw, row, row.last > 0 ? times.Chromium(row.last) : 0, b, userName);
 }
 
 void TWebSites::AddRow(Index& index, bool compactView, int64_t id, const std::wstring& url, const std::wstring& title,
@@ -146,6 +177,66 @@ void TWebSites::AddRow(Index& index, bool compactView, int64_t id, const std::ws
   r.Visits = (int32_t)(uint32_t)visits;
   r.LastVisit = lastVisit;
   TVirtualNode* n = fTree->AddChild(nullptr, r);
+  index.Remember(n, *fTree->GetNodeData<TWebSiteRecord>(n));
+}
+
+// AddRow for a stored row. A plain-ASCII URL (nearly all of them) is taken apart on its bytes,
+// with the same rules as WebSites_HostOfUrl and UpperContains; its merge key is built in
+// `scratch`, so a row that merges into an existing record allocates nothing. Any other URL goes
+// through AddRow as converted text.
+void TWebSites::AddRawRow(Index& index, std::wstring& scratch, bool compactView, const RawRows& raw,
+                          const RawRow& row, double lastVisit, TBrowser b, const std::wstring& userName) {
+  std::string_view url = raw.Url(row), title = raw.Title(row);
+  if (!webdata::IsAscii(url)) {
+    AddRow(index, compactView, row.id, webdata::Utf8ToWideFast(url), webdata::Utf8ToWideFast(title), row.visits,
+           lastVisit, b, userName);
+    return;
+  }
+  bool local = webdata::AsciiUpperContains(url, "FILE://");
+  std::string_view host = url;
+  if (!local) {
+    size_t skip = webdata::AsciiUpperStartsWith(url, "HTTP://") ? 7 : webdata::AsciiUpperStartsWith(url, "HTTPS://") ? 8 : 0;
+    if (skip) {
+      size_t p = url.find('/', skip);
+      if (p != std::string_view::npos) host = url.substr(skip, p - skip);
+    }
+  }
+  if (row.visits == 0) return;
+  TVirtualNode* found = nullptr;
+  scratch.clear();
+  if (compactView) {
+    if (FLAG_COMPACT_AUTO_WWW && host.substr(0, 4) != "www.") scratch = L"www.";
+    webdata::AppendAscii(scratch, host);
+    found = index.Find((uint8_t)b, userName, scratch);
+  }
+  if (FLAG_HIDE_LOCAL_URLS && local) return;
+  if (found) {
+    auto* r = fTree->GetNodeData<TWebSiteRecord>(found);
+    r->Visits = (int32_t)((uint32_t)r->Visits + (uint32_t)row.visits);
+    if (lastVisit > r->LastVisit) r->LastVisit = lastVisit;
+    if (webdata::IsAscii(title)) {
+      if (r->Title.empty() || r->Title.size() > title.size()) webdata::AssignUtf8(r->Title, title);
+    } else {
+      std::wstring t = webdata::Utf8ToWideFast(title);
+      if (r->Title.empty() || r->Title.size() > t.size()) r->Title = std::move(t);
+    }
+    return;
+  }
+  TWebSiteRecord r;
+  r.Browser = (uint8_t)b;
+  r.Id = row.id;
+  if (compactView) {
+    r.Host = scratch;
+    r.Url = scratch;
+  } else {
+    webdata::AppendAscii(r.Host, host);
+    webdata::AppendAscii(r.Url, url);
+  }
+  r.UserName = userName;
+  r.Title = webdata::Utf8ToWideFast(title);
+  r.Visits = (int32_t)(uint32_t)row.visits;
+  r.LastVisit = lastVisit;
+  TVirtualNode* n = fTree->AddChild(nullptr, std::move(r));
   index.Remember(n, *fTree->GetNodeData<TWebSiteRecord>(n));
 }
 
@@ -187,38 +278,33 @@ void TWebSites::Search_FireFoxFile(bool compactView, const std::wstring& dbFile,
     return;
   if (broken) return;
   // Rows are collected first: a query that fails half-way adds nothing for this profile.
-  struct Row {
-    int64_t id, visits, last;
-    std::wstring url, title;
-  };
-  std::vector<Row> rows;
+  RawRows raw;
   TSQLiteStatement st(db, L"SELECT ID, URL, TITLE, VISIT_COUNT, LAST_VISIT_DATE FROM moz_places");
-  while (st.Ok() && st.Step())
-    rows.push_back({st.ColumnInt64(0), st.ColumnInt64(3), st.ColumnInt64(4), st.ColumnTextW(1), st.ColumnTextW(2)});
-  if (!st.Ok()) {
+  if (!st.Ok() || !raw.Read(st)) {
     Log(L"*** ERROR: WebSites: FF: error accessing table moz_places");
     return;
   }
   Index index(*fTree);
   webdata::TLocalTimeConverter times;
-  for (auto& row : rows) {
+  std::wstring scratch;
+  for (auto& row : raw.rows) {
     double last = row.last > 0 ? times.FireFox(row.last) : 0;
-    if (row.id > 0 && bookmarks.count(row.id)) {
+    if (row.id > 0 && !bookmarks.empty() && bookmarks.count(row.id)) {
       TWebSiteRecord r;
       r.Browser = browser_FireFox;
       r.Id = row.id;
-      r.Url = MESSAGE_WEBSITES_FF_BOOKMARK + L" " + row.url;
+      r.Url = MESSAGE_WEBSITES_FF_BOOKMARK + L" " + webdata::Utf8ToWideFast(raw.Url(row));
       r.Host = r.Url;
       r.UserName = userName;
-      r.Title = row.title;
+      r.Title = webdata::Utf8ToWideFast(raw.Title(row));
       r.Visits = (int32_t)(uint32_t)row.visits;
       r.IsFireFoxBookmark = true;
       r.LastVisit = last;
-      TVirtualNode* n = fTree->AddChild(nullptr, r);
+      TVirtualNode* n = fTree->AddChild(nullptr, std::move(r));
       index.Remember(n, *fTree->GetNodeData<TWebSiteRecord>(n));
       continue;
     }
-    AddRow(index, compactView, row.id, row.url, row.title, row.visits, last, browser_FireFox, userName);
+    AddRawRow(index, scratch, compactView, raw, row, last, browser_FireFox, userName);
   }
 }
 

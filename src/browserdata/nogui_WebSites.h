@@ -49,7 +49,11 @@ class TWebSites {
 
  private:
   class Index;
+  struct RawRow;
+  struct RawRows;
   void AddRow(Index& index, bool compactView, int64_t id, const std::wstring& url, const std::wstring& title,
               int64_t visits, double lastVisit, TBrowser b, const std::wstring& userName);
+  void AddRawRow(Index& index, std::wstring& scratch, bool compactView, const RawRows& raw, const RawRow& row,
+                 double lastVisit, TBrowser b, const std::wstring& userName);
   void Search_Chromium(bool compactView, const std::wstring& userName, TBrowser b);
 };

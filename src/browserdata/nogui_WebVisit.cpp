@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 
 #include "app/Log.h"
 #include "app/Str.h"
@@ -99,6 +98,7 @@ class TWebVisit::Placer {
     tree_.ForEach([&](TVirtualNode* n) {
       if (auto* r = tree_.GetNodeData<TWebVisitRecord>(n)) byId_.emplace(r->Id, n);
     });
+    added_.reserve(65536);
   }
   // Parent keys F and K (0: none). Returns the record to fill, or nullptr when the row is dropped.
   TWebVisitRecord* Place(int64_t visitId, int64_t from, int64_t second) {
@@ -106,9 +106,9 @@ class TWebVisit::Placer {
     if (treeMode_) {
       int64_t key = from != 0 ? from : second;
       if (key != 0) {
-        auto it = byId_.find(key);
-        if (it == byId_.end()) return nullptr;
-        parent = it->second;
+        TVirtualNode** p = byId_.find(key);
+        if (!p) return nullptr;
+        parent = *p;
       }
     }
     TWebVisitRecord rec;
@@ -129,8 +129,8 @@ class TWebVisit::Placer {
   // The first node in tree order wins; a later node with the same id (another profile's
   // database) can still come first in tree order when it hangs deeper in an earlier branch.
   void Remember(int64_t id, TVirtualNode* n) {
-    auto [it, inserted] = byId_.emplace(id, n);
-    if (!inserted && PreOrderBefore(n, it->second)) it->second = n;
+    auto [p, inserted] = byId_.emplace(id, n);
+    if (!inserted && PreOrderBefore(n, *p)) *p = n;
   }
   static void PathOf(TVirtualNode* n, std::vector<uint32_t>& path) {
     path.clear();
@@ -144,7 +144,7 @@ class TWebVisit::Placer {
   }
   TVirtualDrawTree& tree_;
   bool treeMode_;
-  std::unordered_map<int64_t, TVirtualNode*> byId_;
+  webdata::TIdMap<TVirtualNode*> byId_;
   std::vector<TVirtualNode*> added_;
   std::vector<uint32_t> pa_, pb_;
 };
@@ -200,16 +200,24 @@ void TWebVisit::Search_Chromium(bool compactView, const std::wstring& userName, 
   NoteAccount(b, userName, before);
 }
 
-static void LoadPlaces(TSQLiteStatement& st, std::vector<TDB_Places>& places,
-                       std::unordered_map<int64_t, size_t>& byId) {
+// Places by id: the value is the index in the places array plus one (0 marks a free slot).
+using TPlaceIndex = webdata::TIdMap<uint32_t>;
+
+static void LoadPlaces(TSQLiteStatement& st, std::vector<TDB_Places>& places, TPlaceIndex& byId) {
+  places.reserve(4096);
   while (st.Step()) {
     TDB_Places p;
     p.ID = st.ColumnInt64(0);
     p.FullURL = st.ColumnTextW(1);
     p.Title = st.ColumnTextW(2);
-    byId.emplace(p.ID, places.size());  // the first row of an id wins
+    byId.emplace(p.ID, (uint32_t)places.size() + 1);  // the first row of an id wins
     places.push_back(std::move(p));
   }
+}
+
+static const TDB_Places* FindPlace(const std::vector<TDB_Places>& places, TPlaceIndex& byId, int64_t id) {
+  uint32_t* i = byId.find(id);
+  return i ? &places[*i - 1] : nullptr;
 }
 
 void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile, TBrowser b) {
@@ -218,7 +226,7 @@ void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
   webdata::TChromiumReadDb rdb;
   if (!rdb.Open(dbFile, L"WebVisits") || !rdb.TableExists(L"urls")) return;
   std::vector<TDB_Places> places;
-  std::unordered_map<int64_t, size_t> byId;
+  TPlaceIndex byId;
   TSQLiteStatement urls(rdb.Db(), L"SELECT ID, URL, TITLE FROM urls");
   if (urls.Ok()) LoadPlaces(urls, places, byId);
   auto visits = std::make_unique<TSQLiteStatement>(
@@ -236,6 +244,7 @@ void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
     return;
   }
   GUI_CurrentProgressPosition = 0;
+  int32_t progress = 0;  // this thread is the only writer: no locked increment per row
   // The row count of the visit table is only needed for the progress bar.
   if (GUI_ProgressBar) {
     TSQLiteStatement count(rdb.Db(), L"SELECT count(*) FROM visits");
@@ -253,10 +262,9 @@ void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
     if (r) {
       r->Browser = (uint8_t)b;
       r->UrlId = urlId;
-      auto it = byId.find(urlId);
-      if (it != byId.end()) {
-        r->Url = places[it->second].FullURL;
-        r->Title = places[it->second].Title;
+      if (const TDB_Places* p = FindPlace(places, byId, urlId)) {
+        r->Url = p->FullURL;
+        r->Title = p->Title;
       }
       int64_t t = v.ColumnInt64(2);
       r->VisitTime = t > 0 ? times.Chromium(t) : 0;
@@ -264,7 +272,7 @@ void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
       r->Transition = v.ColumnInt64(4);
       r->Duration = v.ColumnInt64(5);
     }
-    ++GUI_CurrentProgressPosition;
+    GUI_CurrentProgressPosition.store(++progress, std::memory_order_relaxed);
   }
   if (visits->Failed()) {
     Log(L"*** ERROR: WebVisits: Chromium: error accessing a table");
@@ -300,7 +308,7 @@ void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile)
       !webdata::FireFoxTableExists(db, L"moz_historyvisits", dbFile, L"WebVisits", broken))
     return;
   std::vector<TDB_Places> places;
-  std::unordered_map<int64_t, size_t> byId;
+  TPlaceIndex byId;
   {
     TSQLiteStatement st(db, L"SELECT ID, URL, TITLE FROM moz_places");
     if (st.Ok()) LoadPlaces(st, places, byId);
@@ -324,6 +332,7 @@ void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile)
     }
   }
   GUI_CurrentProgressPosition = 0;
+  int32_t progress = 0;  // this thread is the only writer: no locked increment per row
   if (GUI_ProgressBar) {
     TSQLiteStatement count(db, L"SELECT count(*) FROM moz_historyvisits");
     GUI_ProgressBar(count.Ok() && count.Step() ? (int32_t)count.ColumnInt64(0) : 0);
@@ -339,10 +348,9 @@ void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile)
       int64_t placeId = v.ColumnInt64(2);
       r->Browser = browser_FireFox;
       r->UrlId = placeId;
-      auto it = byId.find(placeId);
-      if (it != byId.end()) {
-        r->Url = places[it->second].FullURL;
-        r->Title = places[it->second].Title;
+      if (const TDB_Places* p = FindPlace(places, byId, placeId)) {
+        r->Url = p->FullURL;
+        r->Title = p->Title;
       }
       int64_t t = v.ColumnInt64(3);
       r->VisitTime = t > 0 ? times.FireFox(t) : 0;
@@ -350,7 +358,7 @@ void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile)
       r->Transition = v.ColumnInt64(4);
       r->Duration = 0;
     }
-    ++GUI_CurrentProgressPosition;
+    GUI_CurrentProgressPosition.store(++progress, std::memory_order_relaxed);
   }
   if (visits->Failed()) {
     Log(L"*** ERROR: WebVisits: FireFox: error accessing moz_historyvisits");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
+#include <string_view>
 
 #include "app/Str.h"
 #include "browserdata/nogui_WebCommon.h"
@@ -45,6 +47,52 @@ TEST(WebCommon, UpperCaseTestsAgreeWithTheExactUpperCasing) {
       EXPECT_EQ(webdata::UpperStartsWith(t, w), u.rfind(w, 0) == 0) << str::WideToUtf8(t);
     }
   }
+}
+
+TEST(WebCommon, ByteFormsAgreeWithTheTextForms) {
+  const char* texts[] = {"file:///C:/a", "FiLe://x", "https://a/file:/", "fil", "", "xfile://", "HTTPS://x",
+                         "hTtP://x", "http:/", "https:"};
+  for (const char* t : texts) {
+    std::string_view b(t);
+    std::wstring w = str::Utf8ToWide(b);
+    ASSERT_TRUE(webdata::IsAscii(b));
+    EXPECT_EQ(webdata::Utf8ToWideFast(b), w);
+    for (const char* word : {"FILE://", "HTTP://", "HTTPS://"}) {
+      std::wstring ww = str::Utf8ToWide(word);
+      EXPECT_EQ(webdata::AsciiUpperContains(b, word), webdata::UpperContains(w, ww.c_str())) << t;
+      EXPECT_EQ(webdata::AsciiUpperStartsWith(b, word), webdata::UpperStartsWith(w, ww.c_str())) << t;
+    }
+  }
+  for (std::string s : {"abcd\xC3\xA4", "\xFF\xFE", "abc\x80", "Zw\xC3\xB6lf"}) {
+    EXPECT_FALSE(webdata::IsAscii(s));
+    std::wstring w = L"reused buffer of some length";
+    webdata::AssignUtf8(w, s);
+    EXPECT_EQ(w, str::Utf8ToWide(s));
+    EXPECT_EQ(webdata::Utf8ToWideFast(s), str::Utf8ToWide(s));
+  }
+  std::wstring w = L"a much longer text than the next";
+  webdata::AssignUtf8(w, "short");
+  EXPECT_EQ(w, L"short");
+}
+
+// The id index: the first value of an id stays, any id (0, negative, huge) is a key, and growing
+// keeps every entry.
+TEST(WebCommon, IdMapKeepsTheFirstValueOfEachId) {
+  webdata::TIdMap<uint32_t> m;
+  std::vector<int64_t> ids = {0, -1, INT64_MIN, INT64_MAX, 1, 1LL << 32, 17};
+  for (int64_t i = 2; i < 50000; ++i) ids.push_back(i * 7919);
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_TRUE(m.emplace(ids[i], (uint32_t)i + 1).second);
+  auto again = m.emplace(17, 999);
+  EXPECT_FALSE(again.second);
+  EXPECT_EQ(*again.first, 7u);
+  EXPECT_EQ(m.size(), ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    uint32_t* v = m.find(ids[i]);
+    ASSERT_NE(v, nullptr) << ids[i];
+    EXPECT_EQ(*v, (uint32_t)i + 1);
+  }
+  EXPECT_EQ(m.find(2), nullptr);
+  EXPECT_EQ(m.find(-2), nullptr);
 }
 
 TEST(WebCommon, KeyValueSplitting) {

@@ -85,6 +85,49 @@ TEST_F(WebSitesTest, CompactViewMergesPerBrowserAccountAndHost) {
   EXPECT_EQ(TWebSites::CellText(full[0], 2), L"3");
 }
 
+// Plain-ASCII URLs are taken apart on their stored bytes, others after conversion: both must
+// give the same hosts, merge into the same records and compare titles by their UTF-16 length.
+TEST_F(WebSitesTest, AsciiAndOtherUrlsOfOneHostMergeAlike) {
+  std::wstring db = Account(L"anna").ChromeFile(L"history");
+  ASSERT_TRUE(fixtures::CreateDatabase(db, Schema::ChromiumHistory));
+  std::string t = std::to_string(ChromeTime(2024, 5, 1, 10));
+  Sql(db, "INSERT INTO urls(id,url,title,visit_count,last_visit_time) VALUES"
+          "(1,'https://example.org/\xC3\xA4','Zw\xC3\xB6lf Zeichen',1," + t + "),"
+          "(2,'https://www.example.org/b','Eleven ch',2," + t + "),"
+          "(3,'https://www.b\xC3\xBC" "cher.example/','B\xC3\xBC" "cher',1," + t + "),"
+          "(4,'https://b\xC3\xBC" "cher.example/x','B',1," + t + "),"
+          "(5,'https://example.org/c','\xC3\xA4',1," + t + "),"
+          "(6,'FILE:///C:/\xC3\xA4.html','local',1," + t + "),"
+          "(7,'file:///C:/a.html','local',1," + t + ");");
+  TVirtualDrawTree tree;
+  TWebSites sites(&tree);
+  sites.Search_Chrome(true, L"anna");
+  auto rows = Records<TWebSiteRecord>(tree);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Url, L"www.example.org");
+  EXPECT_EQ(rows[0].Visits, 4);
+  EXPECT_EQ(rows[0].Title, L"\x00E4") << "one UTF-16 unit is shorter than nine";
+  EXPECT_EQ(rows[1].Url, L"www.b\x00FC" L"cher.example");
+  EXPECT_EQ(rows[1].Visits, 2);
+  EXPECT_EQ(rows[1].Title, L"B");
+
+  TVirtualDrawTree full;
+  TWebSites fullSites(&full);
+  fullSites.FLAG_HIDE_LOCAL_URLS = false;
+  fullSites.Search_Chrome(false, L"anna");
+  std::vector<std::wstring> got;
+  for (auto& r : Records<TWebSiteRecord>(full)) got.push_back(r.Url + L"|" + r.Host + L"|" + r.Title);
+  EXPECT_EQ(got, (std::vector<std::wstring>{
+                     L"https://example.org/\x00E4|example.org|Zw\x00F6lf Zeichen",
+                     L"https://www.example.org/b|www.example.org|Eleven ch",
+                     L"https://www.b\x00FC" L"cher.example/|www.b\x00FC" L"cher.example|B\x00FC" L"cher",
+                     L"https://b\x00FC" L"cher.example/x|b\x00FC" L"cher.example|B",
+                     L"https://example.org/c|example.org|\x00E4",
+                     L"FILE:///C:/\x00E4.html|FILE:///C:/\x00E4.html|local",
+                     L"file:///C:/a.html|file:///C:/a.html|local",
+                 }));
+}
+
 TEST_F(WebSitesTest, FirefoxBookmarksAreListedAndSurviveTheDelete) {
   auto anna = Account(L"anna");
   std::wstring places = anna.FirefoxProfile(L"abcd.default-release") + L"places.sqlite";
