@@ -226,4 +226,29 @@ TEST(VirtualTree, CompareTextNoCaseMatchesTheSystemOrdinalCompare) {
   EXPECT_EQ(CompareTextNoCase(L"a_", L"AZ"), 1) << "underscore sorts after upper-case letters";
 }
 
+// The header click scrolls to the first selected node in the new order, wherever it sits; with
+// nothing selected nothing is scrolled.
+TEST(VirtualTree, HeaderClickScrollsToTheSelectionAtAnyDepth) {
+  for (int where : {-1, 0, 1, 2}) {  // none, a top node, a child, an only child's child
+    TVirtualDrawTree t;
+    t.OnCompareNodes = [](TVirtualDrawTree& tr, TVirtualNode* a, TVirtualNode* b, int) {
+      return CompareInt(tr.GetNodeData<Rec>(a)->key, tr.GetNodeData<Rec>(b)->key);
+    };
+    TVirtualNode* top = nullptr;
+    for (int k : {5, 3, 4}) top = t.AddChild(nullptr, Rec{k, L""});
+    TVirtualNode* kid = t.AddChild(top, Rec{2, L""});
+    t.AddChild(top, Rec{1, L""});
+    TVirtualNode* only = t.AddChild(t.GetFirst(), Rec{0, L""});
+    TVirtualNode* grand = t.AddChild(only, Rec{0, L""});
+    TVirtualNode* pick = where == 0 ? top : where == 1 ? kid : where == 2 ? grand : nullptr;
+    if (pick) t.SetSelected(pick, true);
+    TVirtualNode* scrolled = nullptr;
+    int calls = 0;
+    t.OnScrollIntoView = [&](TVirtualNode* n) { scrolled = n, ++calls; };
+    TVTree_DefaultEvents::OnHeaderClick(t, 0);
+    EXPECT_EQ(scrolled, pick) << where;
+    EXPECT_EQ(calls, pick ? 1 : 0) << where;
+  }
+}
+
 }  // namespace
