@@ -233,33 +233,103 @@ void TVirtualDrawTree::FullCollapse() {
   Changed();
 }
 
+namespace {
+// One comparison through the reader's callback. The std::function is looked up once per sort and
+// called through a reference; the direction test stays out of the hot comparator.
+struct NodeLess {
+  const TVTCompareEvent* cmp;
+  TVirtualDrawTree* tree;
+  int column;
+  bool operator()(TVirtualNode* a, TVirtualNode* b) const { return (*cmp)(*tree, a, b, column) < 0; }
+};
+struct NodeGreater {
+  const TVTCompareEvent* cmp;
+  TVirtualDrawTree* tree;
+  int column;
+  bool operator()(TVirtualNode* a, TVirtualNode* b) const { return (*cmp)(*tree, a, b, column) > 0; }
+};
+
+// Orders `kids` stably. A list that is already in order (a repeated click) or in the opposite
+// order (the second click on a column) is found with one pass of n-1 comparisons: in the first
+// case nothing moves, in the second the runs of equal keys are reversed as blocks, each keeping
+// its own order — exactly what a stable sort gives for a consistent ordering. Anything else
+// goes to the stable merge sort.
+template <typename Less>
+void StableOrder(std::vector<TVirtualNode*>& kids, Less less, std::vector<unsigned char>& steps) {
+  const size_t n = kids.size();
+  // steps[i]: 0 equal, 1 kids[i] before kids[i+1] in order, 2 out of order.
+  steps.assign(n - 1, 0);
+  bool anyIn = false, anyOut = false;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    // One callback per pair decides both questions: `less` is strict, so less(b, a) true means
+    // out of order; otherwise the pair is in order or equal, which a second call tells apart
+    // only when we may still need the reverse path.
+    if (less(kids[i + 1], kids[i])) {
+      steps[i] = 2;
+      anyOut = true;
+      if (anyIn) break;
+    } else if (!anyIn && less(kids[i], kids[i + 1])) {
+      steps[i] = 1;
+      anyIn = true;
+      if (anyOut) break;
+    } else if (anyIn) {
+      steps[i] = 1;  // not out of order; whether equal or not no longer matters
+    }
+  }
+  if (!anyOut) return;  // already in order
+  if (!anyIn) {
+    // Non-increasing: reverse the blocks of equal keys, keep the order inside each block.
+    std::vector<TVirtualNode*> out;
+    out.reserve(n);
+    size_t end = n;
+    for (size_t i = n - 1; i > 0; --i) {
+      if (steps[i - 1] == 2) {  // block boundary between i-1 and i
+        out.insert(out.end(), kids.begin() + static_cast<std::ptrdiff_t>(i), kids.begin() + static_cast<std::ptrdiff_t>(end));
+        end = i;
+      }
+    }
+    out.insert(out.end(), kids.begin(), kids.begin() + static_cast<std::ptrdiff_t>(end));
+    kids.swap(out);
+    return;
+  }
+  std::stable_sort(kids.begin(), kids.end(), less);
+}
+}  // namespace
+
 void TVirtualDrawTree::Sort(TVirtualNode* parent, int column, TSortDirection dir, bool recursive) {
   if (!parent) parent = &root_;
+  sortMetSelection_ = true;  // unless a whole-tree sort below shows otherwise
   if (!OnCompareNodes) return;
+  const TVTCompareEvent& cmp = OnCompareNodes;
   std::vector<TVirtualNode*> work{parent};
   std::vector<TVirtualNode*> kids;
+  std::vector<unsigned char> steps;
+  bool metSelection = parent->Selected;
   while (!work.empty()) {
     TVirtualNode* p = work.back();
     work.pop_back();
     if (p->ChildCount > 1) {
       kids.clear();
       for (TVirtualNode* c = p->FirstChild; c; c = c->NextSibling) kids.push_back(c);
-      std::stable_sort(kids.begin(), kids.end(), [&](TVirtualNode* a, TVirtualNode* b) {
-        int r = OnCompareNodes(*this, a, b, column);
-        return dir == TSortDirection::sdAscending ? r < 0 : r > 0;
-      });
+      if (dir == TSortDirection::sdAscending) StableOrder(kids, NodeLess{&cmp, this, column}, steps);
+      else StableOrder(kids, NodeGreater{&cmp, this, column}, steps);
       p->FirstChild = kids.front();
       p->LastChild = kids.back();
       for (size_t i = 0; i < kids.size(); ++i) {
+        metSelection |= kids[i]->Selected;
         kids[i]->Index = (uint32_t)i;
         kids[i]->PrevSibling = i ? kids[i - 1] : nullptr;
         kids[i]->NextSibling = i + 1 < kids.size() ? kids[i + 1] : nullptr;
+        if (recursive && kids[i]->FirstChild) work.push_back(kids[i]);
+      }
+    } else if (recursive) {
+      for (TVirtualNode* c = p->FirstChild; c; c = c->NextSibling) {
+        metSelection |= c->Selected;
+        if (c->FirstChild) work.push_back(c);
       }
     }
-    if (recursive)
-      for (TVirtualNode* c = p->FirstChild; c; c = c->NextSibling)
-        if (c->FirstChild) work.push_back(c);
   }
+  sortMetSelection_ = metSelection || !recursive || parent != &root_;
   Changed();
 }
 
@@ -292,6 +362,9 @@ void OnHeaderClick(TVirtualDrawTree& tree, int column) {
     h.SortDirection = TSortDirection::sdAscending;
   h.SortColumn = column;
   tree.SortTree(column, h.SortDirection);
+  // The walk over every row to find the selection costs as much as relinking them; the sort has
+  // just visited every node and knows whether there is one.
+  if (!tree.LastSortMetSelection()) return;
   if (TVirtualNode* sel = tree.GetFirstSelected()) tree.ScrollIntoView(sel);
 }
 }  // namespace TVTree_DefaultEvents
@@ -369,9 +442,24 @@ int CompareInt64(int64_t a, int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
 int CompareDouble(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 int CompareTextNoCase(const std::wstring& a, const std::wstring& b) {
-  // Sorting 100,000 rows calls this about two million times: compare in place (the system's
-  // upper-case table, ordinal) instead of building two upper-cased copies per call.
-  int r = CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE);
+  // Sorting 100,000 rows calls this about two million times. The common prefix is walked here
+  // while both code units are ASCII (whose upper case is A-Z for a-z in every system table); at
+  // the first other unit the rest goes to the system's ordinal compare with its upper-case
+  // table. The prefix compared equal, so the rest decides exactly as the whole would.
+  const wchar_t* pa = a.data();
+  const wchar_t* pb = b.data();
+  const size_t na = a.size(), nb = b.size();
+  const size_t common = na < nb ? na : nb;
+  size_t i = 0;
+  for (; i < common; ++i) {
+    unsigned ca = pa[i], cb = pb[i];
+    if ((ca | cb) >= 0x80) break;
+    if (ca - 'a' < 26u) ca -= 32;
+    if (cb - 'a' < 26u) cb -= 32;
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (i == common) return na < nb ? -1 : na > nb ? 1 : 0;
+  int r = CompareStringOrdinal(pa + i, static_cast<int>(na - i), pb + i, static_cast<int>(nb - i), TRUE);
   if (r == CSTR_LESS_THAN) return -1;
   if (r == CSTR_GREATER_THAN) return 1;
   if (r == CSTR_EQUAL) return 0;

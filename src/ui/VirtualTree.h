@@ -151,6 +151,9 @@ class TVirtualDrawTree {
   // Sorts the children of `parent` (or all levels when recursive) by OnCompareNodes; stable.
   void Sort(TVirtualNode* parent, int column, TSortDirection dir, bool recursive = true);
   void SortTree(int column, TSortDirection dir) { Sort(nullptr, column, dir, true); }
+  // Whether the last sort met a selected node among the nodes it visited (all of them for a
+  // whole-tree sort): the header click skips its search for the selection when it did not.
+  bool LastSortMetSelection() const { return sortMetSelection_; }
 
   // ---- updates and painting ----
   void BeginUpdate() { ++updateCount_; }
@@ -198,6 +201,7 @@ class TVirtualDrawTree {
   uint32_t total_ = 0;
   int updateCount_ = 0;
   bool pendingChange_ = false;
+  bool sortMetSelection_ = true;
 };
 
 // The sort handler every result list uses for header clicks and double clicks: the same column
