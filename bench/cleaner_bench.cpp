@@ -1,11 +1,15 @@
 // Internet cleaner: the search of a large cache folder against a bare FindFirstFileExW walk (basic
 // information, large fetch) of the same tree, and the deletion of its checked rows against a bare
 // DeleteFileW loop over an identical tree, all in this one process.
-//   bench_cleaner_bench.exe [FILES] [FOLDERS]     (default 200000 files in 5000 folders)
+//   bench_cleaner_bench.exe [FILES] [FOLDERS] [ROUNDS]   (default 200000 files in 5000 folders, 3 rounds)
+// Each deletion round builds both trees (same names, same path lengths) before either is deleted
+// and alternates which side goes first: the file system and the heap favour whichever runs second.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,72 +98,159 @@ void RemoveTree(const std::wstring& dir) {
   RemoveDirectoryW(dir.c_str());
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+void PrintTimes(const char* what, const std::vector<double>& v) {
+  printf("  %-28s", what);
+  for (double x : v) printf(" %.3f", x);
+  printf("  (best %.3f, median %.3f s)\n", Best(v), Median(v));
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   int files = argc > 1 ? _wtoi(argv[1]) : 200000;
   int folders = argc > 2 ? _wtoi(argv[2]) : 5000;
-  if (files <= 0 || folders <= 0) {
-    fwprintf(stderr, L"usage: bench_cleaner_bench [FILES] [FOLDERS]\n");
+  int rounds = argc > 3 ? _wtoi(argv[3]) : 3;
+  if (files <= 0 || folders <= 0 || rounds <= 0) {
+    fwprintf(stderr, L"usage: bench_cleaner_bench [FILES] [FOLDERS] [ROUNDS]\n");
     return 2;
   }
   wchar_t tmp[MAX_PATH + 1];
   GetTempPathW(MAX_PATH, tmp);
   std::wstring root = str::ExcludeTrailingBackslash(tmp) + L"\\lm-cleaner-bench-" + std::to_wstring(GetCurrentProcessId());
-  std::wstring users = root + L"\\Users";
-  printf("building 2 x %d files in %d folders ...\n", files, folders);
+  bool ok = true;
+
+  // ---- search ----
+  // A warm-up walk first, then alternating rounds of the bare walk and a full engine search (a
+  // fresh engine and tree each time, which also frees the previous round's tree untimed).
+  std::wstring users = root + L"\\s\\Users";
+  printf("search: building %d files in %d folders ...\n", files, folders);
   fflush(stdout);
   double t0 = Now();
-  std::wstring cacheA = BuildCache(users + L"\\bench", files, folders);
-  std::wstring cacheB = BuildCache(root + L"\\bare", files, folders);
+  std::wstring cacheS = BuildCache(users + L"\\bench", files, folders);
   printf("built in %.1f s\n", Now() - t0);
-
-  // Search: a warm-up walk first, then three alternating rounds of the bare walk and a full
-  // engine search (a fresh engine and tree each time); the best time of each counts, which keeps
-  // the noise of a shared machine out of the ratio.
   long long n0 = 0, b0 = 0;
-  BareWalk(cacheA, n0, b0, nullptr);
-  const TCleanerShellFolders shellFolders{users + L"\\bench\\AppData\\Roaming\\", users + L"\\bench\\AppData\\Local\\"};
-  double bareSearch = 1e9, engineSearch = 1e9;
-  long long n1 = 0;
-  TVirtualDrawTree tree;
-  TInternetCleaner2 ic(&tree, shellFolders);
-  for (int round = 0; round < 3; ++round) {
-    long long b1 = 0;
-    n1 = 0;
-    double t = Now();
-    BareWalk(cacheA, n1, b1, nullptr);
-    bareSearch = std::min(bareSearch, Now() - t);
-    TVirtualDrawTree roundTree;
-    TVirtualDrawTree& target = round == 2 ? tree : roundTree;
-    TInternetCleaner2 roundEngine(&roundTree, shellFolders);
-    TInternetCleaner2& e = round == 2 ? ic : roundEngine;
-    Build_Group_Headers(target);
-    e.FLAG_IGNORE_WHEN_BROWSERS_ARE_OPEN = true;
-    t = Now();
-    e.Search(nullptr, bt_FireFox, bo_Cache);
-    engineSearch = std::min(engineSearch, Now() - t);
+  BareWalk(cacheS, n0, b0, nullptr);
+  const TCleanerShellFolders searchFolders{users + L"\\bench\\AppData\\Roaming\\", users + L"\\bench\\AppData\\Local\\"};
+  std::vector<double> bareSearch, engineSearch;
+  for (int round = 0; round < rounds; ++round) {
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == (round % 2 == 0)) {
+        long long n1 = 0, b1 = 0;
+        double t = Now();
+        BareWalk(cacheS, n1, b1, nullptr);
+        bareSearch.push_back(Now() - t);
+        ok = ok && n1 == n0;
+      } else {
+        TVirtualDrawTree tree;
+        TInternetCleaner2 e(&tree, searchFolders);
+        Build_Group_Headers(tree);
+        e.FLAG_IGNORE_WHEN_BROWSERS_ARE_OPEN = true;
+        double t = Now();
+        e.Search(nullptr, bt_FireFox, bo_Cache);
+        engineSearch.push_back(Now() - t);
+        ok = ok && CountCleanerRows(tree) == n0;
+      }
+    }
   }
-  int rows = CountCleanerRows(tree);
+  // What a row costs without the file system: the record's three strings, its shared target
+  // folder and the node, built the way a listing builds them (a floor for the search's overhead).
+  double rowBuild = 0;
+  {
+    const std::wstring dir = cacheS + L"\\entries\\0000\\";
+    const std::wstring folder = dir.substr(0, dir.size() - 1);
+    auto target = std::make_shared<const std::wstring>(cacheS);
+    TVirtualDrawTree tree;
+    double t = Now();
+    for (int i = 0; i < files; ++i) {
+      wchar_t name[32];
+      int len = swprintf(name, 32, L"%08X%08X%08X", 0, i, i);
+      std::wstring full;
+      full.reserve(dir.size() + (size_t)len);
+      full.append(dir).append(name, (size_t)len);
+      TCleanerNode d;
+      d.Browser = bt_FireFox;
+      d.ObjectType = bo_Cache;
+      d.Size = i;
+      d.Name.assign(full, folder.size() + 1, std::wstring::npos);
+      d.Location = folder;
+      d.FullPath = std::move(full);
+      d.TargetFolder = target;
+      TVirtualNode* n = tree.AddChild(tree.RootNode(), std::move(d));
+      n->CheckType = TCheckType::ctCheckBox;
+      n->CheckState = TCheckState::csCheckedNormal;
+    }
+    rowBuild = Now() - t;
+  }
+  RemoveTree(root + L"\\s");
 
-  // Deletion: the bare loop gets its list of paths beforehand (not timed).
-  std::vector<std::wstring> paths;
-  long long n2 = 0, b2 = 0;
-  BareWalk(cacheB, n2, b2, &paths);
-  double t = Now();
+  // ---- deletion ----
+  // Per round: the engine's tree and the bare loop's tree are built and listed (untimed) before
+  // either deletion; even rounds delete bare first, odd rounds the engine first.
+  std::vector<double> bareDelete, engineDelete, ratios;
   long long bareDeleted = 0;
-  for (auto& p : paths) bareDeleted += DeleteFileW(p.c_str()) ? 1 : 0;
-  double bareDelete = Now() - t;
-  t = Now();
-  int removed = ic.DeleteChecked(nullptr, bt_Any, nullptr, bo_Any);
-  double engineDelete = Now() - t;
+  int engineRemoved = 0, errors = 0;
+  for (int round = 0; round < rounds; ++round) {
+    std::wstring r = root + L"\\d" + std::to_wstring(round);
+    printf("deletion round %d: building 2 x %d files ...\n", round + 1, files);
+    fflush(stdout);
+    std::wstring cacheE = BuildCache(r + L"\\Users\\bench", files, folders);
+    std::wstring cacheB = BuildCache(r + L"\\Other\\bench", files, folders);
+    const TCleanerShellFolders f{r + L"\\Users\\bench\\AppData\\Roaming\\", r + L"\\Users\\bench\\AppData\\Local\\"};
+    TVirtualDrawTree tree;
+    TInternetCleaner2 e(&tree, f);
+    Build_Group_Headers(tree);
+    e.FLAG_IGNORE_WHEN_BROWSERS_ARE_OPEN = true;
+    e.Search(nullptr, bt_FireFox, bo_Cache);
+    int rows = CountCleanerRows(tree);
+    std::vector<std::wstring> paths;
+    paths.reserve((size_t)files);
+    long long n2 = 0, b2 = 0;
+    BareWalk(cacheB, n2, b2, &paths);
+    double bare = 0, engine = 0;
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == (round % 2 == 0)) {
+        bareDeleted = 0;
+        double t = Now();
+        for (auto& p : paths) bareDeleted += DeleteFileW(p.c_str()) ? 1 : 0;
+        bare = Now() - t;
+      } else {
+        double t = Now();
+        engineRemoved = e.DeleteChecked(nullptr, bt_Any, nullptr, bo_Any);
+        engine = Now() - t;
+        errors = e.Stat_Errors_not_Deleted;
+      }
+    }
+    bareDelete.push_back(bare);
+    engineDelete.push_back(engine);
+    ratios.push_back(engine / bare);
+    ok = ok && rows == n2 && engineRemoved == rows && bareDeleted == n2 && errors == 0;
+    RemoveTree(r);
+  }
 
-  printf("files listed: bare %lld, engine %d rows; deleted: bare %lld, engine %d (errors %d)\n", n1, rows,
-         bareDeleted, removed, ic.Stat_Errors_not_Deleted);
-  printf("search:   engine %.3f s, bare FindFirstFileExW walk %.3f s, ratio %.3f (target <= 1.2)\n", engineSearch,
-         bareSearch, engineSearch / bareSearch);
-  printf("deletion: engine %.3f s, bare DeleteFileW loop %.3f s, ratio %.3f (target <= 1.2)\n", engineDelete,
-         bareDelete, engineDelete / bareDelete);
+  printf("files: %d in %d folders; rows listed %lld; last round deleted: bare %lld, engine %d (errors %d)\n", files,
+         folders, n0, bareDeleted, engineRemoved, errors);
+  PrintTimes("search, engine:", engineSearch);
+  PrintTimes("search, bare walk:", bareSearch);
+  PrintTimes("deletion, engine:", engineDelete);
+  PrintTimes("deletion, bare DeleteFileW:", bareDelete);
+  printf("  deletion ratio per round (bare first in rounds 1, 3, ...):");
+  for (double x : ratios) printf(" %.3f", x);
+  printf("\n");
+  printf("  rows built without the file system: %.3f s (%.2f us per row; search overhead per row: %.2f us best, %.2f us median)\n",
+         rowBuild, rowBuild * 1e6 / files, (Best(engineSearch) - Best(bareSearch)) * 1e6 / files,
+         (Median(engineSearch) - Median(bareSearch)) * 1e6 / files);
+  printf("search:   ratio %.3f of the best times, %.3f of the medians (target <= 1.2)\n", Best(engineSearch) / Best(bareSearch),
+         Median(engineSearch) / Median(bareSearch));
+  printf("deletion: ratio %.3f of the best times, %.3f of the medians (target <= 1.2)\n", Best(engineDelete) / Best(bareDelete),
+         Median(engineDelete) / Median(bareDelete));
   RemoveTree(root);
-  return rows == n1 && removed == rows ? 0 : 1;
+  return ok ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "app/AppContext.h"
 #include "app/Handles.h"
@@ -297,7 +299,8 @@ TInternetCleaner2::TargetRef TInternetCleaner2::MakeTarget(const std::wstring& f
 
 bool TInternetCleaner2::AddRow(TVirtualNode* RootNode, std::wstring FullFileName, int64_t FileSize,
                                TBrowserType BrowserType, TObjectType objTyp, bool Check_if_FileInUse,
-                               const std::wstring& ExtraInformation, const TargetRef& target) {
+                               const std::wstring& ExtraInformation, const TargetRef& target,
+                               const std::wstring* folder) {
   if (Check_if_FileInUse) {
     std::wstring lp = str::LongPath(FullFileName);
     if (!FileExistsW(FullFileName) || IsFileLocked(lp)) return false;
@@ -313,9 +316,18 @@ bool TInternetCleaner2::AddRow(TVirtualNode* RootNode, std::wstring FullFileName
   d.ObjectType = objTyp;
   d.Deleted = false;
   d.Size = FileSize >= 0 ? FileSize : FileSizeOf(FullFileName);
-  size_t k = FullFileName.rfind(L'\\');
-  d.Name = k == std::wstring::npos ? FullFileName : FullFileName.substr(k + 1);
-  d.Location = k == std::wstring::npos ? L"" : FullFileName.substr(0, k);
+  // A listing passes the folder it built the path from: its copy is the row's location, and
+  // the name starts right behind it.
+  size_t k = folder ? folder->size() : FullFileName.rfind(L'\\');
+  if (k == std::wstring::npos) {
+    d.Name = FullFileName;
+  } else {
+    d.Name.assign(FullFileName, k + 1, std::wstring::npos);
+    if (folder)
+      d.Location = *folder;
+    else
+      d.Location.assign(FullFileName, 0, k);
+  }
   d.FullPath = std::move(FullFileName);
   if (objTyp == bo_Cookie || objTyp == bo_CookieHTML5) d.Extra = ExtraInformation;
   d.TargetFolder = target;
@@ -350,6 +362,9 @@ void TInternetCleaner2::ListDir(const std::wstring& dir, const std::wstring& Fil
                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
   if (!h) return;
   std::vector<std::wstring> subDirs;
+  const bool slashEnd = !dir.empty() && dir.back() == L'\\';
+  const std::wstring folder(dir, 0, slashEnd ? dir.size() - 1 : 0);  // every row's location
+  std::wstring full;
   do {
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (!recursive || fd.cFileName[0] == L'.') continue;
@@ -362,7 +377,13 @@ void TInternetCleaner2::ListDir(const std::wstring& dir, const std::wstring& Fil
       subDirs.emplace_back(fd.cFileName);
     } else if (FileMaskMatch(fd.cFileName, Filter)) {
       int64_t size = (int64_t)(((uint64_t)fd.nFileSizeHigh << 32) | fd.nFileSizeLow);
-      if (AddRow(RootNode, dir + fd.cFileName, size, Browser, ObjectType, Check_if_FileInUse, ExtraInformation, target))
+      // Built at its exact length: "dir + name" would copy the folder and then grow the copy.
+      size_t nameLen = wcslen(fd.cFileName);
+      full.clear();
+      full.reserve(dir.size() + nameLen);
+      full.append(dir).append(fd.cFileName, nameLen);
+      if (AddRow(RootNode, std::move(full), size, Browser, ObjectType, Check_if_FileInUse, ExtraInformation, target,
+                 slashEnd ? &folder : nullptr))
         ++FilesAdded;
     }
   } while (FindNextFileW(h.get(), &fd));
@@ -710,6 +731,9 @@ int TInternetCleaner2::DeleteChecked(TVirtualNode* RootNode, TBrowserType Browse
   linkFreeDirs_.clear();
   linkFreeChains_.clear();
   int removed = 0;
+  // One attempt per database table and pass: a table whose transaction failed keeps its rows
+  // listed, and its remaining rows must not start a fresh transaction each.
+  std::set<std::pair<std::wstring, std::wstring>> tablesTried;
   TVirtualNode* start = RootNode ? RootNode->FirstChild : fTree->GetFirst();
   for (TVirtualNode* n = start; n; n = fTree->GetNext(n)) {
     if (StopRequested()) break;
@@ -745,7 +769,8 @@ int TInternetCleaner2::DeleteChecked(TVirtualNode* RootNode, TBrowserType Browse
       }
       if (d->Deleted && ProgressBar) ProgressBar->StepIt();
     } else if (dbRow && !d->DBFile.empty() && !d->DBTable.empty() && !d->DBKeyValue.empty()) {
-      Delete_DBRows(Browser, ObjectType, ProgressBar, d->DBTable, d->DBFile);
+      if (tablesTried.emplace(d->DBFile, d->DBTable).second)
+        Delete_DBRows(Browser, ObjectType, ProgressBar, d->DBTable, d->DBFile);
     }
     Application_ProcessMessages();
   }

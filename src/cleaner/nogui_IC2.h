@@ -175,7 +175,7 @@ class TInternetCleaner2 {
                const std::wstring& ExtraInformation, const TargetRef& target);
   bool AddRow(TVirtualNode* RootNode, std::wstring FullFileName, int64_t FileSize, TBrowserType BrowserType,
               TObjectType objTyp, bool Check_if_FileInUse, const std::wstring& ExtraInformation,
-              const TargetRef& target);
+              const TargetRef& target, const std::wstring* folder = nullptr);
 
   void Search_FireFox(TObjectType kind);
   void Search_Chromium(TBrowserType b, TObjectType kind);

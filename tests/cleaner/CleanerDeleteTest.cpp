@@ -148,6 +148,68 @@ TEST(CleanerDelete, DatabaseInUseKeepsItsRows) {
   for (auto& r : Rows(tree)) EXPECT_FALSE(r.d->Deleted);
 }
 
+TEST(CleanerDelete, FailedCommitLeavesRowsListedAndUncounted) {
+  World w;
+  TVirtualDrawTree tree;
+  TInternetCleaner2 ic(&tree, w.folders());
+  SearchAll(ic, tree);
+  // Firefox cookies and the Chrome cache: a file deletion runs alongside the failing database.
+  CheckOnly(tree, [](const TCleanerNode& d) {
+    return d.Browser == bt_FireFox ? d.ObjectType == bo_Cookie && !d.DBFile.empty() : d.Browser == bt_Chrome && d.ObjectType == bo_Cache;
+  });
+  int cookies = 0, files = 0;
+  int64_t fileBytes = 0;
+  for (auto& r : Rows(tree)) {
+    if (!tree.IsChecked(r.node)) continue;
+    if (r.d->DBFile.empty()) {
+      ++files;
+      fileBytes += r.d->Size;
+    } else {
+      ++cookies;
+    }
+  }
+  ASSERT_GE(cookies, 3);
+  ASSERT_GT(files, 0);
+  const std::wstring db = w.anna.FireFoxProfile + L"\\Cookies.sqlite";
+  const int64_t before = CountRows(db, L"moz_cookies");
+  ASSERT_EQ(before, cookies);
+
+  // The database refuses the commit (as a full disk or a lost lock would): SQLite turns the
+  // COMMIT into a rollback and reports the failure.
+  static int commits;
+  commits = 0;
+  CleanerTestHooks::OnDatabaseOpened = [](sqlite3* handle) {
+    sqlite3_commit_hook(handle, [](void*) -> int { ++commits; return 1; }, nullptr);
+  };
+  testing_support::LogCapture log;
+  TCleanerProgress progress;
+  int removed = ic.DeleteChecked(nullptr, bt_Any, &progress, bo_Any);
+  CleanerTestHooks::OnDatabaseOpened = nullptr;
+  EXPECT_EQ(commits, 1) << "one attempt for the table, not one per remaining row";
+  EXPECT_TRUE(log.ContainsPart(L"** IC: COMMIT failed on " + db));
+  EXPECT_EQ(CountRows(db, L"moz_cookies"), before) << "nothing reached the file";
+  EXPECT_EQ(removed, files);
+  EXPECT_EQ(ic.Stat_DeletedDBEntries, 0);
+  EXPECT_EQ(ic.Stat_DeletedFiles, files);
+  EXPECT_EQ(ic.Stat_DeletedBytes, fileBytes) << "the cookies' sizes are taken back out";
+  EXPECT_EQ(ic.Stat_DeletedTreeObjects_forWartungsScan, files);
+  for (auto& r : Rows(tree)) {
+    if (!r.d->DBFile.empty()) {
+      EXPECT_FALSE(r.d->Deleted) << str::WideToUtf8(r.d->Name);
+    }
+  }
+
+  // The rows stay listed and checked, and a later pass deletes them.
+  ic.RemoveDeletedObjects();
+  int left = 0;
+  for (auto& r : Rows(tree)) left += r.d->Browser == bt_FireFox && !r.d->DBFile.empty() && tree.IsChecked(r.node);
+  EXPECT_EQ(left, cookies);
+  ic.NewSearch();
+  ic.DeleteChecked(nullptr, bt_Any, nullptr, bo_Any);
+  EXPECT_EQ(ic.Stat_DeletedDBEntries, cookies);
+  EXPECT_EQ(CountRows(db, L"moz_cookies"), 0);
+}
+
 // A directory junction made the way Windows tools make one (mount-point reparse data).
 bool MakeJunction(const std::wstring& link, const std::wstring& target) {
   if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
