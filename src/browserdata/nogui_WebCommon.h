@@ -16,6 +16,20 @@
 
 namespace webdata {
 
+// Binds a result list to a reader: header clicks sort through the shared handler, comparing and
+// drawing go to the reader's own callbacks. Every reader does this in its constructor.
+template <typename Reader>
+void BindTreeToReader(TVirtualDrawTree* tree, Reader* reader) {
+  if (!tree) return;
+  tree->OnHeaderClick = TVTree_DefaultEvents::OnHeaderClick;
+  tree->OnHeaderDblClick = TVTree_DefaultEvents::OnHeaderClick;
+  tree->OnCompareNodes = [reader](TVirtualDrawTree& t, TVirtualNode* a, TVirtualNode* b, int c) {
+    return reader->DefaultEvent_CompareNodes(t, a, b, c);
+  };
+  tree->OnDrawNode = [reader](TVirtualDrawTree& t, const TVTPaintInfo& i) { reader->DefaultEvent_DrawNode(t, i); };
+}
+
+
 // Relative Chromium paths below the Local application-data folder.
 std::wstring ChromiumUserDataFolder(TBrowser b);  // "Google\Chrome\User Data\Default\" / Edge's
 // Full path of a Chromium file of an account ("" when the Local folder is unknown).
