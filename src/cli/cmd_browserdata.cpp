@@ -174,6 +174,23 @@ void SearchAccounts(const Target& t, const std::function<void(TBrowser, const st
       if (t.browsers.count(b)) one(b, a);
 }
 
+// Fills the tree with one reader: either the single file of --file, or every chosen account and
+// browser, Chrome, Firefox, Edge in turn.
+template <typename Reader>
+void ReadWithReader(TVirtualDrawTree& tree, Reader& r, const Target& t) {
+  tree.Clear();
+  if (!t.file.empty()) {
+    if (t.fileBrowser == browser_FireFox) r.Search_FireFoxFile(t.file, L"");
+    else r.Search_ChromiumFile(t.file, t.fileBrowser, L"");
+    return;
+  }
+  SearchAccounts(t, [&](TBrowser b, const std::wstring& a) {
+    if (b == browser_Chrome) r.Search_Chrome(a);
+    else if (b == browser_FireFox) r.Search_FireFox(a);
+    else r.Search_EdgeChrome(a);
+  });
+}
+
 cli::JsonLine Head(uint8_t browser) {
   cli::JsonLine j;
   j.Add("Browser", (int)browser).Add("BrowserName", BrowserKey((TBrowser)browser));
@@ -273,19 +290,7 @@ int RunDownloads(const std::vector<std::wstring>& argv) {
   TVirtualDrawTree tree;
   TWebDownloads r(&tree);
   r.FLAG_HIDE_LOCAL_URLS = args.Has(L"--hide-local");
-  auto read = [&] {
-    tree.Clear();
-    if (!t.file.empty()) {
-      if (t.fileBrowser == browser_FireFox) r.Search_FireFoxFile(t.file, L"");
-      else r.Search_ChromiumFile(t.file, t.fileBrowser, L"");
-      return;
-    }
-    SearchAccounts(t, [&](TBrowser b, const std::wstring& a) {
-      if (b == browser_Chrome) r.Search_Chrome(a);
-      else if (b == browser_FireFox) r.Search_FireFox(a);
-      else r.Search_EdgeChrome(a);
-    });
-  };
+  auto read = [&] { ReadWithReader(tree, r, t); };
   read();
   if (t.remove) return RunDelete(t, [&](TBrowserSet& s, const std::wstring& a) { r.Delete_all(s, a); }, read);
   tree.ForEach([&](TVirtualNode* n) {
@@ -343,19 +348,7 @@ int RunFormData(const std::vector<std::wstring>& argv) {
   EnsureMessageTexts();
   TVirtualDrawTree tree;
   TWebFormData r(&tree);
-  auto read = [&] {
-    tree.Clear();
-    if (!t.file.empty()) {
-      if (t.fileBrowser == browser_FireFox) r.Search_FireFoxFile(t.file, L"");
-      else r.Search_ChromiumFile(t.file, t.fileBrowser, L"");
-      return;
-    }
-    SearchAccounts(t, [&](TBrowser b, const std::wstring& a) {
-      if (b == browser_Chrome) r.Search_Chrome(a);
-      else if (b == browser_FireFox) r.Search_FireFox(a);
-      else r.Search_EdgeChrome(a);
-    });
-  };
+  auto read = [&] { ReadWithReader(tree, r, t); };
   read();
   if (t.remove) return RunDelete(t, [&](TBrowserSet& s, const std::wstring& a) { r.Delete_all(s, a); }, read);
   tree.ForEach([&](TVirtualNode* n) {
