@@ -1,8 +1,9 @@
 // Draw-tree benchmark: 100,000 rows must scroll and sort without visible delay. Prints, for one
 // run, each operation's time as a ratio of a 100 ms "visible delay" budget, how painting a
 // screenful scales from 1,000 to 100,000 rows (should stay near 1), and how the tree's sort
-// compares with the plain approach it replaced (a stable sort calling the callback per pair and
-// the system's ordinal compare per text pair), on the same rows in the same run.
+// (through sort keys, as the result lists give them) compares with the plain approach it
+// replaced (a stable sort calling the callback per pair and the system's ordinal compare per
+// text pair), on the same rows in the same run.
 #include <windows.h>
 
 #include <algorithm>
@@ -49,6 +50,12 @@ struct Setup {
       Row* x = tr.GetNodeData<Row>(a);
       Row* y = tr.GetNodeData<Row>(b);
       return col == 1 ? CompareInt(x->visits, y->visits) : CompareTextNoCase(x->host, y->host);
+    };
+    // As the result lists do: each column's order is that of one key, handed out per node.
+    t.OnGetSortKey = [](TVirtualDrawTree& tr, TVirtualNode* n, int col, TVTSortKey& k) {
+      Row* r = tr.GetNodeData<Row>(n);
+      k = col == 1 ? TVTSortKey::OfInt(r->visits) : TVTSortKey::OfText(r->host);
+      return true;
     };
     t.OnDrawNode = [](TVirtualDrawTree& tr, const TVTPaintInfo& pi) {
       Row* r = tr.GetNodeData<Row>(pi.Node);
@@ -166,6 +173,7 @@ int wmain() {
   // node (by record, since the trees are separate).
   Setup ref(100000);
   TVirtualDrawTree& rt = ref.view.Tree();
+  rt.OnGetSortKey = nullptr;
   rt.OnCompareNodes = [](TVirtualDrawTree& tr, TVirtualNode* a, TVirtualNode* b, int col) {
     Row* x = tr.GetNodeData<Row>(a);
     Row* y = tr.GetNodeData<Row>(b);

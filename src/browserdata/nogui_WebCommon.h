@@ -17,7 +17,7 @@
 namespace webdata {
 
 // Binds a result list to a reader: header clicks sort through the shared handler, comparing and
-// drawing go to the reader's own callbacks. Every reader does this in its constructor.
+// drawing go to the reader's own callbacks (sorting through the keys the reader hands out). Every reader does this in its constructor.
 template <typename Reader>
 void BindTreeToReader(TVirtualDrawTree* tree, Reader* reader) {
   if (!tree) return;
@@ -25,6 +25,9 @@ void BindTreeToReader(TVirtualDrawTree* tree, Reader* reader) {
   tree->OnHeaderDblClick = TVTree_DefaultEvents::OnHeaderClick;
   tree->OnCompareNodes = [reader](TVirtualDrawTree& t, TVirtualNode* a, TVirtualNode* b, int c) {
     return reader->DefaultEvent_CompareNodes(t, a, b, c);
+  };
+  tree->OnGetSortKey = [reader](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) {
+    return reader->DefaultEvent_GetSortKey(t, n, c, k);
   };
   tree->OnDrawNode = [reader](TVirtualDrawTree& t, const TVTPaintInfo& i) { reader->DefaultEvent_DrawNode(t, i); };
 }

@@ -449,19 +449,24 @@ std::wstring TWebLogIns::CellText(const TWebLogInRecord& r, int column) {
   return {};
 }
 
-int TWebLogIns::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const {
-  auto* x = tree.GetNodeData<TWebLogInRecord>(a);
-  auto* y = tree.GetNodeData<TWebLogInRecord>(b);
-  if (!x || !y) return 0;
+bool TWebLogIns::DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n, int column, TVTSortKey& k) const {
+  auto* x = tree.GetNodeData<TWebLogInRecord>(n);
+  if (!x) return false;
   switch (column) {
-    case 0: return CompareInt(x->Kind, y->Kind);
-    case 1: return CompareTextNoCase(x->Url, y->Url);
-    case 2: return CompareTextNoCase(x->LoginName, y->LoginName);
-    case 3: return CompareInt64(x->TimesUsed, y->TimesUsed);
-    case 4: return CompareDouble(x->LastUsed, y->LastUsed);
-    case 5: return CompareTextNoCase(x->UserName, y->UserName);
+    case 0: k = TVTSortKey::OfInt(x->Kind); return true;
+    case 1: k = TVTSortKey::OfText(x->Url); return true;
+    case 2: k = TVTSortKey::OfText(x->LoginName); return true;
+    case 3: k = TVTSortKey::OfInt(x->TimesUsed); return true;
+    case 4: k = TVTSortKey::OfFloat(x->LastUsed); return true;
+    case 5: k = TVTSortKey::OfText(x->UserName); return true;
   }
-  return 0;
+  return false;
+}
+
+int TWebLogIns::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const {
+  return CompareNodesByKey(
+      [this](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) { return DefaultEvent_GetSortKey(t, n, c, k); },
+      tree, a, b, column);
 }
 
 void TWebLogIns::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {

@@ -396,18 +396,23 @@ std::wstring TWebSites::CellText(const TWebSiteRecord& r, int column) {
   return {};
 }
 
-int TWebSites::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const {
-  auto* x = tree.GetNodeData<TWebSiteRecord>(a);
-  auto* y = tree.GetNodeData<TWebSiteRecord>(b);
-  if (!x || !y) return 0;
+bool TWebSites::DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n, int column, TVTSortKey& k) const {
+  auto* x = tree.GetNodeData<TWebSiteRecord>(n);
+  if (!x) return false;
   switch (column) {
-    case 0: return CompareTextNoCase(x->Url, y->Url);
-    case 1: return CompareTextNoCase(x->Title, y->Title);
-    case 2: return CompareInt(x->Visits, y->Visits);
-    case 3: return CompareDouble(x->LastVisit, y->LastVisit);
-    case 4: return CompareTextNoCase(x->UserName, y->UserName);
+    case 0: k = TVTSortKey::OfText(x->Url); return true;
+    case 1: k = TVTSortKey::OfText(x->Title); return true;
+    case 2: k = TVTSortKey::OfInt(x->Visits); return true;
+    case 3: k = TVTSortKey::OfFloat(x->LastVisit); return true;
+    case 4: k = TVTSortKey::OfText(x->UserName); return true;
   }
-  return 0;
+  return false;
+}
+
+int TWebSites::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const {
+  return CompareNodesByKey(
+      [this](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) { return DefaultEvent_GetSortKey(t, n, c, k); },
+      tree, a, b, column);
 }
 
 void TWebSites::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {

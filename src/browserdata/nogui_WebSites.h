@@ -38,6 +38,8 @@ class TWebSites {
   bool is_OneElement_in_Tree_of_ThisBrowser(TBrowser browser, const std::wstring& userName) const;
   bool is_OneElement_in_Tree_NOT_FFBookmark() const;
 
+  bool DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n, int column, TVTSortKey& k) const;
+
   int DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const;
   void DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const;
   // The text a column shows.

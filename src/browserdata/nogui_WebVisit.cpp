@@ -164,6 +164,9 @@ TWebVisit::TWebVisit(TVirtualDrawTree* tree, TVirtualDrawTree* list) : fTree_Tre
     list->OnCompareNodes = [this](TVirtualDrawTree& t, TVirtualNode* a, TVirtualNode* b, int c) {
       return DefaultEvent_CompareNodes_List(t, a, b, c);
     };
+    list->OnGetSortKey = [this](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) {
+      return DefaultEvent_GetSortKey_List(t, n, c, k);
+    };
     list->OnDrawNode = [this](TVirtualDrawTree& t, const TVTPaintInfo& i) { DefaultEvent_DrawNode_List(t, i); };
   }
 }
@@ -416,18 +419,22 @@ std::wstring TWebVisit::TitleHeaderText() const {
   return L"Titel";
 }
 
-int TWebVisit::DefaultEvent_CompareNodes_List(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b,
-                                              int column) const {
-  auto* x = tree.GetNodeData<TWebVisitRecord>(a);
-  auto* y = tree.GetNodeData<TWebVisitRecord>(b);
-  if (!x || !y) return 0;
+bool TWebVisit::DefaultEvent_GetSortKey_List(TVirtualDrawTree& tree, TVirtualNode* n, int column, TVTSortKey& k) const {
+  auto* x = tree.GetNodeData<TWebVisitRecord>(n);
+  if (!x) return false;
   switch (column) {
-    case 0: return CompareDouble(x->VisitTime, y->VisitTime);
-    case 1: return CompareInt64(x->Transition, y->Transition);
-    case 2: return CompareTextNoCase(x->Url, y->Url);
-    case 3: return CompareTextNoCase(x->Title, y->Title);
+    case 0: k = TVTSortKey::OfFloat(x->VisitTime); return true;
+    case 1: k = TVTSortKey::OfInt(x->Transition); return true;
+    case 2: k = TVTSortKey::OfText(x->Url); return true;
+    case 3: k = TVTSortKey::OfText(x->Title); return true;
   }
-  return 0;
+  return false;
+}
+
+int TWebVisit::DefaultEvent_CompareNodes_List(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const {
+  return CompareNodesByKey(
+      [this](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) { return DefaultEvent_GetSortKey_List(t, n, c, k); },
+      tree, a, b, column);
 }
 
 void TWebVisit::DefaultEvent_DrawNode_List(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {

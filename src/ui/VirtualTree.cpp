@@ -1,7 +1,9 @@
 #include "ui/VirtualTree.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "app/Str.h"
 
@@ -29,9 +31,44 @@ TVirtualDrawTree::~TVirtualDrawTree() {
   Clear();
 }
 
+void* TVirtualDrawTree::TNodePool::Alloc(size_t slots) {
+  if (void* p = free_[slots]) {
+    free_[slots] = *static_cast<void**>(p);
+    return p;
+  }
+  const size_t bytes = slots * 8;
+  if (left_ < bytes) {
+    blocks_.reserve(blocks_.size() + 1);
+    next_ = static_cast<unsigned char*>(::operator new(kBlockBytes));
+    blocks_.push_back(next_);
+    left_ = kBlockBytes;
+  }
+  void* p = next_;
+  next_ += bytes;
+  left_ -= bytes;
+  return p;
+}
+
+void TVirtualDrawTree::TNodePool::Free(void* p, size_t slots) {
+  *static_cast<void**>(p) = free_[slots];
+  free_[slots] = p;
+}
+
+void TVirtualDrawTree::TNodePool::Release() {
+  for (void* b : blocks_) ::operator delete(b);
+  blocks_.clear();
+  next_ = nullptr;
+  left_ = 0;
+  std::fill(std::begin(free_), std::end(free_), nullptr);
+}
+
 TVirtualNode* TVirtualDrawTree::AllocNode(size_t dataSize) {
-  void* mem = ::operator new(TVirtualNode::DataOffset() + dataSize);
-  return new (mem) TVirtualNode();
+  const size_t bytes = (TVirtualNode::DataOffset() + dataSize + 7) / 8 * 8;
+  if (bytes > TNodePool::kMaxPooledBytes) return new (::operator new(bytes)) TVirtualNode();
+  const size_t slots = bytes / 8;
+  TVirtualNode* n = new (pool_.Alloc(slots)) TVirtualNode();
+  n->PoolSlots = static_cast<uint16_t>(slots);
+  return n;
 }
 
 TVirtualNode* TVirtualDrawTree::AddChild(TVirtualNode* parent) {
@@ -61,8 +98,7 @@ void TVirtualDrawTree::Unlink(TVirtualNode* n) {
   if (n->NextSibling) n->NextSibling->PrevSibling = n->PrevSibling;
   else p->LastChild = n->PrevSibling;
   --p->ChildCount;
-  uint32_t i = 0;
-  for (TVirtualNode* c = p->FirstChild; c; c = c->NextSibling) c->Index = i++;
+  for (TVirtualNode* c = n->NextSibling; c; c = c->NextSibling) --c->Index;
 }
 
 void TVirtualDrawTree::FreeNode(TVirtualNode* top) {
@@ -79,8 +115,10 @@ void TVirtualDrawTree::FreeNode(TVirtualNode* top) {
     if (n == FocusedNode) FocusedNode = nullptr;
     if (OnFreeNode) OnFreeNode(*this, n);
     if (n->DestroyData) n->DestroyData(n->Data());
+    const size_t slots = n->PoolSlots;
     n->~TVirtualNode();
-    ::operator delete(n);
+    if (slots) pool_.Free(n, slots);
+    else ::operator delete(n);
     --total_;
     if (last) return;
     n = parent;
@@ -96,6 +134,37 @@ void TVirtualDrawTree::DeleteNode(TVirtualNode* n) {
   Changed();
 }
 
+void TVirtualDrawTree::DeleteNodes(const std::vector<TVirtualNode*>& nodes) {
+  // Unlinked one by one, each removal would renumber the siblings after it: a whole list of
+  // 100,000 rows emptied from the top would cost their square. Here every parent's children are
+  // renumbered and its check box recomputed once.
+  std::vector<TVirtualNode*> parents;
+  for (TVirtualNode* n : nodes) {
+    if (!n || n == &root_) continue;
+    TVirtualNode* p = n->Parent;
+    if (n->PrevSibling) n->PrevSibling->NextSibling = n->NextSibling;
+    else p->FirstChild = n->NextSibling;
+    if (n->NextSibling) n->NextSibling->PrevSibling = n->PrevSibling;
+    else p->LastChild = n->PrevSibling;
+    --p->ChildCount;
+    FreeNode(n);
+    if (parents.empty() || parents.back() != p) parents.push_back(p);
+  }
+  std::sort(parents.begin(), parents.end());
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  for (TVirtualNode* p : parents) {
+    uint32_t i = 0;
+    for (TVirtualNode* c = p->FirstChild; c; c = c->NextSibling) c->Index = i++;
+  }
+  // Deepest parents first, so a parent sees its children's final states.
+  std::sort(parents.begin(), parents.end(),
+            [this](TVirtualNode* a, TVirtualNode* b) { return GetNodeLevel(a) > GetNodeLevel(b); });
+  for (TVirtualNode* p : parents)
+    if (p != &root_) UpdateParentCheck(p);
+  if (total_ == 0) pool_.Release();
+  Changed();
+}
+
 void TVirtualDrawTree::DeleteChildren(TVirtualNode* n) {
   if (!n) n = &root_;
   while (n->FirstChild) {
@@ -106,6 +175,7 @@ void TVirtualDrawTree::DeleteChildren(TVirtualNode* n) {
   }
   n->LastChild = nullptr;
   n->ChildCount = 0;
+  if (total_ == 0) pool_.Release();
   Changed();
 }
 
@@ -254,8 +324,8 @@ struct NodeGreater {
 // case nothing moves, in the second the runs of equal keys are reversed as blocks, each keeping
 // its own order — exactly what a stable sort gives for a consistent ordering. Anything else
 // goes to the stable merge sort.
-template <typename Less>
-void StableOrder(std::vector<TVirtualNode*>& kids, Less less, std::vector<unsigned char>& steps) {
+template <typename T, typename Less, typename FullSort>
+void StableOrder(std::vector<T>& kids, Less less, std::vector<unsigned char>& steps, FullSort fullSort) {
   const size_t n = kids.size();
   // steps[i]: 0 equal, 1 kids[i] before kids[i+1] in order, 2 out of order.
   steps.assign(n - 1, 0);
@@ -279,7 +349,7 @@ void StableOrder(std::vector<TVirtualNode*>& kids, Less less, std::vector<unsign
   if (!anyOut) return;  // already in order
   if (!anyIn) {
     // Non-increasing: reverse the blocks of equal keys, keep the order inside each block.
-    std::vector<TVirtualNode*> out;
+    std::vector<T> out;
     out.reserve(n);
     size_t end = n;
     for (size_t i = n - 1; i > 0; --i) {
@@ -292,18 +362,161 @@ void StableOrder(std::vector<TVirtualNode*>& kids, Less less, std::vector<unsign
     kids.swap(out);
     return;
   }
-  std::stable_sort(kids.begin(), kids.end(), less);
+  fullSort();
 }
+
+template <typename T, typename Less>
+void StableOrder(std::vector<T>& kids, Less less, std::vector<unsigned char>& steps) {
+  StableOrder(kids, less, steps, [&] { std::stable_sort(kids.begin(), kids.end(), less); });
+}
+
+// Stable LSD radix sort by an unsigned 64-bit key, a byte per pass; passes whose byte is the
+// same in every key are skipped (small counts and times differ only in their low bytes).
+template <typename T>
+void RadixSort(std::vector<T>& items, std::vector<T>& scratch) {
+  const size_t n = items.size();
+  uint32_t counts[8][256] = {};
+  for (const T& it : items)
+    for (int d = 0; d < 8; ++d) ++counts[d][(it.key >> (8 * d)) & 0xFF];
+  scratch.resize(n);
+  for (int d = 0; d < 8; ++d) {
+    uint32_t* c = counts[d];
+    if (c[(items[0].key >> (8 * d)) & 0xFF] == n) continue;  // one value: nothing moves
+    uint32_t sum = 0;
+    for (int v = 0; v < 256; ++v) {
+      uint32_t k = c[v];
+      c[v] = sum;
+      sum += k;
+    }
+    for (const T& it : items) scratch[c[(it.key >> (8 * d)) & 0xFF]++] = it;
+    items.swap(scratch);
+  }
+}
+
+// The packed keys of one sibling list.
+struct TKeyedSort {
+  // Numbers and floating-point values become unsigned keys in the same order (descending:
+  // complemented), so a radix sort gives what the stable comparison sort would.
+  struct NumItem {
+    uint64_t key;
+    TVirtualNode* node;
+  };
+  // Texts: the first 16 units, when they are ASCII, upper-cased into two big-endian words that
+  // decide most comparisons alone; ties and units beyond ASCII go to the full compare on a copy
+  // of the texts packed side by side (neighbouring memory instead of one heap block per row).
+  static constexpr size_t kPrefixUnits = 16;
+  struct TextItem {
+    uint64_t hi, lo;
+    const wchar_t* text;
+    uint32_t length;
+    uint32_t exact;  // leading prefix bytes that stand for the text (ASCII units or its end)
+    TVirtualNode* node;
+  };
+  std::vector<TVTSortKey> keys;
+  std::vector<NumItem> nums, scratch;
+  std::vector<TextItem> texts;
+  std::vector<wchar_t> arena;
+
+  static uint64_t FloatBits(double d) {
+    if (d == 0) d = 0;  // -0 and +0 compare equal
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return (b >> 63) ? ~b : b | (uint64_t{1} << 63);
+  }
+
+  static int CompareText(const TextItem& a, const TextItem& b) {
+    uint32_t m = a.exact < b.exact ? a.exact : b.exact;
+    uint64_t ah = a.hi, al = a.lo, bh = b.hi, bl = b.lo;
+    if (m < kPrefixUnits) {
+      uint64_t maskHi = m >= 8 ? ~uint64_t{0} : m == 0 ? 0 : ~uint64_t{0} << (64 - 8 * m);
+      uint64_t maskLo = m <= 8 ? 0 : ~uint64_t{0} << (64 - 8 * (m - 8));
+      ah &= maskHi, bh &= maskHi, al &= maskLo, bl &= maskLo;
+    }
+    if (ah != bh) return ah < bh ? -1 : 1;
+    if (al != bl) return al < bl ? -1 : 1;
+    // The first k units are equal without regard to case; the rest decides.
+    uint32_t k = std::min({m, a.length, b.length});
+    return CompareTextNoCase(a.text + k, a.length - k, b.text + k, b.length - k);
+  }
+
+  template <typename Item>
+  static void Back(const std::vector<Item>& items, std::vector<TVirtualNode*>& kids) {
+    for (size_t i = 0; i < kids.size(); ++i) kids[i] = items[i].node;
+  }
+
+  // False when a child has no key or one of another kind: the caller compares pairs instead.
+  bool Order(TVirtualDrawTree& tree, const TVTSortKeyEvent& getKey, std::vector<TVirtualNode*>& kids, int column,
+             TSortDirection dir, std::vector<unsigned char>& steps) {
+    keys.resize(kids.size());
+    for (size_t i = 0; i < kids.size(); ++i) {
+      keys[i] = TVTSortKey();
+      if (!getKey(tree, kids[i], column, keys[i]) || keys[i].Kind == TVTSortKey::TKind::None ||
+          keys[i].Kind != keys[0].Kind)
+        return false;
+    }
+    const bool down = dir == TSortDirection::sdDescending;
+    switch (keys[0].Kind) {
+      case TVTSortKey::TKind::Int:
+      case TVTSortKey::TKind::Float: {
+        nums.clear();
+        for (size_t i = 0; i < kids.size(); ++i) {
+          const TVTSortKey& k = keys[i];
+          if (k.Kind == TVTSortKey::TKind::Float && std::isnan(k.Float)) return false;  // equal to everything
+          uint64_t u = k.Kind == TVTSortKey::TKind::Int ? static_cast<uint64_t>(k.Int) ^ (uint64_t{1} << 63)
+                                                        : FloatBits(k.Float);
+          nums.push_back({down ? ~u : u, kids[i]});
+        }
+        StableOrder(nums, [](const NumItem& a, const NumItem& b) { return a.key < b.key; }, steps,
+                    [&] { RadixSort(nums, scratch); });
+        Back(nums, kids);
+        return true;
+      }
+      case TVTSortKey::TKind::Text: {
+        size_t total = 0;
+        for (auto& k : keys) total += k.Length;
+        if (total > UINT32_MAX) return false;
+        arena.resize(total ? total : 1);
+        texts.clear();
+        size_t at = 0;
+        for (size_t i = 0; i < kids.size(); ++i) {
+          const TVTSortKey& k = keys[i];
+          TextItem it{0, 0, arena.data() + at, static_cast<uint32_t>(k.Length), kPrefixUnits, kids[i]};
+          if (k.Length) std::copy(k.Text, k.Text + k.Length, arena.data() + at);
+          at += k.Length;
+          for (size_t u = 0; u < kPrefixUnits && u < k.Length; ++u) {
+            unsigned c = static_cast<unsigned>(k.Text[u]);
+            if (c >= 0x80) {
+              it.exact = static_cast<uint32_t>(u);
+              break;
+            }
+            if (c - 'a' < 26u) c -= 32;
+            (u < 8 ? it.hi : it.lo) |= uint64_t{c} << (56 - 8 * (u % 8));
+          }
+          texts.push_back(it);
+        }
+        if (down)
+          StableOrder(texts, [](const TextItem& a, const TextItem& b) { return CompareText(a, b) > 0; }, steps);
+        else
+          StableOrder(texts, [](const TextItem& a, const TextItem& b) { return CompareText(a, b) < 0; }, steps);
+        Back(texts, kids);
+        return true;
+      }
+      case TVTSortKey::TKind::None: break;
+    }
+    return false;
+  }
+};
 }  // namespace
 
 void TVirtualDrawTree::Sort(TVirtualNode* parent, int column, TSortDirection dir, bool recursive) {
   if (!parent) parent = &root_;
   sortMetSelection_ = true;  // unless a whole-tree sort below shows otherwise
-  if (!OnCompareNodes) return;
+  if (!OnCompareNodes && !OnGetSortKey) return;
   const TVTCompareEvent& cmp = OnCompareNodes;
   std::vector<TVirtualNode*> work{parent};
   std::vector<TVirtualNode*> kids;
   std::vector<unsigned char> steps;
+  TKeyedSort keyed;
   bool metSelection = parent->Selected;
   while (!work.empty()) {
     TVirtualNode* p = work.back();
@@ -311,8 +524,13 @@ void TVirtualDrawTree::Sort(TVirtualNode* parent, int column, TSortDirection dir
     if (p->ChildCount > 1) {
       kids.clear();
       for (TVirtualNode* c = p->FirstChild; c; c = c->NextSibling) kids.push_back(c);
-      if (dir == TSortDirection::sdAscending) StableOrder(kids, NodeLess{&cmp, this, column}, steps);
-      else StableOrder(kids, NodeGreater{&cmp, this, column}, steps);
+      // Keys first; without them the pairs are compared, and without a compare callback the
+      // list keeps its order.
+      bool keyedDone = OnGetSortKey && keyed.Order(*this, OnGetSortKey, kids, column, dir, steps);
+      if (!keyedDone && cmp) {
+        if (dir == TSortDirection::sdAscending) StableOrder(kids, NodeLess{&cmp, this, column}, steps);
+        else StableOrder(kids, NodeGreater{&cmp, this, column}, steps);
+      }
       p->FirstChild = kids.front();
       p->LastChild = kids.back();
       for (size_t i = 0; i < kids.size(); ++i) {
@@ -442,13 +660,25 @@ int CompareInt64(int64_t a, int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
 int CompareDouble(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 int CompareTextNoCase(const std::wstring& a, const std::wstring& b) {
+  return CompareTextNoCase(a.data(), a.size(), b.data(), b.size());
+}
+
+int CompareSortKeys(const TVTSortKey& a, const TVTSortKey& b) {
+  if (a.Kind != b.Kind) return 0;
+  switch (a.Kind) {
+    case TVTSortKey::TKind::Int: return CompareInt64(a.Int, b.Int);
+    case TVTSortKey::TKind::Float: return CompareDouble(a.Float, b.Float);
+    case TVTSortKey::TKind::Text: return CompareTextNoCase(a.Text, a.Length, b.Text, b.Length);
+    case TVTSortKey::TKind::None: break;
+  }
+  return 0;
+}
+
+int CompareTextNoCase(const wchar_t* pa, size_t na, const wchar_t* pb, size_t nb) {
   // Sorting 100,000 rows calls this about two million times. The common prefix is walked here
   // while both code units are ASCII (whose upper case is A-Z for a-z in every system table); at
   // the first other unit the rest goes to the system's ordinal compare with its upper-case
   // table. The prefix compared equal, so the rest decides exactly as the whole would.
-  const wchar_t* pa = a.data();
-  const wchar_t* pb = b.data();
-  const size_t na = a.size(), nb = b.size();
   const size_t common = na < nb ? na : nb;
   size_t i = 0;
   for (; i < common; ++i) {
@@ -463,7 +693,7 @@ int CompareTextNoCase(const std::wstring& a, const std::wstring& b) {
   if (r == CSTR_LESS_THAN) return -1;
   if (r == CSTR_GREATER_THAN) return 1;
   if (r == CSTR_EQUAL) return 0;
-  std::wstring ua = str::Upper(a), ub = str::Upper(b);
+  std::wstring ua = str::Upper(std::wstring_view(pa, na)), ub = str::Upper(std::wstring_view(pb, nb));
   if (ua == ub) return 0;
   return ua < ub ? -1 : 1;
 }

@@ -34,6 +34,7 @@ struct TVirtualNode {
   bool Selected = false;
   bool Expanded = false;
   // Data block bookkeeping (set by the tree).
+  uint16_t PoolSlots = 0;  // size in the tree's node pool in 8-byte slots; 0: allocated alone
   const std::type_info* DataType = nullptr;
   void (*DestroyData)(void*) = nullptr;
   void* Data() { return reinterpret_cast<unsigned char*>(this) + DataOffset(); }
@@ -75,6 +76,42 @@ struct TVTPaintInfo {
 };
 
 using TVTCompareEvent = std::function<int(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column)>;
+
+// A node's sort key for one column: a number, a floating-point value or a text (compared
+// without regard to case, as CompareTextNoCase does). A list whose column order is exactly the
+// order of such a key hands the keys out once per sort instead of answering each pair: the tree
+// then sorts a packed array of keys, which for 100,000 rows is several times faster than a
+// callback per comparison that has to chase every node's record and text through the heap.
+struct TVTSortKey {
+  enum class TKind : uint8_t { None, Int, Float, Text };
+  TKind Kind = TKind::None;
+  int64_t Int = 0;
+  double Float = 0;
+  const wchar_t* Text = nullptr;  // valid until the node's record changes
+  size_t Length = 0;
+  static TVTSortKey OfInt(int64_t v) { TVTSortKey k; k.Kind = TKind::Int; k.Int = v; return k; }
+  static TVTSortKey OfFloat(double v) { TVTSortKey k; k.Kind = TKind::Float; k.Float = v; return k; }
+  static TVTSortKey OfText(const std::wstring& v) {
+    TVTSortKey k;
+    k.Kind = TKind::Text;
+    k.Text = v.data();
+    k.Length = v.size();
+    return k;
+  }
+};
+// Keys of different kinds are not ordered by this (0); a list never mixes them for one column.
+int CompareSortKeys(const TVTSortKey& a, const TVTSortKey& b);
+// The compare callback of a list that hands out keys: both sorting routes then agree by
+// construction. Nodes without a key compare equal.
+template <typename GetKey>
+int CompareNodesByKey(GetKey&& getKey, TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) {
+  TVTSortKey x, y;
+  if (!getKey(tree, a, column, x) || !getKey(tree, b, column, y)) return 0;
+  return CompareSortKeys(x, y);
+}
+// Fills `key` and returns true when the column's order is that of the key for this node; false
+// sends the sibling list to OnCompareNodes.
+using TVTSortKeyEvent = std::function<bool(TVirtualDrawTree& tree, TVirtualNode* node, int column, TVTSortKey& key)>;
 using TVTDrawEvent = std::function<void(TVirtualDrawTree& tree, const TVTPaintInfo& info)>;
 using TVTNodeEvent = std::function<void(TVirtualDrawTree& tree, TVirtualNode* node)>;
 using TVTCheckingEvent = std::function<bool(TVirtualDrawTree& tree, TVirtualNode* node, TCheckState newState)>;
@@ -108,6 +145,9 @@ class TVirtualDrawTree {
     return static_cast<T*>(n->Data());
   }
   void DeleteNode(TVirtualNode* n);   // with its children
+  // Deletes many nodes (each with its children) at once. A node must not lie below another
+  // node of the list.
+  void DeleteNodes(const std::vector<TVirtualNode*>& nodes);
   void DeleteChildren(TVirtualNode* n);
   void Clear();
 
@@ -148,7 +188,8 @@ class TVirtualDrawTree {
   void FullCollapse();
 
   // ---- sorting ----
-  // Sorts the children of `parent` (or all levels when recursive) by OnCompareNodes; stable.
+  // Sorts the children of `parent` (or all levels when recursive) stably: by the keys of
+  // OnGetSortKey where every child of a list gives one of the same kind, else by OnCompareNodes.
   void Sort(TVirtualNode* parent, int column, TSortDirection dir, bool recursive = true);
   void SortTree(int column, TSortDirection dir) { Sort(nullptr, column, dir, true); }
   // Whether the last sort met a selected node among the nodes it visited (all of them for a
@@ -176,6 +217,7 @@ class TVirtualDrawTree {
 
   // ---- events ----
   TVTCompareEvent OnCompareNodes;
+  TVTSortKeyEvent OnGetSortKey;
   TVTDrawEvent OnDrawNode;
   TVTHeaderClickEvent OnHeaderClick;
   TVTHeaderClickEvent OnHeaderDblClick;
@@ -197,6 +239,26 @@ class TVirtualDrawTree {
   void SetCheckDown(TVirtualNode* n, TCheckState s);
   void UpdateParentCheck(TVirtualNode* parent);
 
+  // Nodes of up to kMaxPooledBytes (with their record) are carved from 64 KiB blocks: one heap
+  // call per few hundred rows instead of one per row, and a list's nodes lie side by side, so
+  // walking 100,000 of them in any order touches a compact range of memory. Freed nodes wait in
+  // a list per size for reuse; the blocks go back to the heap when the tree is empty.
+  class TNodePool {
+   public:
+    static constexpr size_t kMaxPooledBytes = 1024;
+    ~TNodePool() { Release(); }
+    void* Alloc(size_t slots);
+    void Free(void* p, size_t slots);
+    void Release();
+
+   private:
+    static constexpr size_t kBlockBytes = 64 * 1024;
+    std::vector<void*> blocks_;
+    unsigned char* next_ = nullptr;
+    size_t left_ = 0;
+    void* free_[kMaxPooledBytes / 8 + 1] = {};
+  };
+  TNodePool pool_;
   TVirtualNode root_;
   uint32_t total_ = 0;
   int updateCount_ = 0;
@@ -233,3 +295,4 @@ int CompareInt(int32_t a, int32_t b);
 int CompareInt64(int64_t a, int64_t b);
 int CompareDouble(double a, double b);
 int CompareTextNoCase(const std::wstring& a, const std::wstring& b);
+int CompareTextNoCase(const wchar_t* a, size_t lengthA, const wchar_t* b, size_t lengthB);

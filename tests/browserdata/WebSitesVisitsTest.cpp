@@ -126,6 +126,24 @@ TEST_F(WebSitesTest, AsciiAndOtherUrlsOfOneHostMergeAlike) {
                      L"FILE:///C:/\x00E4.html|FILE:///C:/\x00E4.html|local",
                      L"file:///C:/a.html|file:///C:/a.html|local",
                  }));
+
+  // Header clicks order each column by what it shows: addresses and titles as texts without
+  // regard to case (beyond ASCII too), visits as numbers; equal keys keep the read order.
+  struct Click {
+    int column;
+    std::vector<int> ids;  // record ids in the new order
+  } clicks[] = {
+      {1, {4, 3, 2, 6, 7, 1, 5}},  // B, Bücher, Eleven ch, local, local, Zwölf Zeichen, ä
+      {1, {5, 1, 6, 7, 2, 3, 4}},  // second click: descending, equal titles keep their order
+      {0, {7, 6, 4, 5, 1, 3, 2}},  // file:///C:/a before file:///C:/ä; example.org/c before /ä
+      {2, {7, 6, 4, 5, 1, 3, 2}},  // one visit each but record 2 with two
+  };
+  for (const Click& c : clicks) {
+    TVTree_DefaultEvents::OnHeaderClick(full, c.column);
+    std::vector<int> ids;
+    for (auto& r : Records<TWebSiteRecord>(full)) ids.push_back(static_cast<int>(r.Id));
+    EXPECT_EQ(ids, c.ids) << "column " << c.column;
+  }
 }
 
 TEST_F(WebSitesTest, FirefoxBookmarksAreListedAndSurviveTheDelete) {

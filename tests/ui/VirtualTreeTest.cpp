@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,69 @@ TEST(VirtualTree, DataBlocksAreTypedAndFreed) {
     EXPECT_EQ(t.RootNodeCount(), 1u);
   }
   EXPECT_EQ(destroyed, 2);
+}
+
+// Records of every size (pooled and too large for the pool) survive deletions and reuse of the
+// freed places intact; deleting many nodes at once leaves the same tree as deleting them one by
+// one: links, indexes, counts and the parents' check states.
+TEST(VirtualTree, ManyNodesDeletedAndReusedKeepTheirRecords) {
+  struct Big {
+    int key;
+    unsigned char pad[1500];
+  };
+  auto build = [](TVirtualDrawTree& t) {
+    for (int i = 0; i < 3000; ++i) {
+      TVirtualNode* n = i % 100 == 7 ? t.AddChild(nullptr, Big{i, {}}) : t.AddChild(nullptr, Rec{i, std::wstring(i % 40, L'x')});
+      n->CheckType = TCheckType::ctTriStateCheckBox;
+      if (i % 3 == 0)
+        for (int k = 0; k < 4; ++k) {
+          TVirtualNode* c = t.AddChild(n, Rec{i * 10 + k, L"child"});
+          c->CheckType = TCheckType::ctTriStateCheckBox;
+          c->CheckState = k == 0 ? TCheckState::csCheckedNormal : TCheckState::csUncheckedNormal;
+        }
+    }
+  };
+  auto doomed = [](TVirtualDrawTree& t) {
+    std::vector<TVirtualNode*> v;
+    int i = 0;
+    for (TVirtualNode* n = t.GetFirst(); n; n = n->NextSibling, ++i) {
+      if (i % 2 == 0) v.push_back(n);  // every other top node with its children
+      else if (n->FirstChild && i % 5 != 0) v.push_back(n->FirstChild);  // the one checked child
+    }
+    return v;
+  };
+  auto shape = [](TVirtualDrawTree& t) {
+    std::vector<std::tuple<int, uint32_t, uint32_t, int>> out;
+    t.ForEach([&](TVirtualNode* n) {
+      int key = t.GetNodeData<Rec>(n) ? t.GetNodeData<Rec>(n)->key : t.GetNodeData<Big>(n)->key;
+      out.emplace_back(key, n->Index, n->ChildCount, static_cast<int>(n->CheckState));
+      if (n->NextSibling) {
+        EXPECT_EQ(n->NextSibling->PrevSibling, n);
+      }
+    });
+    return out;
+  };
+  TVirtualDrawTree batch, single;
+  build(batch);
+  build(single);
+  for (TVirtualNode* n : doomed(single)) single.DeleteNode(n);
+  batch.DeleteNodes(doomed(batch));
+  EXPECT_EQ(shape(batch), shape(single));
+  EXPECT_EQ(batch.TotalCount(), single.TotalCount());
+  EXPECT_EQ(batch.GetFirst()->CheckState, TCheckState::csUncheckedNormal) << "checked child gone";
+  // Refill into the freed places and check every record.
+  for (int i = 0; i < 2000; ++i) batch.AddChild(nullptr, Rec{100000 + i, std::wstring(i % 40, L'y')});
+  int next = 100000;
+  for (TVirtualNode* n = batch.GetFirst(); n; n = n->NextSibling)
+    if (Rec* r = batch.GetNodeData<Rec>(n); r && r->key >= 100000) {
+      EXPECT_EQ(r->key, next);
+      EXPECT_EQ(r->text, std::wstring(next++ % 40, L'y'));
+    }
+  EXPECT_EQ(next, 102000);
+  batch.Clear();
+  EXPECT_EQ(batch.TotalCount(), 0u);
+  batch.AddChild(nullptr, Rec{1, L"after clear"});
+  EXPECT_EQ(batch.GetNodeData<Rec>(batch.GetFirst())->text, L"after clear");
 }
 
 TEST(VirtualTree, TriStateChecksPropagate) {
@@ -140,13 +204,25 @@ std::vector<std::pair<int, int>> LevelOrder(TVirtualDrawTree& t, TVirtualNode* p
 
 // A large tree with few distinct keys (long runs of equal keys) on two levels, sorted through a
 // sequence that takes every route (unsorted, already in order, in reverse order), against a
-// stable sort of the same pairs kept beside the tree.
-TEST(VirtualTree, LargeSortsKeepEqualKeysInOrderInBothDirections) {
+// stable sort of the same pairs kept beside the tree; once through the compare callback, once
+// through packed sort keys (a number for one column, a floating-point value for the other).
+class LargeSort : public testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(VirtualTree, LargeSort, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "SortKeys" : "CompareCallback"; });
+TEST_P(LargeSort, KeepsEqualKeysInOrderInBothDirections) {
   TVirtualDrawTree t;
-  t.OnCompareNodes = [](TVirtualDrawTree& tr, TVirtualNode* a, TVirtualNode* b, int column) {
-    int x = tr.GetNodeData<Rec>(a)->key, y = tr.GetNodeData<Rec>(b)->key;
-    return column == 0 ? CompareInt(x, y) : CompareInt(x % 7, y % 7);
-  };
+  if (GetParam()) {
+    t.OnGetSortKey = [](TVirtualDrawTree& tr, TVirtualNode* n, int column, TVTSortKey& k) {
+      int x = tr.GetNodeData<Rec>(n)->key;
+      k = column == 0 ? TVTSortKey::OfInt(x) : TVTSortKey::OfFloat(x % 7);
+      return true;
+    };
+  } else {
+    t.OnCompareNodes = [](TVirtualDrawTree& tr, TVirtualNode* a, TVirtualNode* b, int column) {
+      int x = tr.GetNodeData<Rec>(a)->key, y = tr.GetNodeData<Rec>(b)->key;
+      return column == 0 ? CompareInt(x, y) : CompareInt(x % 7, y % 7);
+    };
+  }
   struct Item {
     int key, id;
     std::vector<Item> kids;
@@ -224,6 +300,64 @@ TEST(VirtualTree, CompareTextNoCaseMatchesTheSystemOrdinalCompare) {
       EXPECT_EQ(CompareTextNoCase(a, b), want) << "a=" << a.size() << " units, b=" << b.size() << " units";
     }
   EXPECT_EQ(CompareTextNoCase(L"a_", L"AZ"), 1) << "underscore sorts after upper-case letters";
+}
+
+// Text keys (mixed case, letters beyond ASCII, prefixes of each other, empty) and lists that
+// cannot give keys for every child (a child without one, a key of another kind) order exactly as
+// the compare callback orders the same rows.
+TEST(VirtualTree, SortKeysOrderAsTheCompareCallback) {
+  const std::wstring words[] = {L"", L"a", L"A", L"ab", L"aB_", L"a_", L"\u00e4x", L"\u00c4X", L"\u00df", L"SS",
+                                L"host1.example.org", L"HOST10.example.org", L"\u03c3x", L"\u03a3X", L"z\u00ff"};
+  auto fill = [&](TVirtualDrawTree& t) {
+    uint32_t seed = 99;
+    for (int i = 0; i < 3000; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      TVirtualNode* n = t.AddChild(nullptr, Rec{static_cast<int>(seed >> 20), words[(seed >> 8) % std::size(words)]});
+      if (i % 1000 == 0)
+        for (int k = 0; k < 40; ++k) t.AddChild(n, Rec{k % 5, words[k % std::size(words)]});
+    }
+  };
+  // Column 0: text; 1: number, but the child with key 3 has none; 2: number for most, text for
+  // key 7; 3: never a key.
+  auto key = [](TVirtualDrawTree& tr, TVirtualNode* n, int column, TVTSortKey& k) {
+    Rec* r = tr.GetNodeData<Rec>(n);
+    switch (column) {
+      case 0: k = TVTSortKey::OfText(r->text); return true;
+      case 1: k = TVTSortKey::OfInt(r->key % 11); return r->key != 3;
+      case 2: k = r->key == 7 ? TVTSortKey::OfText(r->text) : TVTSortKey::OfInt(r->key % 11); return true;
+    }
+    return false;
+  };
+  auto compare = [](TVirtualDrawTree& tr, TVirtualNode* a, TVirtualNode* b, int column) {
+    Rec* x = tr.GetNodeData<Rec>(a);
+    Rec* y = tr.GetNodeData<Rec>(b);
+    return column == 0 ? CompareTextNoCase(x->text, y->text) : CompareInt(x->key % 11, y->key % 11);
+  };
+  TVirtualDrawTree keyed, plain;
+  fill(keyed);
+  fill(plain);
+  keyed.OnGetSortKey = key;
+  keyed.OnCompareNodes = compare;
+  plain.OnCompareNodes = compare;
+  auto order = [](TVirtualDrawTree& t) {
+    std::vector<std::pair<int, std::wstring>> out;
+    t.ForEach([&](TVirtualNode* n) { out.emplace_back(t.GetNodeData<Rec>(n)->key, t.GetNodeData<Rec>(n)->text); });
+    return out;
+  };
+  for (int column : {0, 1, 2, 3, 0})
+    for (TSortDirection dir : {TSortDirection::sdAscending, TSortDirection::sdDescending}) {
+      keyed.SortTree(column, dir);
+      plain.SortTree(column, dir);
+      ASSERT_EQ(order(keyed), order(plain)) << "column " << column << (dir == TSortDirection::sdAscending ? " up" : " down");
+    }
+  // Keys alone, without a compare callback: a list that cannot give keys stays as it was.
+  keyed.OnCompareNodes = nullptr;
+  auto before = order(keyed);
+  keyed.SortTree(3, TSortDirection::sdAscending);
+  EXPECT_EQ(order(keyed), before);
+  keyed.SortTree(0, TSortDirection::sdAscending);
+  plain.SortTree(0, TSortDirection::sdAscending);
+  EXPECT_EQ(order(keyed), order(plain));
 }
 
 // The header click scrolls to the first selected node in the new order, wherever it sits; with
