@@ -32,6 +32,18 @@ double Now() {
   return (double)c.QuadPart / (double)f.QuadPart;
 }
 
+// The thread's processor time in seconds: the machine is shared, and what a user waits for on an
+// idle machine is the time this thread computed (the databases are in the file cache after the
+// first round). Coarse (the system tick), fine for runs of a few hundred milliseconds.
+double CpuNow() {
+  FILETIME c, e, k, u;
+  GetThreadTimes(GetCurrentThread(), &c, &e, &k, &u);
+  auto s = [](const FILETIME& f) {
+    return static_cast<double>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e7;
+  };
+  return s(k) + s(u);
+}
+
 bool Generate(const std::wstring& chrome, const std::wstring& firefox, int urls, int visits) {
   if (!fixtures::CreateDatabase(chrome, fixtures::Schema::ChromiumHistory) ||
       !fixtures::CreateDatabase(firefox, fixtures::Schema::FirefoxPlaces))
@@ -144,17 +156,19 @@ int RunOne(const std::wstring& scenario, const std::wstring& file) {
   if (!sites && firefox)
     selects = {"SELECT ID, URL, TITLE FROM moz_places",
                "SELECT ID, FROM_VISIT, PLACE_ID, VISIT_DATE, VISIT_TYPE, SOURCE FROM moz_historyvisits"};
-  double bare = 1e9, reader = 1e9, convert = 1e9;
+  double bare = 1e9, reader = 1e9, convert = 1e9, bareCpu = 1e9, readerCpu = 1e9;
   size_t nodes = 0, check = 0;
   for (int round = 0; round < 3; ++round) {
-    double t0 = Now();
+    double t0 = Now(), c0 = CpuNow();
     check += BareScan(file, selects);
     bare = std::min(bare, Now() - t0);
+    bareCpu = std::min(bareCpu, CpuNow() - c0);
     t0 = Now();
     check += ConvertScan(file, selects);
     convert = std::min(convert, Now() - t0);
     TVirtualDrawTree list, tree;
     t0 = Now();
+    c0 = CpuNow();
     if (sites) {
       TWebSites r(&tree);
       if (firefox) r.Search_FireFoxFile(true, file, L"");
@@ -165,15 +179,17 @@ int RunOne(const std::wstring& scenario, const std::wstring& file) {
       else r.Search_ChromiumFile(true, file, browser_Chrome);
     }
     reader = std::min(reader, Now() - t0);
+    readerCpu = std::min(readerCpu, CpuNow() - c0);
     nodes = tree.TotalCount();
   }
   PROCESS_MEMORY_COUNTERS pmc{};
   pmc.cb = sizeof pmc;
   GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
   double peak = (double)std::max(pmc.PeakPagefileUsage, pmc.PeakWorkingSetSize) / 1048576.0;
-  printf("%-15ls bare %7.1f ms  reader %7.1f ms  ratio %5.2f  peak %6.1f MB  nodes %7u  (scan with UTF-16 texts %7.1f ms)%s\n",
-         scenario.c_str(), bare * 1000, reader * 1000, reader / bare, peak, (unsigned)nodes, convert * 1000,
-         check ? "" : " (empty scan!)");
+  printf("%-15ls bare %7.1f ms  reader %7.1f ms  ratio %5.2f  (thread CPU %5.2f)  peak %6.1f MB  nodes %7u  "
+         "(scan with UTF-16 texts %7.1f ms)%s\n",
+         scenario.c_str(), bare * 1000, reader * 1000, reader / bare, readerCpu / std::max(bareCpu, 1e-3), peak,
+         (unsigned)nodes, convert * 1000, check ? "" : " (empty scan!)");
   fflush(stdout);
   return 0;
 }
@@ -188,14 +204,21 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring dir = std::wstring(tmp) + L"lm_bench_browserdata";
   CreateDirectoryW(dir.c_str(), nullptr);
   std::wstring chrome = dir + L"\\History", firefox = dir + L"\\places.sqlite";
-  printf("generating %d URLs and %d visits per browser...\n", urls, visits);
-  fflush(stdout);
-  double t0 = Now();
-  if (!Generate(chrome, firefox, urls, visits)) {
-    printf("generation failed\n");
-    return 1;
+  // LUMENTRA_BENCH_KEEP=1 keeps the generated databases for the next run and reuses them.
+  const bool keep = _wgetenv(L"LUMENTRA_BENCH_KEEP") != nullptr;
+  if (keep && GetFileAttributesW(chrome.c_str()) != INVALID_FILE_ATTRIBUTES &&
+      GetFileAttributesW(firefox.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    printf("reusing the databases in %ls\n", dir.c_str());
+  } else {
+    printf("generating %d URLs and %d visits per browser...\n", urls, visits);
+    fflush(stdout);
+    double t0 = Now();
+    if (!Generate(chrome, firefox, urls, visits)) {
+      printf("generation failed\n");
+      return 1;
+    }
+    printf("generated in %.1f s\n", Now() - t0);
   }
-  printf("generated in %.1f s\n", Now() - t0);
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   struct {
@@ -214,6 +237,7 @@ int wmain(int argc, wchar_t** argv) {
     CloseHandle(pi.hProcess);
   }
   printf("targets: sites ratio <= 1.3, visits ratio <= 1.5, peak < 400 MB\n");
+  if (keep) return 0;
   for (const std::wstring& f : {chrome, firefox, firefox + L"-wal", firefox + L"-shm"}) DeleteFileW(f.c_str());
   RemoveDirectoryW(dir.c_str());
   return 0;

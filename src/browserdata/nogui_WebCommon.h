@@ -2,6 +2,7 @@
 // Pieces the six browser readers share beyond nogui_CommonWebStuff: where each browser keeps
 // its files for an account, opening a database for reading with the locked-file rule, the
 // "key: value" splitting of JSON-like texts, and the cell drawing of the result lists.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -149,41 +150,57 @@ void AppendAscii(std::wstring& out, std::string_view ascii);
 bool AsciiUpperContains(std::string_view text, std::string_view upperWord);
 bool AsciiUpperStartsWith(std::string_view text, std::string_view upperWord);
 
-// Whole-number ids (visit ids, place ids) to small values such as node pointers or indexes, with
-// open addressing: one block for the whole table instead of an allocation per id, which is what a
-// history of a million visits needs. A value-initialised V marks a free slot, so a stored value
-// must never equal V{}.
+// Whole-number ids (visit ids, place ids) to small values such as node pointers or indexes. Ids
+// in databases count up from 1 with few gaps, so small ids sit in a plain array indexed by the id
+// (a history of a million visits walks it front to back instead of jumping around a table of
+// tens of megabytes); the array grows only while it stays within four places per stored id, and
+// every other id goes to a table with open addressing. Either way there is one block instead of
+// an allocation per id. A value-initialised V marks a free place, so a stored value must never
+// equal V{}.
 template <typename V>
 class TIdMap {
  public:
   void reserve(size_t n) {
     size_t cap = 16;
     while (cap < n * 2) cap *= 2;
-    if (cap > slots_.size()) Rehash(cap);
+    if (cap > slots_.size() && hashed_ > 0) Rehash(cap);
+    dense_.reserve(std::min(n + 1, DenseLimit(n)));
   }
   size_t size() const { return count_; }
   // The value stored for id, or nullptr.
   V* find(int64_t id) {
-    if (slots_.empty()) return nullptr;
-    for (size_t i = Home(id);; i = (i + 1) & mask_) {
-      Slot& s = slots_[i];
-      if (s.value == V{}) return nullptr;
-      if (s.key == id) return &s.value;
+    if (static_cast<uint64_t>(id) < dense_.size()) {
+      V& d = dense_[static_cast<size_t>(id)];
+      if (!(d == V{})) return &d;
     }
+    return hashed_ ? HashFind(id) : nullptr;
   }
-  // Stores v when id is absent. Returns the slot's value (the earlier one when present) and
+  // Stores v when id is absent. Returns the place's value (the earlier one when present) and
   // whether v was stored.
   std::pair<V*, bool> emplace(int64_t id, V v) {
-    if ((count_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    if (id >= 0 && static_cast<uint64_t>(id) < DenseLimit(count_)) {
+      size_t i = static_cast<size_t>(id);
+      if (i >= dense_.size()) dense_.resize(std::min(std::max(i + 1, dense_.size() * 2), DenseLimit(count_)));
+      V& d = dense_[i];
+      if (!(d == V{})) return {&d, false};
+      if (hashed_)  // stored in the table while the array was still too short for it
+        if (V* h = HashFind(id)) return {h, false};
+      d = v;
+      ++count_;
+      return {&d, true};
+    }
+    // Beyond the array (which never reaches past the limit): the table.
+    if (V* h = hashed_ ? HashFind(id) : nullptr) return {h, false};
+    if ((hashed_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
     for (size_t i = Home(id);; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (s.value == V{}) {
         s.key = id;
         s.value = v;
         ++count_;
+        ++hashed_;
         return {&s.value, true};
       }
-      if (s.key == id) return {&s.value, false};
     }
   }
 
@@ -192,6 +209,14 @@ class TIdMap {
     int64_t key = 0;
     V value{};
   };
+  static size_t DenseLimit(size_t stored) { return 4 * (stored + 1) + 65536; }
+  V* HashFind(int64_t id) {
+    for (size_t i = Home(id);; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.value == V{}) return nullptr;
+      if (s.key == id) return &s.value;
+    }
+  }
   size_t Home(int64_t id) const { return (size_t)(((uint64_t)id * 0x9E3779B97F4A7C15ULL) >> shift_); }
   void Rehash(size_t cap) {
     std::vector<Slot> old;
@@ -207,8 +232,9 @@ class TIdMap {
       slots_[i] = s;
     }
   }
+  std::vector<V> dense_;
   std::vector<Slot> slots_;
-  size_t count_ = 0, mask_ = 0;
+  size_t count_ = 0, hashed_ = 0, mask_ = 0;
   int shift_ = 64;
 };
 

@@ -223,12 +223,22 @@ static const TDB_Places* FindPlace(const std::vector<TDB_Places>& places, TPlace
   return i ? &places[*i - 1] : nullptr;
 }
 
+// The URL table of one file, shared by the records of its visits (it stays as long as one of
+// them does).
+using TPlaceTable = std::shared_ptr<std::vector<TDB_Places>>;
+
+static void SetTexts(TWebVisitRecord& r, const std::shared_ptr<const void>& table, const TDB_Places& p) {
+  r.Url = TSharedText(table, p.FullURL);
+  r.Title = TSharedText(table, p.Title);
+}
+
 void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile, TBrowser b) {
   TVirtualDrawTree* target = compactView ? fTree_Tree : fTree_List;
   if (!target) return;
   webdata::TChromiumReadDb rdb;
   if (!rdb.Open(dbFile, L"WebVisits") || !rdb.TableExists(L"urls")) return;
-  std::vector<TDB_Places> places;
+  TPlaceTable table = std::make_shared<std::vector<TDB_Places>>();
+  std::vector<TDB_Places>& places = *table;
   TPlaceIndex byId;
   TSQLiteStatement urls(rdb.Db(), L"SELECT ID, URL, TITLE FROM urls");
   if (urls.Ok()) LoadPlaces(urls, places, byId);
@@ -258,6 +268,7 @@ void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
   Log(L"Chromium:Table_URLS Length=" + str::IntToStr((int64_t)places.size()));
   Placer placer(*target, compactView);
   webdata::TLocalTimeConverter times;
+  const std::shared_ptr<const void> owner = table;
   while (visits->Step()) {
     TSQLiteStatement& v = *visits;
     int64_t urlId = v.ColumnInt64(1);
@@ -265,10 +276,7 @@ void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
     if (r) {
       r->Browser = (uint8_t)b;
       r->UrlId = urlId;
-      if (const TDB_Places* p = FindPlace(places, byId, urlId)) {
-        r->Url = p->FullURL;
-        r->Title = p->Title;
-      }
+      if (const TDB_Places* p = FindPlace(places, byId, urlId)) SetTexts(*r, owner, *p);
       int64_t t = v.ColumnInt64(2);
       r->VisitTime = t > 0 ? times.Chromium(t) : 0;
       r->FromVisit = v.ColumnInt64(3);
@@ -310,7 +318,8 @@ void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile)
   if (!webdata::FireFoxTableExists(db, L"moz_places", dbFile, L"WebVisits", broken) ||
       !webdata::FireFoxTableExists(db, L"moz_historyvisits", dbFile, L"WebVisits", broken))
     return;
-  std::vector<TDB_Places> places;
+  TPlaceTable table = std::make_shared<std::vector<TDB_Places>>();
+  std::vector<TDB_Places>& places = *table;
   TPlaceIndex byId;
   {
     TSQLiteStatement st(db, L"SELECT ID, URL, TITLE FROM moz_places");
@@ -342,6 +351,7 @@ void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile)
   }
   Placer placer(*target, compactView);
   webdata::TLocalTimeConverter times;
+  const std::shared_ptr<const void> owner = table;
   while (visits->Step()) {
     TSQLiteStatement& v = *visits;
     // SOURCE tells where a visit came from (browsing, sync, an extension, an import), not which
@@ -351,10 +361,7 @@ void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile)
       int64_t placeId = v.ColumnInt64(2);
       r->Browser = browser_FireFox;
       r->UrlId = placeId;
-      if (const TDB_Places* p = FindPlace(places, byId, placeId)) {
-        r->Url = p->FullURL;
-        r->Title = p->Title;
-      }
+      if (const TDB_Places* p = FindPlace(places, byId, placeId)) SetTexts(*r, owner, *p);
       int64_t t = v.ColumnInt64(3);
       r->VisitTime = t > 0 ? times.FireFox(t) : 0;
       r->FromVisit = v.ColumnInt64(1);

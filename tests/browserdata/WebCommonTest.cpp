@@ -93,6 +93,23 @@ TEST(WebCommon, IdMapKeepsTheFirstValueOfEachId) {
   }
   EXPECT_EQ(m.find(2), nullptr);
   EXPECT_EQ(m.find(-2), nullptr);
+
+  // Ids counting up (kept in the array) after a large one that went to the table before the
+  // array reached it: still one value per id, the first.
+  webdata::TIdMap<uint32_t> seq;
+  EXPECT_TRUE(seq.emplace(300000, 1).second);
+  for (int64_t i = 1; i <= 400000; ++i) {
+    auto r = seq.emplace(i, static_cast<uint32_t>(i + 1));
+    EXPECT_EQ(r.second, i != 300000) << i;
+    if (i == 300000) {
+      EXPECT_EQ(*r.first, 1u);
+    }
+  }
+  EXPECT_EQ(seq.size(), 400000u);
+  EXPECT_EQ(*seq.find(300000), 1u);
+  EXPECT_EQ(*seq.find(299999), 300000u);
+  EXPECT_EQ(seq.find(400001), nullptr);
+  EXPECT_EQ(seq.find(0), nullptr);
 }
 
 TEST(WebCommon, KeyValueSplitting) {
