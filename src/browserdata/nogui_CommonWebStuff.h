@@ -74,6 +74,8 @@ std::wstring TemporaryDbCopyPath();  // UserTempFolder + "\LM_Tempfile.db"
 
 // ---- time ----
 // Date-times are days since 1899-12-30 (local time), 0 meaning "no time".
+// 100 ns ticks since 1601: UTC to local time with the zone's rules in force at that date.
+bool UtcTicksToLocalTicks(uint64_t ticks, uint64_t& local);
 double ChromiumTimeToDateTime(int64_t v);
 double FireFoxTimeToDateTime(int64_t v);
 std::wstring ChromiumTimeToStr(int64_t v);
