@@ -154,19 +154,26 @@ bool DecodeRunlist(const uint8_t* p, size_t size, uint64_t startVcn, std::vector
   return false;  // no terminating zero inside the attribute
 }
 
-bool ParseFileName(const uint8_t* v, size_t size, FileName& fn) {
+bool ParseFileNameFields(const uint8_t* v, size_t size, FileName& fn) {
   if (size < 66) return false;
   uint8_t chars = v[64];
   if ((size_t)chars * 2 > size - 66) return false;
+  fn.parent = Le64(v);
+  fn.created = Le64(v + 8);
+  fn.modified = Le64(v + 16);
+  fn.accessed = Le64(v + 32);
+  fn.realSize = Le64(v + 48);
+  fn.flags = Le32(v + 56);
+  fn.nameSpace = v[65];
+  fn.nameBytes = v + 66;
+  fn.nameChars = chars;
+  return true;
+}
+
+bool ParseFileName(const uint8_t* v, size_t size, FileName& fn) {
   FileName f;
-  f.parent = Le64(v);
-  f.created = Le64(v + 8);
-  f.modified = Le64(v + 16);
-  f.accessed = Le64(v + 32);
-  f.realSize = Le64(v + 48);
-  f.flags = Le32(v + 56);
-  f.nameSpace = v[65];
-  f.name = ReadName(v + 66, chars);
+  if (!ParseFileNameFields(v, size, f)) return false;
+  f.name = ReadName(f.nameBytes, f.nameChars);
   fn = std::move(f);
   return true;
 }
@@ -215,11 +222,15 @@ struct DataPiece {
   bool runsDamaged = false;
 };
 
+// Names stay where the record holds them (FileName::nameBytes) until the entry is made; one
+// taken from an extension record is copied first, as that record's buffer is reused.
 struct RecordInfo {
   RecordHeader header;
   bool haveName = false;
   FileName name;
-  std::u16string dosName;
+  const uint8_t* dosBytes = nullptr;
+  uint8_t dosChars = 0;
+  std::vector<uint8_t> nameCopy, dosCopy;
   bool haveStandardInfo = false;
   uint32_t attributes = 0;
   uint64_t created = 0, modified = 0, accessed = 0;
@@ -233,7 +244,8 @@ struct RecordInfo {
     header = RecordHeader{};
     haveName = false;
     name = FileName{};
-    dosName.clear();
+    dosBytes = nullptr;
+    dosChars = 0;
     haveStandardInfo = false;
     attributes = 0;
     created = modified = accessed = 0;
@@ -283,7 +295,9 @@ class Scanner {
   std::vector<uint16_t> sequences_;    // per raw entry
   std::vector<uint32_t> byRecord_;     // record number -> raw index
   std::vector<uint8_t> scratch_;
+  std::u16string_view KeepName(const uint8_t* bytes, size_t chars);
   std::vector<DataPiece*> pieceOrder_;  // BuildStreams' scratch
+  std::vector<Extent> extents_;         // BuildStreams' scratch
   // Per record: the runs and resident bytes of its data pieces, and the record's details.
   std::vector<Run> runPool_;
   std::vector<uint8_t> bytePool_;
@@ -311,10 +325,13 @@ void Scanner::Collect(const uint8_t* rec, size_t size, const RecordHeader& h, Re
         break;
       case kAttrFileName: {
         FileName fn;
-        if (!a.nonResident && ParseFileName(a.value, a.valueLength, fn)) {
-          if (fn.nameSpace == 2) info.dosName = fn.name;
+        if (!a.nonResident && ParseFileNameFields(a.value, a.valueLength, fn)) {
+          if (fn.nameSpace == 2) {
+            info.dosBytes = fn.nameBytes;
+            info.dosChars = fn.nameChars;
+          }
           if (!info.haveName || NameRank(fn.nameSpace) > NameRank(info.name.nameSpace)) {
-            info.name = std::move(fn);
+            info.name = fn;
             info.haveName = true;
           }
         }
@@ -330,10 +347,12 @@ void Scanner::Collect(const uint8_t* rec, size_t size, const RecordHeader& h, Re
           DecodeRunlist(a.runs, a.runsLength, 0, runs);
           Stream s;
           s.size = s.initialized = a.realSize;
+          std::vector<Extent> extents;
           for (const Run& r : runs) {
             if (r.sparse || r.lcn > boot_.clusterCount || r.count > boot_.clusterCount - r.lcn) break;
-            s.extents.push_back({r.lcn * boot_.clusterSize, r.count * boot_.clusterSize, false});
+            extents.push_back({r.lcn * boot_.clusterSize, r.count * boot_.clusterSize, false});
           }
+          s.extents = extents;
           std::vector<uint8_t> bytes((size_t)a.realSize);
           if (ReadStream(src_, s, 0, bytes.data(), bytes.size())) ParseAttributeList(bytes.data(), bytes.size(), info.list);
         }
@@ -386,12 +405,25 @@ void Scanner::CollectExtensions(uint64_t number, RecordInfo& info, bool wantData
     ext.haveList = true;  // an extension record carries no list of its own
     Collect(buf.data(), buf.size(), h, ext, wantData);
     if (ext.haveName && (!info.haveName || NameRank(ext.name.nameSpace) > NameRank(info.name.nameSpace))) {
-      info.name = std::move(ext.name);
+      info.name = ext.name;
+      info.nameCopy.assign(ext.name.nameBytes, ext.name.nameBytes + 2 * (size_t)ext.name.nameChars);
+      info.name.nameBytes = info.nameCopy.data();
       info.haveName = true;
     }
-    if (info.dosName.empty()) info.dosName = ext.dosName;
+    if (info.dosChars == 0 && ext.dosChars != 0) {
+      info.dosCopy.assign(ext.dosBytes, ext.dosBytes + 2 * (size_t)ext.dosChars);
+      info.dosBytes = info.dosCopy.data();
+      info.dosChars = ext.dosChars;
+    }
     for (DataPiece& d : ext.data) info.data.push_back(std::move(d));
   }
+}
+
+std::u16string_view Scanner::KeepName(const uint8_t* bytes, size_t chars) {
+  if (!chars) return {};
+  char16_t* out = vol_.arena.Allocate<char16_t>(chars);
+  for (size_t i = 0; i < chars; ++i) out[i] = (char16_t)Le16(bytes + 2 * i);
+  return {out, chars};
 }
 
 uint64_t Scanner::CountAllocated(uint64_t lcn, uint64_t count) const {
@@ -425,7 +457,8 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
   }
   size_t groupCount = 0;
   for (size_t i = 0; i < order.size(); ++i) groupCount += i == 0 || order[i]->name != order[i - 1]->name;
-  e.streams.reserve(e.streams.size() + groupCount);
+  Stream* const made = vol_.arena.Allocate<Stream>(groupCount);
+  size_t madeCount = 0;
   const uint64_t cs = boot_.clusterSize;
   uint64_t needed = 0, bad = 0;
   bool anyLost = false;
@@ -435,20 +468,22 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
     const auto pieces = std::span<DataPiece*>(order.data() + groupStart, groupEnd - groupStart);
     std::sort(pieces.begin(), pieces.end(), [](const DataPiece* a, const DataPiece* b) { return a->startVcn < b->startVcn; });
     Stream s;
-    s.name = pieces.front()->name;
     DataPiece* first = pieces.front();
     if (!first->nonResident) {
+      s.name = vol_.arena.Keep(first->name);
       s.resident = true;
       s.size = s.initialized = first->residentSize;
-      s.data.assign(bytePool_.begin() + (ptrdiff_t)first->residentAt,
-                    bytePool_.begin() + (ptrdiff_t)(first->residentAt + first->residentSize));
-      e.streams.push_back(std::move(s));
+      s.data = vol_.arena.Copy<uint8_t>(std::span<const uint8_t>(bytePool_.data() + first->residentAt, first->residentSize));
+      made[madeCount++] = s;
       continue;
     }
     if (first->startVcn != 0) {  // the piece with the sizes is gone
       anyLost = true;
       continue;
     }
+    s.name = vol_.arena.Keep(first->name);
+    std::vector<Extent>& extents = extents_;
+    extents.clear();
     s.size = first->realSize;
     s.initialized = std::min(first->initializedSize, first->realSize);
     s.compressed = (first->flags & kAttrFlagCompressed) != 0 && first->compressionUnit > 0 && first->compressionUnit <= 8;
@@ -465,19 +500,19 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
         if (r.vcn < vcn) continue;  // overlapping pieces: the first one wins
         if (r.vcn > vcn) {          // a hole between pieces: nothing known about it
           uint64_t gap = std::min(r.vcn, clusters) - vcn;
-          s.extents.push_back({0, gap * cs, true});
+          extents.push_back({0, gap * cs, true});
           missing += gap;
           vcn += gap;
           if (vcn >= clusters) break;
         }
         uint64_t count = std::min(r.count, clusters - vcn);
         if (r.sparse) {
-          s.extents.push_back({0, count * cs, true});
+          extents.push_back({0, count * cs, true});
         } else if (r.lcn >= boot_.clusterCount || count > boot_.clusterCount - r.lcn) {
-          s.extents.push_back({0, count * cs, true});
+          extents.push_back({0, count * cs, true});
           missing += count;
         } else {
-          s.extents.push_back({r.lcn * cs, count * cs, false});
+          extents.push_back({r.lcn * cs, count * cs, false});
           stored += count;
           if (haveBitmap_) reused += CountAllocated(r.lcn, count);
         }
@@ -485,15 +520,17 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
       }
     }
     if (vcn < clusters) {
-      s.extents.push_back({0, (clusters - vcn) * cs, true});
+      extents.push_back({0, (clusters - vcn) * cs, true});
       // Sparse tails are normal for compressed units; elsewhere the data is unknown.
       if (!s.compressed) missing += clusters - vcn;
     }
     if (s.compressed) clusters = stored + missing;
     needed += clusters;
     bad += missing + reused;
-    e.streams.push_back(std::move(s));
+    s.extents = vol_.arena.Copy<Extent>(extents);
+    made[madeCount++] = s;
   }
+  e.streams = std::span<const Stream>(made, madeCount);
   // Every file has an unnamed stream, if only an empty one; without it the data is gone.
   // The groups went in name order, so the unnamed stream, if any, is already the first.
   bool haveMain = !e.streams.empty() && e.streams.front().name.empty();
@@ -521,7 +558,7 @@ bool Scanner::LoadMft() {
   auto build = [&](RecordInfo& ri) {
     Entry e;
     BuildStreams(ri, e);
-    for (Stream& s : e.streams)
+    for (const Stream& s : e.streams)
       if (s.name.empty() && !s.resident) return s;
     return Stream{};
   };
@@ -546,7 +583,7 @@ bool Scanner::LoadBitmap() {
   Entry e;
   BuildStreams(info, e);
   uint64_t bytes = (boot_.clusterCount + 7) / 8;
-  for (Stream& s : e.streams) {
+  for (const Stream& s : e.streams) {
     if (!s.name.empty() || s.size < bytes) continue;
     bitmap_.resize((size_t)bytes);
     return ReadStream(src_, s, 0, bitmap_.data(), bitmap_.size());
@@ -576,8 +613,10 @@ void Scanner::AddRecord(uint64_t number, uint8_t* rec) {
   e.id = number;
   e.isDir = isDir;
   e.deleted = !inUse;
-  e.name = std::move(info.name.name);
-  if (e.name != info.dosName) e.shortName = std::move(info.dosName);
+  e.name = KeepName(info.name.nameBytes, info.name.nameChars);
+  const bool sameDos = info.dosChars == info.name.nameChars &&
+                       (info.dosChars == 0 || std::memcmp(info.dosBytes, info.name.nameBytes, 2 * (size_t)info.dosChars) == 0);
+  if (!sameDos) e.shortName = KeepName(info.dosBytes, info.dosChars);
   e.attributes = (info.haveStandardInfo ? info.attributes : info.name.flags) & 0xFFFF;
   if (isDir) e.attributes |= 0x10;
   e.created = info.haveStandardInfo ? info.created : info.name.created;
@@ -588,11 +627,11 @@ void Scanner::AddRecord(uint64_t number, uint8_t* rec) {
   uint32_t index;
   if (number == kRootRecord && inUse) {
     index = 0;
-    e.name.clear();
-    raw_[0] = std::move(e);
+    e.name = {};
+    raw_[0] = e;
   } else {
     index = (uint32_t)raw_.size();
-    raw_.push_back(std::move(e));
+    raw_.push_back(e);
     parentRefs_.push_back(info.name.parent);
     sequences_.push_back(h.sequence);
   }

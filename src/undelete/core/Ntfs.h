@@ -102,8 +102,13 @@ struct FileName {
   uint32_t flags = 0;
   uint8_t nameSpace = 0;  // 0 POSIX, 1 Win32, 2 DOS, 3 Win32 and DOS
   std::u16string name;
+  // The name as stored (little-endian UTF-16, `nameChars` characters) inside the parsed value.
+  const uint8_t* nameBytes = nullptr;
+  uint8_t nameChars = 0;
 };
 bool ParseFileName(const uint8_t* value, size_t size, FileName& fileName);
+// The same without decoding the name into `name`: only `nameBytes` and `nameChars` tell it.
+bool ParseFileNameFields(const uint8_t* value, size_t size, FileName& fileName);
 
 struct AttributeListEntry {
   uint32_t type = 0;

@@ -8,6 +8,28 @@ namespace undel {
 
 const char16_t kLostFolderName[] = u"{Lost Files}";
 
+// Blocks come from operator new, aligned for every type kept here (see Allocate).
+void* Arena::Raw(size_t bytes, size_t align) {
+  constexpr size_t kBlock = 256 * 1024;
+  size_t at = (used_ + align - 1) & ~(align - 1);
+  if (!blocks_.empty() && at <= room_ && bytes <= room_ - at) {
+    used_ = at + bytes;
+    return blocks_.back().get() + at;
+  }
+  if (bytes > kBlock / 4) {
+    // A large request gets a block of its own, put before the current one so that the small
+    // requests go on filling that.
+    auto big = std::unique_ptr<std::byte[]>(new std::byte[bytes]);
+    std::byte* p = big.get();
+    blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(big));
+    return p;
+  }
+  blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[kBlock]));
+  room_ = kBlock;
+  used_ = bytes;
+  return blocks_.back().get();
+}
+
 const char* FsTypeName(FsType t) {
   switch (t) {
     case FsType::Ntfs: return "NTFS";
@@ -143,7 +165,7 @@ bool ReadStream(ISource& source, const Stream& stream, uint64_t offset, void* bu
 }
 
 std::u16string EntryPath(const Volume& volume, uint32_t index, char16_t separator) {
-  std::vector<const std::u16string*> parts;
+  std::vector<const std::u16string_view*> parts;
   for (uint32_t i = index, guard = 0; i != 0 && i < volume.entries.size() && guard < 4096; ++guard) {
     parts.push_back(&volume.entries[i].name);
     i = volume.entries[i].parent;
@@ -160,6 +182,7 @@ namespace detail {
 
 void FinishTree(std::vector<Entry>& raw, Volume& volume) {
   volume.entries.clear();
+  volume.childIndex.clear();
   if (raw.empty()) return;
   raw[0].parent = kNoParent;
   uint32_t lost = kNoParent;
@@ -214,16 +237,20 @@ void FinishTree(std::vector<Entry>& raw, Volume& volume) {
   }
   raw.resize(kept);
   volume.entries = std::move(raw);
-  for (Entry& e : volume.entries) {
-    e.children.clear();
+  for (Entry& e : volume.entries)
     if (e.parent != kNoParent) e.parent = newIndex[e.parent];
+  // All children lists in one array, each list where a count of the lists before it says.
+  const size_t n = volume.entries.size();
+  std::vector<uint32_t> start(n + 1, 0);
+  for (uint32_t i = 1; i < n; ++i) ++start[volume.entries[i].parent + 1];
+  for (size_t i = 0; i < n; ++i) start[i + 1] += start[i];
+  volume.childIndex.assign(n ? n - 1 : 0, 0);
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (uint32_t i = 1; i < n; ++i) volume.childIndex[fill[volume.entries[i].parent]++] = i;
   }
-  // Each children list is sized once, not grown a step at a time.
-  std::vector<uint32_t> childCount(volume.entries.size(), 0);
-  for (uint32_t i = 1; i < volume.entries.size(); ++i) ++childCount[volume.entries[i].parent];
-  for (uint32_t i = 0; i < volume.entries.size(); ++i)
-    if (childCount[i]) volume.entries[i].children.reserve(childCount[i]);
-  for (uint32_t i = 1; i < volume.entries.size(); ++i) volume.entries[volume.entries[i].parent].children.push_back(i);
+  for (size_t i = 0; i < n; ++i)
+    volume.entries[i].children = std::span<const uint32_t>(volume.childIndex.data() + start[i], start[i + 1] - start[i]);
   raw.clear();
 }
 

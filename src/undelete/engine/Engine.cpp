@@ -349,7 +349,7 @@ void BuildRecords(EngineSnapshot* s) {
   s->streams.assign(streamCount, TDATA_STREAM{});
   s->texts.assign(textChars, L'\0');
   size_t item = 0, stream = 0, textAt = 0;
-  auto text = [&](const std::u16string& t) {
+  auto text = [&](std::u16string_view t) {
     wchar_t* out = s->texts.data() + textAt;
     std::copy(t.begin(), t.end(), out);  // the zero after it is there already
     textAt += t.size() + 1;

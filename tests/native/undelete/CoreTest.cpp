@@ -15,7 +15,7 @@ namespace nw = ntfswriter;
 
 namespace {
 
-std::string U8(const std::u16string& s) {
+std::string U8(std::u16string_view s) {
   std::string out;
   for (char16_t c : s) {
     if (c < 0x80) out += (char)c;
