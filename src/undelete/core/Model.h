@@ -3,6 +3,7 @@
 // as a tree below the root. Portable: no platform headers.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -51,11 +52,17 @@ class Arena {
     std::uninitialized_value_construct_n(p, n);
     return p;
   }
+  // Room for `n` characters the caller fills at once.
+  char16_t* Characters(size_t n) {
+    if (n > SIZE_MAX / 2) throw std::bad_alloc();
+    return static_cast<char16_t*>(Raw(n * 2, alignof(char16_t)));
+  }
   template <typename T>
   std::span<T> Copy(std::span<const T> from) {
+    static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     if (from.empty()) return {};
-    T* p = Allocate<T>(from.size());
-    for (size_t i = 0; i < from.size(); ++i) p[i] = from[i];
+    T* p = static_cast<T*>(Raw(from.size() * sizeof(T), alignof(T)));
+    std::memcpy(static_cast<void*>(p), from.data(), from.size() * sizeof(T));
     return {p, from.size()};
   }
   std::u16string_view Keep(std::u16string_view text) {
@@ -147,6 +154,10 @@ namespace detail {
 // cycles) go below the lost folder; then keeps only deleted entries and their ancestors and
 // fills the children lists. `raw[0]` must be the root.
 void FinishTree(std::vector<Entry>& raw, Volume& volume);
+// The same with the parents and kinds given in compact arrays (raw[i].parent, isDir and
+// deleted are not read); both arrays are used up.
+enum : uint8_t { kKindDir = 1, kKindDeleted = 2 };
+void FinishTree(std::vector<Entry>& raw, std::vector<uint32_t>& parents, std::vector<uint8_t>& kinds, Volume& volume);
 }  // namespace detail
 
 }  // namespace undel

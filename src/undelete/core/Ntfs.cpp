@@ -93,7 +93,8 @@ bool ParseAttribute(const uint8_t* p, size_t room, Attribute& a, uint32_t& lengt
   a.id = Le16(p + 14);
   if (nameLength) {
     if (nameOffset > length || (size_t)nameLength * 2 > length - nameOffset) return false;
-    a.name = ReadName(p + nameOffset, nameLength);
+    a.nameBytes = p + nameOffset;
+    a.nameLength = nameLength;
   }
   if (!a.nonResident) {
     if (length < 24) return false;
@@ -154,7 +155,7 @@ bool DecodeRunlist(const uint8_t* p, size_t size, uint64_t startVcn, std::vector
   return false;  // no terminating zero inside the attribute
 }
 
-bool ParseFileNameFields(const uint8_t* v, size_t size, FileName& fn) {
+bool ParseFileNameFields(const uint8_t* v, size_t size, FileNameFields& fn) {
   if (size < 66) return false;
   uint8_t chars = v[64];
   if ((size_t)chars * 2 > size - 66) return false;
@@ -212,7 +213,7 @@ constexpr size_t kMaxExtensionRecords = 256;
 // A $DATA attribute of the record being looked at. Its runs and resident bytes live in the
 // scanner's pools (cleared per record), so a piece costs no allocation of its own.
 struct DataPiece {
-  std::u16string name;
+  size_t nameAt = 0, nameLength = 0;        // in Scanner::namePool_
   bool nonResident = false;
   uint16_t flags = 0;
   uint64_t startVcn = 0, realSize = 0, initializedSize = 0;
@@ -227,7 +228,7 @@ struct DataPiece {
 struct RecordInfo {
   RecordHeader header;
   bool haveName = false;
-  FileName name;
+  FileNameFields name;
   const uint8_t* dosBytes = nullptr;
   uint8_t dosChars = 0;
   std::vector<uint8_t> nameCopy, dosCopy;
@@ -243,7 +244,7 @@ struct RecordInfo {
   void Reset() {
     header = RecordHeader{};
     haveName = false;
-    name = FileName{};
+    name = FileNameFields{};
     dosBytes = nullptr;
     dosChars = 0;
     haveStandardInfo = false;
@@ -293,6 +294,7 @@ class Scanner {
   std::vector<Entry> raw_;
   std::vector<uint64_t> parentRefs_;   // per raw entry
   std::vector<uint16_t> sequences_;    // per raw entry
+  std::vector<uint8_t> kinds_;         // per raw entry: detail::kKindDir, kKindDeleted
   std::vector<uint32_t> byRecord_;     // record number -> raw index
   std::vector<uint8_t> scratch_;
   std::u16string_view KeepName(const uint8_t* bytes, size_t chars);
@@ -301,6 +303,8 @@ class Scanner {
   // Per record: the runs and resident bytes of its data pieces, and the record's details.
   std::vector<Run> runPool_;
   std::vector<uint8_t> bytePool_;
+  std::vector<char16_t> namePool_;
+  std::u16string_view PieceName(const DataPiece& d) const { return {namePool_.data() + d.nameAt, d.nameLength}; }
   RecordInfo info_;
 };
 
@@ -324,7 +328,7 @@ void Scanner::Collect(const uint8_t* rec, size_t size, const RecordHeader& h, Re
         }
         break;
       case kAttrFileName: {
-        FileName fn;
+        FileNameFields fn;
         if (!a.nonResident && ParseFileNameFields(a.value, a.valueLength, fn)) {
           if (fn.nameSpace == 2) {
             info.dosBytes = fn.nameBytes;
@@ -360,7 +364,9 @@ void Scanner::Collect(const uint8_t* rec, size_t size, const RecordHeader& h, Re
       case kAttrData:
         if (wantData) {
           DataPiece d;
-          d.name = a.name;
+          d.nameAt = namePool_.size();
+          d.nameLength = a.nameLength;
+          for (size_t i = 0; i < a.nameLength; ++i) namePool_.push_back((char16_t)Le16(a.nameBytes + 2 * i));
           d.nonResident = a.nonResident;
           d.flags = a.flags;
           if (a.nonResident) {
@@ -421,7 +427,7 @@ void Scanner::CollectExtensions(uint64_t number, RecordInfo& info, bool wantData
 
 std::u16string_view Scanner::KeepName(const uint8_t* bytes, size_t chars) {
   if (!chars) return {};
-  char16_t* out = vol_.arena.Allocate<char16_t>(chars);
+  char16_t* out = vol_.arena.Characters(chars);
   for (size_t i = 0; i < chars; ++i) out[i] = (char16_t)Le16(bytes + 2 * i);
   return {out, chars};
 }
@@ -449,14 +455,14 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
   for (DataPiece& d : info.data) {
     size_t at = order.size();
     order.push_back(&d);
-    while (at > 0 && d.name < order[at - 1]->name) {
+    while (at > 0 && PieceName(d) < PieceName(*order[at - 1])) {
       order[at] = order[at - 1];
       --at;
     }
     order[at] = &d;
   }
   size_t groupCount = 0;
-  for (size_t i = 0; i < order.size(); ++i) groupCount += i == 0 || order[i]->name != order[i - 1]->name;
+  for (size_t i = 0; i < order.size(); ++i) groupCount += i == 0 || PieceName(*order[i]) != PieceName(*order[i - 1]);
   Stream* const made = vol_.arena.Allocate<Stream>(groupCount);
   size_t madeCount = 0;
   const uint64_t cs = boot_.clusterSize;
@@ -464,13 +470,13 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
   bool anyLost = false;
   for (size_t groupStart = 0, groupEnd = 0; groupStart < order.size(); groupStart = groupEnd) {
     groupEnd = groupStart + 1;
-    while (groupEnd < order.size() && order[groupEnd]->name == order[groupStart]->name) ++groupEnd;
+    while (groupEnd < order.size() && PieceName(*order[groupEnd]) == PieceName(*order[groupStart])) ++groupEnd;
     const auto pieces = std::span<DataPiece*>(order.data() + groupStart, groupEnd - groupStart);
     std::sort(pieces.begin(), pieces.end(), [](const DataPiece* a, const DataPiece* b) { return a->startVcn < b->startVcn; });
     Stream s;
     DataPiece* first = pieces.front();
     if (!first->nonResident) {
-      s.name = vol_.arena.Keep(first->name);
+      s.name = vol_.arena.Keep(PieceName(*first));
       s.resident = true;
       s.size = s.initialized = first->residentSize;
       s.data = vol_.arena.Copy<uint8_t>(std::span<const uint8_t>(bytePool_.data() + first->residentAt, first->residentSize));
@@ -481,7 +487,7 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
       anyLost = true;
       continue;
     }
-    s.name = vol_.arena.Keep(first->name);
+    s.name = vol_.arena.Keep(PieceName(*first));
     std::vector<Extent>& extents = extents_;
     extents.clear();
     s.size = first->realSize;
@@ -606,6 +612,7 @@ void Scanner::AddRecord(uint64_t number, uint8_t* rec) {
   info.Reset();
   runPool_.clear();
   bytePool_.clear();
+  namePool_.clear();
   Collect(rec, size, h, info, !inUse);
   if (!inUse && info.haveList) CollectExtensions(number, info, true);
   if (!info.haveName) return;
@@ -634,8 +641,10 @@ void Scanner::AddRecord(uint64_t number, uint8_t* rec) {
     raw_.push_back(e);
     parentRefs_.push_back(info.name.parent);
     sequences_.push_back(h.sequence);
+    kinds_.push_back(0);
   }
   if (index == 0) sequences_[0] = h.sequence;
+  kinds_[index] = (isDir ? detail::kKindDir : 0) | (inUse ? 0 : detail::kKindDeleted);
   byRecord_[(size_t)number] = index;
 }
 
@@ -663,6 +672,7 @@ ScanStatus Scanner::Execute() {
   raw_[0].attributes = 0x10;
   parentRefs_.assign(1, 0);
   sequences_.assign(1, 0);
+  kinds_.assign(1, detail::kKindDir);
   byRecord_.assign((size_t)recordCount_, kNoParent);
 
   // Small enough to stay in the processor's cache between the copy and the walk over it.
@@ -701,24 +711,24 @@ ScanStatus Scanner::Execute() {
 
   // Parents: the folder record named by the reference, if it is still the same folder. A
   // folder deleted later has its sequence number raised by one.
+  std::vector<uint32_t> parents(raw_.size(), kNoParent);
   for (size_t i = 1; i < raw_.size(); ++i) {
     uint64_t ref = parentRefs_[i];
     uint64_t rec = ref & kRefRecordMask;
     uint16_t seq = (uint16_t)(ref >> 48);
-    raw_[i].parent = kNoParent;
     if (rec >= byRecord_.size() || byRecord_[(size_t)rec] == kNoParent) continue;
     uint32_t p = byRecord_[(size_t)rec];
     if (p == i) continue;
     uint16_t have = sequences_[p];
     uint16_t next = (uint16_t)(seq + 1) == 0 ? 1 : (uint16_t)(seq + 1);
-    if (seq == 0 || have == seq || (raw_[p].deleted && have == next)) raw_[i].parent = p;
+    if (seq == 0 || have == seq || ((kinds_[p] & detail::kKindDeleted) && have == next)) parents[i] = p;
   }
   parentRefs_.clear();
   parentRefs_.shrink_to_fit();
   sequences_.clear();
   byRecord_.clear();
   byRecord_.shrink_to_fit();
-  detail::FinishTree(raw_, vol_);
+  detail::FinishTree(raw_, parents, kinds_, vol_);
   if (opt_.progress && status == ScanStatus::Ok) opt_.progress(1000);
   return status;
 }
