@@ -666,7 +666,11 @@ ScanStatus Scanner::Execute() {
   // Room up front for the kept records (folders and records not in use; on most volumes well
   // under a quarter of the table): a growing array would copy its entries at each step and
   // touch about twice their memory. Pages reserved but never filled cost no memory.
-  raw_.reserve((size_t)std::min<uint64_t>(recordCount_ / 4 + 1, 1u << 18));
+  const size_t expected = (size_t)std::min<uint64_t>(recordCount_ / 4 + 1, 1u << 18);
+  raw_.reserve(expected);
+  parentRefs_.reserve(expected);
+  sequences_.reserve(expected);
+  kinds_.reserve(expected);
   raw_.assign(1, Entry{});
   raw_[0].isDir = true;
   raw_[0].attributes = 0x10;
@@ -693,8 +697,11 @@ ScanStatus Scanner::Execute() {
           ++vol_.corruptRecords;
       }
     } else {
+      // The headers are read some records ahead: the loop itself does little else.
+      constexpr uint64_t kAhead = 8;
       for (uint64_t i = 0; i < n; ++i) {
         uint8_t* rec = chunk.data() + i * boot_.recordSize;
+        if (i + kAhead < n) __builtin_prefetch(rec + kAhead * boot_.recordSize);
         if (WorthAdding(rec)) AddRecord(first + i, rec);
       }
     }
