@@ -282,6 +282,7 @@ class Scanner {
   bool LoadBitmap();
   bool LoadMft();
   void AddRecord(uint64_t number, uint8_t* rec);
+  void ProcessRecords(uint64_t first, uint64_t n, std::vector<uint8_t>& chunk);
 
   ISource& src_;
   Volume& vol_;
@@ -295,7 +296,8 @@ class Scanner {
   std::vector<uint64_t> parentRefs_;   // per raw entry
   std::vector<uint16_t> sequences_;    // per raw entry
   std::vector<uint8_t> kinds_;         // per raw entry: detail::kKindDir, kKindDeleted
-  std::vector<uint32_t> byRecord_;     // record number -> raw index
+  std::vector<uint64_t> ids_;          // per raw entry from 1 on: its record number, increasing
+  bool rootAdded_ = false;             // raw entry 0 is the root folder's record
   std::vector<uint8_t> scratch_;
   std::u16string_view KeepName(const uint8_t* bytes, size_t chars);
   std::vector<DataPiece*> pieceOrder_;  // BuildStreams' scratch
@@ -645,7 +647,31 @@ void Scanner::AddRecord(uint64_t number, uint8_t* rec) {
   }
   if (index == 0) sequences_[0] = h.sequence;
   kinds_[index] = (isDir ? detail::kKindDir : 0) | (inUse ? 0 : detail::kKindDeleted);
-  byRecord_[(size_t)number] = index;
+  if (index == 0) rootAdded_ = true;
+  else ids_.push_back(number);
+}
+
+// Records [first, first + n) of the table, read in one piece where the disk allows.
+void Scanner::ProcessRecords(uint64_t first, uint64_t n, std::vector<uint8_t>& chunk) {
+  chunk.resize((size_t)(n * boot_.recordSize));
+  if (!ReadStream(src_, mft_, first * boot_.recordSize, chunk.data(), chunk.size())) {
+    // An unreadable stretch of the table: try record by record, skipping what fails.
+    for (uint64_t i = 0; i < n; ++i) {
+      if (ReadStream(src_, mft_, (first + i) * boot_.recordSize, chunk.data(), boot_.recordSize)) {
+        if (WorthAdding(chunk.data())) AddRecord(first + i, chunk.data());
+      } else {
+        ++vol_.corruptRecords;
+      }
+    }
+    return;
+  }
+  // The headers are read some records ahead: the loop itself does little else.
+  constexpr uint64_t kAhead = 8;
+  for (uint64_t i = 0; i < n; ++i) {
+    uint8_t* rec = chunk.data() + i * boot_.recordSize;
+    if (i + kAhead < n) __builtin_prefetch(rec + kAhead * boot_.recordSize);
+    if (WorthAdding(rec)) AddRecord(first + i, rec);
+  }
 }
 
 ScanStatus Scanner::Execute() {
@@ -671,42 +697,41 @@ ScanStatus Scanner::Execute() {
   parentRefs_.reserve(expected);
   sequences_.reserve(expected);
   kinds_.reserve(expected);
+  ids_.reserve(expected);
   raw_.assign(1, Entry{});
   raw_[0].isDir = true;
   raw_[0].attributes = 0x10;
   parentRefs_.assign(1, 0);
   sequences_.assign(1, 0);
   kinds_.assign(1, detail::kKindDir);
-  byRecord_.assign((size_t)recordCount_, kNoParent);
+  ids_.assign(1, 0);
+  rootAdded_ = false;
 
   // Small enough to stay in the processor's cache between the copy and the walk over it.
   const uint64_t chunkRecords = std::max<uint64_t>(1, (1u << 20) / boot_.recordSize);
   std::vector<uint8_t> chunk;
   ScanStatus status = ScanStatus::Ok;
   int lastPermille = -1;
-  for (uint64_t first = 0; first < recordCount_; first += chunkRecords) {
-    uint64_t n = std::min(chunkRecords, recordCount_ - first);
-    chunk.resize((size_t)(n * boot_.recordSize));
-    if (!ReadStream(src_, mft_, first * boot_.recordSize, chunk.data(), chunk.size())) {
-      // An unreadable stretch of the table: try record by record, skipping what fails.
-      for (uint64_t i = 0; i < n; ++i) {
-        if (ReadStream(src_, mft_, (first + i) * boot_.recordSize, chunk.data(), boot_.recordSize)) {
-          if (WorthAdding(chunk.data())) AddRecord(first + i, chunk.data());
-        }
-        else
-          ++vol_.corruptRecords;
-      }
+  // Stretches of the table with no clusters behind them (sparse, or pieces that are gone) read
+  // as zeros and hold no records: they are passed over whole, however long the table claims
+  // to be.
+  size_t extent = 0;
+  uint64_t extentStart = 0;
+  for (uint64_t first = 0, n = 0; first < recordCount_; first += n) {
+    const uint64_t at = first * boot_.recordSize;
+    while (extent < mft_.extents.size() && mft_.extents[extent].length <= at - extentStart)
+      extentStart += mft_.extents[extent++].length;
+    const uint64_t dataFrom =
+        extent < mft_.extents.size() && mft_.extents[extent].sparse ? (extentStart + mft_.extents[extent].length) / boot_.recordSize : 0;
+    if (dataFrom > first) {
+      n = std::min(dataFrom, recordCount_) - first;
     } else {
-      // The headers are read some records ahead: the loop itself does little else.
-      constexpr uint64_t kAhead = 8;
-      for (uint64_t i = 0; i < n; ++i) {
-        uint8_t* rec = chunk.data() + i * boot_.recordSize;
-        if (i + kAhead < n) __builtin_prefetch(rec + kAhead * boot_.recordSize);
-        if (WorthAdding(rec)) AddRecord(first + i, rec);
-      }
+      n = std::min(chunkRecords, recordCount_ - first);
+      ProcessRecords(first, n, chunk);
     }
     vol_.recordsScanned = first + n;
-    int permille = (int)((first + n) * 950 / recordCount_);
+    const uint64_t done = first + n;  // a hostile table may claim more records than 950 times fit
+    int permille = (int)(recordCount_ <= UINT64_MAX / 950 ? done * 950 / recordCount_ : done / (recordCount_ / 950));
     if (opt_.progress && permille != lastPermille) {
       lastPermille = permille;
       if (!opt_.progress(permille)) {
@@ -716,6 +741,25 @@ ScanStatus Scanner::Execute() {
     }
   }
 
+  // Record number to entry: the kept records' numbers (increasing from entry 1 on) with a
+  // coarse index into them, so memory follows the kept records, not the size the table claims.
+  unsigned shift = 6;
+  while ((recordCount_ >> shift) > (1u << 20)) ++shift;
+  const uint64_t buckets = (recordCount_ >> shift) + 1;
+  std::vector<uint32_t> bucketStart((size_t)buckets + 1);
+  for (uint64_t b = 0, i = 1; b <= buckets; ++b) {
+    while (i < ids_.size() && (ids_[i] >> shift) < b) ++i;
+    bucketStart[(size_t)b] = (uint32_t)i;
+  }
+  auto entryOf = [&](uint64_t record) -> uint32_t {
+    if (record == kRootRecord && rootAdded_) return 0;
+    const uint64_t b = record >> shift;
+    if (b >= buckets) return kNoParent;
+    const auto from = ids_.begin() + bucketStart[(size_t)b], to = ids_.begin() + bucketStart[(size_t)b + 1];
+    const auto it = std::lower_bound(from, to, record);
+    return it != to && *it == record ? (uint32_t)(it - ids_.begin()) : kNoParent;
+  };
+
   // Parents: the folder record named by the reference, if it is still the same folder. A
   // folder deleted later has its sequence number raised by one.
   std::vector<uint32_t> parents(raw_.size(), kNoParent);
@@ -723,9 +767,8 @@ ScanStatus Scanner::Execute() {
     uint64_t ref = parentRefs_[i];
     uint64_t rec = ref & kRefRecordMask;
     uint16_t seq = (uint16_t)(ref >> 48);
-    if (rec >= byRecord_.size() || byRecord_[(size_t)rec] == kNoParent) continue;
-    uint32_t p = byRecord_[(size_t)rec];
-    if (p == i) continue;
+    uint32_t p = entryOf(rec);
+    if (p == kNoParent || p == i) continue;
     uint16_t have = sequences_[p];
     uint16_t next = (uint16_t)(seq + 1) == 0 ? 1 : (uint16_t)(seq + 1);
     if (seq == 0 || have == seq || ((kinds_[p] & detail::kKindDeleted) && have == next)) parents[i] = p;
@@ -733,8 +776,8 @@ ScanStatus Scanner::Execute() {
   parentRefs_.clear();
   parentRefs_.shrink_to_fit();
   sequences_.clear();
-  byRecord_.clear();
-  byRecord_.shrink_to_fit();
+  ids_.clear();
+  ids_.shrink_to_fit();
   detail::FinishTree(raw_, parents, kinds_, vol_);
   if (opt_.progress && status == ScanStatus::Ok) opt_.progress(1000);
   return status;
