@@ -2,7 +2,7 @@
 // (default 1,000,000): the scan against a bare sequential read of the same MFT bytes, and
 // against `fls -rd` of The Sleuth Kit on the same image, with the peak memory of each.
 //
-//   bench_undelete_native [RECORDS] [IMAGE] [FLS_LIMIT_SECONDS]
+//   bench_undelete_native [RECORDS] [IMAGE] [FLS_LIMIT_SECONDS] [ROUNDS]
 //
 // fls gets at most FLS_LIMIT_SECONDS (default 600); when it does not finish in that time the
 // ratio is given as a bound.
@@ -10,7 +10,7 @@
 //
 // The bare read is the floor any scanner pays: the same MFT bytes through the same source
 // (FileSource: pread) in the scan's own block size (1 MB, also the fastest here). Bare read and
-// scan each run twice, alternately, and the better run of each counts. Besides wall time, the
+// scan each run ROUNDS times (default 3), alternately, and the best run of each counts. Besides wall time, the
 // processor time (user + system) of each is printed: on a machine shared with other work the
 // wall times mostly measure the wait for a processor.
 #include <fcntl.h>
@@ -102,14 +102,20 @@ int main(int argc, char** argv) {
   };
   (void)listed;
   bare();  // the first read warms the page cache for both contenders
-  Measure b1 = InChild(bare);
-  Measure s1 = InChild(scan);
-  Measure b2 = InChild(bare);
-  Measure s2 = InChild(scan);
-  Measure bestBare = b1.seconds < b2.seconds ? b1 : b2;
-  Measure s = s1.status != 0 || (s2.status == 0 && s2.seconds < s1.seconds) ? s2 : s1;
-  const double bareCpu = std::min(b1.cpuSeconds, b2.cpuSeconds), scanCpu = std::min(s1.cpuSeconds, s2.cpuSeconds);
-  s.peakKb = std::max(s1.peakKb, s2.peakKb);
+  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+  Measure bestBare, s;
+  double bareCpu = 1e30, scanCpu = 1e30;
+  long scanPeak = 0;
+  for (int r = 0; r < rounds; ++r) {
+    Measure b = InChild(bare);
+    Measure c = InChild(scan);
+    if (r == 0 || b.seconds < bestBare.seconds) bestBare = b;
+    if (r == 0 || (c.status == 0 && (s.status != 0 || c.seconds < s.seconds))) s = c;
+    bareCpu = std::min(bareCpu, b.cpuSeconds);
+    scanCpu = std::min(scanCpu, c.cpuSeconds);
+    scanPeak = std::max(scanPeak, c.peakKb);
+  }
+  s.peakKb = scanPeak;
   std::printf("records %llu, MFT %.0f MB, deleted files %llu\n", (unsigned long long)records, mftBytes / 1048576.0,
               (unsigned long long)layout.deletedFiles);
   std::printf("bare sequential read of the MFT: %.3f s (%.0f MB/s), processor %.3f s\n", bestBare.seconds,

@@ -267,31 +267,30 @@ bool Scanner::ReadFolder(uint32_t index, uint32_t first, bool deleted, std::vect
 }
 
 void Scanner::Rate(const DirEntry& d, Entry& e) {
-  Stream s;
+  Stream& s = *vol_.arena.Allocate<Stream>(1);
+  e.streams = std::span<const Stream>(&s, 1);
   s.size = s.initialized = d.size;
   const uint64_t cs = boot_.clusterSize;
   uint64_t clusters = (d.size + cs - 1) / cs;
   e.condition = kConditionGood;
   if (clusters == 0) {
-    e.streams.push_back(std::move(s));
     return;
   }
   if (!ValidCluster(d.firstCluster) || clusters > (uint64_t)boot_.clusterCount + 2 - d.firstCluster) {
     e.lost = true;
     e.condition = kConditionPoor;
-    e.streams.push_back(std::move(s));
     return;
   }
   uint64_t used = 0;
   for (uint64_t i = 0; i < clusters; ++i) used += !Free((uint32_t)(d.firstCluster + i));
-  s.extents.push_back({ClusterOffset(d.firstCluster), clusters * cs, false});
+  const Extent extent{ClusterOffset(d.firstCluster), clusters * cs, false};
+  s.extents = vol_.arena.Copy<Extent>(std::span<const Extent>(&extent, 1));
   if (used == clusters) {
     e.lost = true;
     e.condition = kConditionPoor;
   } else if (used) {
     e.condition = used * 2 < clusters ? kConditionFair : kConditionPoor;
   }
-  e.streams.push_back(std::move(s));
 }
 
 ScanStatus Scanner::Execute() {
@@ -343,8 +342,8 @@ ScanStatus Scanner::Execute() {
       Entry e;
       e.id = (f.index == 0 && boot_.type != FsType::Fat32 ? boot_.rootOffset : ClusterOffset(f.cluster)) + d.position;
       e.parent = f.index;
-      e.name = d.name;
-      if (d.shortName != d.name) e.shortName = d.shortName;
+      e.name = vol_.arena.Keep(d.name);
+      if (d.shortName != d.name) e.shortName = vol_.arena.Keep(d.shortName);
       e.isDir = isDir;
       e.deleted = d.deleted;
       e.attributes = d.attributes;
@@ -353,7 +352,7 @@ ScanStatus Scanner::Execute() {
       e.accessed = d.accessed;
       if (!isDir) Rate(d, e);
       uint32_t index = (uint32_t)raw.size();
-      raw.push_back(std::move(e));
+      raw.push_back(e);
       if (isDir && ValidCluster(d.firstCluster) && seenFolders.insert(d.firstCluster).second)
         queue.push_back({index, d.firstCluster, d.deleted});
       else if (isDir && d.deleted && !ValidCluster(d.firstCluster))

@@ -93,7 +93,8 @@ bool ParseAttribute(const uint8_t* p, size_t room, Attribute& a, uint32_t& lengt
   a.id = Le16(p + 14);
   if (nameLength) {
     if (nameOffset > length || (size_t)nameLength * 2 > length - nameOffset) return false;
-    a.name = ReadName(p + nameOffset, nameLength);
+    a.nameBytes = p + nameOffset;
+    a.nameLength = nameLength;
   }
   if (!a.nonResident) {
     if (length < 24) return false;
@@ -154,19 +155,26 @@ bool DecodeRunlist(const uint8_t* p, size_t size, uint64_t startVcn, std::vector
   return false;  // no terminating zero inside the attribute
 }
 
-bool ParseFileName(const uint8_t* v, size_t size, FileName& fn) {
+bool ParseFileNameFields(const uint8_t* v, size_t size, FileNameFields& fn) {
   if (size < 66) return false;
   uint8_t chars = v[64];
   if ((size_t)chars * 2 > size - 66) return false;
+  fn.parent = Le64(v);
+  fn.created = Le64(v + 8);
+  fn.modified = Le64(v + 16);
+  fn.accessed = Le64(v + 32);
+  fn.realSize = Le64(v + 48);
+  fn.flags = Le32(v + 56);
+  fn.nameSpace = v[65];
+  fn.nameBytes = v + 66;
+  fn.nameChars = chars;
+  return true;
+}
+
+bool ParseFileName(const uint8_t* v, size_t size, FileName& fn) {
   FileName f;
-  f.parent = Le64(v);
-  f.created = Le64(v + 8);
-  f.modified = Le64(v + 16);
-  f.accessed = Le64(v + 32);
-  f.realSize = Le64(v + 48);
-  f.flags = Le32(v + 56);
-  f.nameSpace = v[65];
-  f.name = ReadName(v + 66, chars);
+  if (!ParseFileNameFields(v, size, f)) return false;
+  f.name = ReadName(f.nameBytes, f.nameChars);
   fn = std::move(f);
   return true;
 }
@@ -205,7 +213,7 @@ constexpr size_t kMaxExtensionRecords = 256;
 // A $DATA attribute of the record being looked at. Its runs and resident bytes live in the
 // scanner's pools (cleared per record), so a piece costs no allocation of its own.
 struct DataPiece {
-  std::u16string name;
+  size_t nameAt = 0, nameLength = 0;        // in Scanner::namePool_
   bool nonResident = false;
   uint16_t flags = 0;
   uint64_t startVcn = 0, realSize = 0, initializedSize = 0;
@@ -215,11 +223,15 @@ struct DataPiece {
   bool runsDamaged = false;
 };
 
+// Names stay where the record holds them (FileName::nameBytes) until the entry is made; one
+// taken from an extension record is copied first, as that record's buffer is reused.
 struct RecordInfo {
   RecordHeader header;
   bool haveName = false;
-  FileName name;
-  std::u16string dosName;
+  FileNameFields name;
+  const uint8_t* dosBytes = nullptr;
+  uint8_t dosChars = 0;
+  std::vector<uint8_t> nameCopy, dosCopy;
   bool haveStandardInfo = false;
   uint32_t attributes = 0;
   uint64_t created = 0, modified = 0, accessed = 0;
@@ -232,8 +244,9 @@ struct RecordInfo {
   void Reset() {
     header = RecordHeader{};
     haveName = false;
-    name = FileName{};
-    dosName.clear();
+    name = FileNameFields{};
+    dosBytes = nullptr;
+    dosChars = 0;
     haveStandardInfo = false;
     attributes = 0;
     created = modified = accessed = 0;
@@ -269,6 +282,7 @@ class Scanner {
   bool LoadBitmap();
   bool LoadMft();
   void AddRecord(uint64_t number, uint8_t* rec);
+  void ProcessRecords(uint64_t first, uint64_t n, std::vector<uint8_t>& chunk);
 
   ISource& src_;
   Volume& vol_;
@@ -281,12 +295,18 @@ class Scanner {
   std::vector<Entry> raw_;
   std::vector<uint64_t> parentRefs_;   // per raw entry
   std::vector<uint16_t> sequences_;    // per raw entry
-  std::vector<uint32_t> byRecord_;     // record number -> raw index
+  std::vector<uint8_t> kinds_;         // per raw entry: detail::kKindDir, kKindDeleted
+  std::vector<uint64_t> ids_;          // per raw entry from 1 on: its record number, increasing
+  bool rootAdded_ = false;             // raw entry 0 is the root folder's record
   std::vector<uint8_t> scratch_;
+  std::u16string_view KeepName(const uint8_t* bytes, size_t chars);
   std::vector<DataPiece*> pieceOrder_;  // BuildStreams' scratch
+  std::vector<Extent> extents_;         // BuildStreams' scratch
   // Per record: the runs and resident bytes of its data pieces, and the record's details.
   std::vector<Run> runPool_;
   std::vector<uint8_t> bytePool_;
+  std::vector<char16_t> namePool_;
+  std::u16string_view PieceName(const DataPiece& d) const { return {namePool_.data() + d.nameAt, d.nameLength}; }
   RecordInfo info_;
 };
 
@@ -310,11 +330,14 @@ void Scanner::Collect(const uint8_t* rec, size_t size, const RecordHeader& h, Re
         }
         break;
       case kAttrFileName: {
-        FileName fn;
-        if (!a.nonResident && ParseFileName(a.value, a.valueLength, fn)) {
-          if (fn.nameSpace == 2) info.dosName = fn.name;
+        FileNameFields fn;
+        if (!a.nonResident && ParseFileNameFields(a.value, a.valueLength, fn)) {
+          if (fn.nameSpace == 2) {
+            info.dosBytes = fn.nameBytes;
+            info.dosChars = fn.nameChars;
+          }
           if (!info.haveName || NameRank(fn.nameSpace) > NameRank(info.name.nameSpace)) {
-            info.name = std::move(fn);
+            info.name = fn;
             info.haveName = true;
           }
         }
@@ -330,10 +353,12 @@ void Scanner::Collect(const uint8_t* rec, size_t size, const RecordHeader& h, Re
           DecodeRunlist(a.runs, a.runsLength, 0, runs);
           Stream s;
           s.size = s.initialized = a.realSize;
+          std::vector<Extent> extents;
           for (const Run& r : runs) {
             if (r.sparse || r.lcn > boot_.clusterCount || r.count > boot_.clusterCount - r.lcn) break;
-            s.extents.push_back({r.lcn * boot_.clusterSize, r.count * boot_.clusterSize, false});
+            extents.push_back({r.lcn * boot_.clusterSize, r.count * boot_.clusterSize, false});
           }
+          s.extents = extents;
           std::vector<uint8_t> bytes((size_t)a.realSize);
           if (ReadStream(src_, s, 0, bytes.data(), bytes.size())) ParseAttributeList(bytes.data(), bytes.size(), info.list);
         }
@@ -341,7 +366,9 @@ void Scanner::Collect(const uint8_t* rec, size_t size, const RecordHeader& h, Re
       case kAttrData:
         if (wantData) {
           DataPiece d;
-          d.name = a.name;
+          d.nameAt = namePool_.size();
+          d.nameLength = a.nameLength;
+          for (size_t i = 0; i < a.nameLength; ++i) namePool_.push_back((char16_t)Le16(a.nameBytes + 2 * i));
           d.nonResident = a.nonResident;
           d.flags = a.flags;
           if (a.nonResident) {
@@ -386,12 +413,25 @@ void Scanner::CollectExtensions(uint64_t number, RecordInfo& info, bool wantData
     ext.haveList = true;  // an extension record carries no list of its own
     Collect(buf.data(), buf.size(), h, ext, wantData);
     if (ext.haveName && (!info.haveName || NameRank(ext.name.nameSpace) > NameRank(info.name.nameSpace))) {
-      info.name = std::move(ext.name);
+      info.name = ext.name;
+      info.nameCopy.assign(ext.name.nameBytes, ext.name.nameBytes + 2 * (size_t)ext.name.nameChars);
+      info.name.nameBytes = info.nameCopy.data();
       info.haveName = true;
     }
-    if (info.dosName.empty()) info.dosName = ext.dosName;
+    if (info.dosChars == 0 && ext.dosChars != 0) {
+      info.dosCopy.assign(ext.dosBytes, ext.dosBytes + 2 * (size_t)ext.dosChars);
+      info.dosBytes = info.dosCopy.data();
+      info.dosChars = ext.dosChars;
+    }
     for (DataPiece& d : ext.data) info.data.push_back(std::move(d));
   }
+}
+
+std::u16string_view Scanner::KeepName(const uint8_t* bytes, size_t chars) {
+  if (!chars) return {};
+  char16_t* out = vol_.arena.Characters(chars);
+  for (size_t i = 0; i < chars; ++i) out[i] = (char16_t)Le16(bytes + 2 * i);
+  return {out, chars};
 }
 
 uint64_t Scanner::CountAllocated(uint64_t lcn, uint64_t count) const {
@@ -417,38 +457,41 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
   for (DataPiece& d : info.data) {
     size_t at = order.size();
     order.push_back(&d);
-    while (at > 0 && d.name < order[at - 1]->name) {
+    while (at > 0 && PieceName(d) < PieceName(*order[at - 1])) {
       order[at] = order[at - 1];
       --at;
     }
     order[at] = &d;
   }
   size_t groupCount = 0;
-  for (size_t i = 0; i < order.size(); ++i) groupCount += i == 0 || order[i]->name != order[i - 1]->name;
-  e.streams.reserve(e.streams.size() + groupCount);
+  for (size_t i = 0; i < order.size(); ++i) groupCount += i == 0 || PieceName(*order[i]) != PieceName(*order[i - 1]);
+  Stream* const made = vol_.arena.Allocate<Stream>(groupCount);
+  size_t madeCount = 0;
   const uint64_t cs = boot_.clusterSize;
   uint64_t needed = 0, bad = 0;
   bool anyLost = false;
   for (size_t groupStart = 0, groupEnd = 0; groupStart < order.size(); groupStart = groupEnd) {
     groupEnd = groupStart + 1;
-    while (groupEnd < order.size() && order[groupEnd]->name == order[groupStart]->name) ++groupEnd;
+    while (groupEnd < order.size() && PieceName(*order[groupEnd]) == PieceName(*order[groupStart])) ++groupEnd;
     const auto pieces = std::span<DataPiece*>(order.data() + groupStart, groupEnd - groupStart);
     std::sort(pieces.begin(), pieces.end(), [](const DataPiece* a, const DataPiece* b) { return a->startVcn < b->startVcn; });
     Stream s;
-    s.name = pieces.front()->name;
     DataPiece* first = pieces.front();
     if (!first->nonResident) {
+      s.name = vol_.arena.Keep(PieceName(*first));
       s.resident = true;
       s.size = s.initialized = first->residentSize;
-      s.data.assign(bytePool_.begin() + (ptrdiff_t)first->residentAt,
-                    bytePool_.begin() + (ptrdiff_t)(first->residentAt + first->residentSize));
-      e.streams.push_back(std::move(s));
+      s.data = vol_.arena.Copy<uint8_t>(std::span<const uint8_t>(bytePool_.data() + first->residentAt, first->residentSize));
+      made[madeCount++] = s;
       continue;
     }
     if (first->startVcn != 0) {  // the piece with the sizes is gone
       anyLost = true;
       continue;
     }
+    s.name = vol_.arena.Keep(PieceName(*first));
+    std::vector<Extent>& extents = extents_;
+    extents.clear();
     s.size = first->realSize;
     s.initialized = std::min(first->initializedSize, first->realSize);
     s.compressed = (first->flags & kAttrFlagCompressed) != 0 && first->compressionUnit > 0 && first->compressionUnit <= 8;
@@ -465,19 +508,19 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
         if (r.vcn < vcn) continue;  // overlapping pieces: the first one wins
         if (r.vcn > vcn) {          // a hole between pieces: nothing known about it
           uint64_t gap = std::min(r.vcn, clusters) - vcn;
-          s.extents.push_back({0, gap * cs, true});
+          extents.push_back({0, gap * cs, true});
           missing += gap;
           vcn += gap;
           if (vcn >= clusters) break;
         }
         uint64_t count = std::min(r.count, clusters - vcn);
         if (r.sparse) {
-          s.extents.push_back({0, count * cs, true});
+          extents.push_back({0, count * cs, true});
         } else if (r.lcn >= boot_.clusterCount || count > boot_.clusterCount - r.lcn) {
-          s.extents.push_back({0, count * cs, true});
+          extents.push_back({0, count * cs, true});
           missing += count;
         } else {
-          s.extents.push_back({r.lcn * cs, count * cs, false});
+          extents.push_back({r.lcn * cs, count * cs, false});
           stored += count;
           if (haveBitmap_) reused += CountAllocated(r.lcn, count);
         }
@@ -485,15 +528,17 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
       }
     }
     if (vcn < clusters) {
-      s.extents.push_back({0, (clusters - vcn) * cs, true});
+      extents.push_back({0, (clusters - vcn) * cs, true});
       // Sparse tails are normal for compressed units; elsewhere the data is unknown.
       if (!s.compressed) missing += clusters - vcn;
     }
     if (s.compressed) clusters = stored + missing;
     needed += clusters;
     bad += missing + reused;
-    e.streams.push_back(std::move(s));
+    s.extents = vol_.arena.Copy<Extent>(extents);
+    made[madeCount++] = s;
   }
+  e.streams = std::span<const Stream>(made, madeCount);
   // Every file has an unnamed stream, if only an empty one; without it the data is gone.
   // The groups went in name order, so the unnamed stream, if any, is already the first.
   bool haveMain = !e.streams.empty() && e.streams.front().name.empty();
@@ -521,7 +566,7 @@ bool Scanner::LoadMft() {
   auto build = [&](RecordInfo& ri) {
     Entry e;
     BuildStreams(ri, e);
-    for (Stream& s : e.streams)
+    for (const Stream& s : e.streams)
       if (s.name.empty() && !s.resident) return s;
     return Stream{};
   };
@@ -546,7 +591,7 @@ bool Scanner::LoadBitmap() {
   Entry e;
   BuildStreams(info, e);
   uint64_t bytes = (boot_.clusterCount + 7) / 8;
-  for (Stream& s : e.streams) {
+  for (const Stream& s : e.streams) {
     if (!s.name.empty() || s.size < bytes) continue;
     bitmap_.resize((size_t)bytes);
     return ReadStream(src_, s, 0, bitmap_.data(), bitmap_.size());
@@ -569,6 +614,7 @@ void Scanner::AddRecord(uint64_t number, uint8_t* rec) {
   info.Reset();
   runPool_.clear();
   bytePool_.clear();
+  namePool_.clear();
   Collect(rec, size, h, info, !inUse);
   if (!inUse && info.haveList) CollectExtensions(number, info, true);
   if (!info.haveName) return;
@@ -576,8 +622,10 @@ void Scanner::AddRecord(uint64_t number, uint8_t* rec) {
   e.id = number;
   e.isDir = isDir;
   e.deleted = !inUse;
-  e.name = std::move(info.name.name);
-  if (e.name != info.dosName) e.shortName = std::move(info.dosName);
+  e.name = KeepName(info.name.nameBytes, info.name.nameChars);
+  const bool sameDos = info.dosChars == info.name.nameChars &&
+                       (info.dosChars == 0 || std::memcmp(info.dosBytes, info.name.nameBytes, 2 * (size_t)info.dosChars) == 0);
+  if (!sameDos) e.shortName = KeepName(info.dosBytes, info.dosChars);
   e.attributes = (info.haveStandardInfo ? info.attributes : info.name.flags) & 0xFFFF;
   if (isDir) e.attributes |= 0x10;
   e.created = info.haveStandardInfo ? info.created : info.name.created;
@@ -588,16 +636,42 @@ void Scanner::AddRecord(uint64_t number, uint8_t* rec) {
   uint32_t index;
   if (number == kRootRecord && inUse) {
     index = 0;
-    e.name.clear();
-    raw_[0] = std::move(e);
+    e.name = {};
+    raw_[0] = e;
   } else {
     index = (uint32_t)raw_.size();
-    raw_.push_back(std::move(e));
+    raw_.push_back(e);
     parentRefs_.push_back(info.name.parent);
     sequences_.push_back(h.sequence);
+    kinds_.push_back(0);
   }
   if (index == 0) sequences_[0] = h.sequence;
-  byRecord_[(size_t)number] = index;
+  kinds_[index] = (isDir ? detail::kKindDir : 0) | (inUse ? 0 : detail::kKindDeleted);
+  if (index == 0) rootAdded_ = true;
+  else ids_.push_back(number);
+}
+
+// Records [first, first + n) of the table, read in one piece where the disk allows.
+void Scanner::ProcessRecords(uint64_t first, uint64_t n, std::vector<uint8_t>& chunk) {
+  chunk.resize((size_t)(n * boot_.recordSize));
+  if (!ReadStream(src_, mft_, first * boot_.recordSize, chunk.data(), chunk.size())) {
+    // An unreadable stretch of the table: try record by record, skipping what fails.
+    for (uint64_t i = 0; i < n; ++i) {
+      if (ReadStream(src_, mft_, (first + i) * boot_.recordSize, chunk.data(), boot_.recordSize)) {
+        if (WorthAdding(chunk.data())) AddRecord(first + i, chunk.data());
+      } else {
+        ++vol_.corruptRecords;
+      }
+    }
+    return;
+  }
+  // The headers are read some records ahead: the loop itself does little else.
+  constexpr uint64_t kAhead = 8;
+  for (uint64_t i = 0; i < n; ++i) {
+    uint8_t* rec = chunk.data() + i * boot_.recordSize;
+    if (i + kAhead < n) __builtin_prefetch(rec + kAhead * boot_.recordSize);
+    if (WorthAdding(rec)) AddRecord(first + i, rec);
+  }
 }
 
 ScanStatus Scanner::Execute() {
@@ -618,39 +692,46 @@ ScanStatus Scanner::Execute() {
   // Room up front for the kept records (folders and records not in use; on most volumes well
   // under a quarter of the table): a growing array would copy its entries at each step and
   // touch about twice their memory. Pages reserved but never filled cost no memory.
-  raw_.reserve((size_t)std::min<uint64_t>(recordCount_ / 4 + 1, 1u << 18));
+  const size_t expected = (size_t)std::min<uint64_t>(recordCount_ / 4 + 1, 1u << 18);
+  raw_.reserve(expected);
+  parentRefs_.reserve(expected);
+  sequences_.reserve(expected);
+  kinds_.reserve(expected);
+  ids_.reserve(expected);
   raw_.assign(1, Entry{});
   raw_[0].isDir = true;
   raw_[0].attributes = 0x10;
   parentRefs_.assign(1, 0);
   sequences_.assign(1, 0);
-  byRecord_.assign((size_t)recordCount_, kNoParent);
+  kinds_.assign(1, detail::kKindDir);
+  ids_.assign(1, 0);
+  rootAdded_ = false;
 
   // Small enough to stay in the processor's cache between the copy and the walk over it.
   const uint64_t chunkRecords = std::max<uint64_t>(1, (1u << 20) / boot_.recordSize);
   std::vector<uint8_t> chunk;
   ScanStatus status = ScanStatus::Ok;
   int lastPermille = -1;
-  for (uint64_t first = 0; first < recordCount_; first += chunkRecords) {
-    uint64_t n = std::min(chunkRecords, recordCount_ - first);
-    chunk.resize((size_t)(n * boot_.recordSize));
-    if (!ReadStream(src_, mft_, first * boot_.recordSize, chunk.data(), chunk.size())) {
-      // An unreadable stretch of the table: try record by record, skipping what fails.
-      for (uint64_t i = 0; i < n; ++i) {
-        if (ReadStream(src_, mft_, (first + i) * boot_.recordSize, chunk.data(), boot_.recordSize)) {
-          if (WorthAdding(chunk.data())) AddRecord(first + i, chunk.data());
-        }
-        else
-          ++vol_.corruptRecords;
-      }
+  // Stretches of the table with no clusters behind them (sparse, or pieces that are gone) read
+  // as zeros and hold no records: they are passed over whole, however long the table claims
+  // to be.
+  size_t extent = 0;
+  uint64_t extentStart = 0;
+  for (uint64_t first = 0, n = 0; first < recordCount_; first += n) {
+    const uint64_t at = first * boot_.recordSize;
+    while (extent < mft_.extents.size() && mft_.extents[extent].length <= at - extentStart)
+      extentStart += mft_.extents[extent++].length;
+    const uint64_t dataFrom =
+        extent < mft_.extents.size() && mft_.extents[extent].sparse ? (extentStart + mft_.extents[extent].length) / boot_.recordSize : 0;
+    if (dataFrom > first) {
+      n = std::min(dataFrom, recordCount_) - first;
     } else {
-      for (uint64_t i = 0; i < n; ++i) {
-        uint8_t* rec = chunk.data() + i * boot_.recordSize;
-        if (WorthAdding(rec)) AddRecord(first + i, rec);
-      }
+      n = std::min(chunkRecords, recordCount_ - first);
+      ProcessRecords(first, n, chunk);
     }
     vol_.recordsScanned = first + n;
-    int permille = (int)((first + n) * 950 / recordCount_);
+    const uint64_t done = first + n;  // a hostile table may claim more records than 950 times fit
+    int permille = (int)(recordCount_ <= UINT64_MAX / 950 ? done * 950 / recordCount_ : done / (recordCount_ / 950));
     if (opt_.progress && permille != lastPermille) {
       lastPermille = permille;
       if (!opt_.progress(permille)) {
@@ -660,26 +741,44 @@ ScanStatus Scanner::Execute() {
     }
   }
 
+  // Record number to entry: the kept records' numbers (increasing from entry 1 on) with a
+  // coarse index into them, so memory follows the kept records, not the size the table claims.
+  unsigned shift = 6;
+  while ((recordCount_ >> shift) > (1u << 20)) ++shift;
+  const uint64_t buckets = (recordCount_ >> shift) + 1;
+  std::vector<uint32_t> bucketStart((size_t)buckets + 1);
+  for (uint64_t b = 0, i = 1; b <= buckets; ++b) {
+    while (i < ids_.size() && (ids_[i] >> shift) < b) ++i;
+    bucketStart[(size_t)b] = (uint32_t)i;
+  }
+  auto entryOf = [&](uint64_t record) -> uint32_t {
+    if (record == kRootRecord && rootAdded_) return 0;
+    const uint64_t b = record >> shift;
+    if (b >= buckets) return kNoParent;
+    const auto from = ids_.begin() + bucketStart[(size_t)b], to = ids_.begin() + bucketStart[(size_t)b + 1];
+    const auto it = std::lower_bound(from, to, record);
+    return it != to && *it == record ? (uint32_t)(it - ids_.begin()) : kNoParent;
+  };
+
   // Parents: the folder record named by the reference, if it is still the same folder. A
   // folder deleted later has its sequence number raised by one.
+  std::vector<uint32_t> parents(raw_.size(), kNoParent);
   for (size_t i = 1; i < raw_.size(); ++i) {
     uint64_t ref = parentRefs_[i];
     uint64_t rec = ref & kRefRecordMask;
     uint16_t seq = (uint16_t)(ref >> 48);
-    raw_[i].parent = kNoParent;
-    if (rec >= byRecord_.size() || byRecord_[(size_t)rec] == kNoParent) continue;
-    uint32_t p = byRecord_[(size_t)rec];
-    if (p == i) continue;
+    uint32_t p = entryOf(rec);
+    if (p == kNoParent || p == i) continue;
     uint16_t have = sequences_[p];
     uint16_t next = (uint16_t)(seq + 1) == 0 ? 1 : (uint16_t)(seq + 1);
-    if (seq == 0 || have == seq || (raw_[p].deleted && have == next)) raw_[i].parent = p;
+    if (seq == 0 || have == seq || ((kinds_[p] & detail::kKindDeleted) && have == next)) parents[i] = p;
   }
   parentRefs_.clear();
   parentRefs_.shrink_to_fit();
   sequences_.clear();
-  byRecord_.clear();
-  byRecord_.shrink_to_fit();
-  detail::FinishTree(raw_, vol_);
+  ids_.clear();
+  ids_.shrink_to_fit();
+  detail::FinishTree(raw_, parents, kinds_, vol_);
   if (opt_.progress && status == ScanStatus::Ok) opt_.progress(1000);
   return status;
 }

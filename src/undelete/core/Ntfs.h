@@ -53,7 +53,8 @@ struct Attribute {
   uint16_t flags = 0;
   uint16_t id = 0;
   bool nonResident = false;
-  std::u16string name;
+  const uint8_t* nameBytes = nullptr;  // little-endian UTF-16, `nameLength` characters
+  uint8_t nameLength = 0;
   // resident
   const uint8_t* value = nullptr;
   uint32_t valueLength = 0;
@@ -95,12 +96,21 @@ struct Run {
 // Decodes mapping pairs starting at startVcn. False on a malformed pair (runs decoded so far stay).
 bool DecodeRunlist(const uint8_t* p, size_t size, uint64_t startVcn, std::vector<Run>& runs);
 
-struct FileName {
+// A $FILE_NAME value; the name as stored (little-endian UTF-16, `nameChars` characters) is
+// left inside the parsed value.
+struct FileNameFields {
   uint64_t parent = 0;  // file reference
   uint64_t created = 0, modified = 0, accessed = 0;
   uint64_t realSize = 0;
   uint32_t flags = 0;
   uint8_t nameSpace = 0;  // 0 POSIX, 1 Win32, 2 DOS, 3 Win32 and DOS
+  uint8_t nameChars = 0;
+  const uint8_t* nameBytes = nullptr;
+};
+bool ParseFileNameFields(const uint8_t* value, size_t size, FileNameFields& fileName);
+
+// The same with the name decoded.
+struct FileName : FileNameFields {
   std::u16string name;
 };
 bool ParseFileName(const uint8_t* value, size_t size, FileName& fileName);

@@ -8,6 +8,28 @@ namespace undel {
 
 const char16_t kLostFolderName[] = u"{Lost Files}";
 
+// Blocks come from operator new, aligned for every type kept here (see Allocate).
+void* Arena::Raw(size_t bytes, size_t align) {
+  constexpr size_t kBlock = 256 * 1024;
+  size_t at = (used_ + align - 1) & ~(align - 1);
+  if (!blocks_.empty() && at <= room_ && bytes <= room_ - at) {
+    used_ = at + bytes;
+    return blocks_.back().get() + at;
+  }
+  if (bytes > kBlock / 4) {
+    // A large request gets a block of its own, put before the current one so that the small
+    // requests go on filling that.
+    auto big = std::unique_ptr<std::byte[]>(new std::byte[bytes]);
+    std::byte* p = big.get();
+    blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(big));
+    return p;
+  }
+  blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[kBlock]));
+  room_ = kBlock;
+  used_ = bytes;
+  return blocks_.back().get();
+}
+
 const char* FsTypeName(FsType t) {
   switch (t) {
     case FsType::Ntfs: return "NTFS";
@@ -143,7 +165,7 @@ bool ReadStream(ISource& source, const Stream& stream, uint64_t offset, void* bu
 }
 
 std::u16string EntryPath(const Volume& volume, uint32_t index, char16_t separator) {
-  std::vector<const std::u16string*> parts;
+  std::vector<const std::u16string_view*> parts;
   for (uint32_t i = index, guard = 0; i != 0 && i < volume.entries.size() && guard < 4096; ++guard) {
     parts.push_back(&volume.entries[i].name);
     i = volume.entries[i].parent;
@@ -159,14 +181,37 @@ std::u16string EntryPath(const Volume& volume, uint32_t index, char16_t separato
 namespace detail {
 
 void FinishTree(std::vector<Entry>& raw, Volume& volume) {
+  std::vector<uint32_t> parents(raw.size());
+  std::vector<uint8_t> kinds(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    parents[i] = raw[i].parent;
+    kinds[i] = (raw[i].isDir ? kKindDir : 0) | (raw[i].deleted ? kKindDeleted : 0);
+  }
+  FinishTree(raw, parents, kinds, volume);
+}
+
+// The walks run on the compact arrays only and the entries are touched once at the end: they
+// are large, and a scan keeps some hundred thousand of them.
+void FinishTree(std::vector<Entry>& raw, std::vector<uint32_t>& par, std::vector<uint8_t>& kind, Volume& volume) {
   volume.entries.clear();
+  volume.childIndex.clear();
   if (raw.empty()) return;
-  raw[0].parent = kNoParent;
+  const uint32_t count = (uint32_t)raw.size();
+  // One more place for the lost folder. `par` gets kNoParent where the named parent is
+  // missing or is no folder.
+  par.resize(count + 1);
+  kind.resize(count + 1);
+  par[0] = kNoParent;
+  par[count] = kNoParent;
+  kind[count] = 0;
+  for (uint32_t i = 1; i < count; ++i) {
+    uint32_t p = par[i];
+    if (p >= count || !(kind[p] & kKindDir)) par[i] = kNoParent;
+  }
   uint32_t lost = kNoParent;
-  std::vector<uint8_t> state(raw.size(), 0);  // 0 unknown, 1 on the current walk, 2 reaches the root
+  std::vector<uint8_t> state(count + 1, 0);  // 0 unknown, 1 on the current walk, 2 reaches the root
   state[0] = 2;
   std::vector<uint32_t> walk;
-  const size_t count = raw.size();
   for (uint32_t i = 1; i < count; ++i) {
     if (state[i] == 2) continue;
     walk.clear();
@@ -175,8 +220,8 @@ void FinishTree(std::vector<Entry>& raw, Volume& volume) {
     while (state[cur] == 0) {
       state[cur] = 1;
       walk.push_back(cur);
-      uint32_t p = raw[cur].parent;
-      if (p == kNoParent || p >= count || !raw[p].isDir) { bad = true; break; }
+      uint32_t p = par[cur];
+      if (p == kNoParent) { bad = true; break; }
       cur = p;
     }
     if (bad || state[cur] == 1) {
@@ -187,43 +232,52 @@ void FinishTree(std::vector<Entry>& raw, Volume& volume) {
         e.name = kLostFolderName;
         e.isDir = true;
         e.attributes = 0x10;
-        e.parent = 0;
-        raw.push_back(std::move(e));
-        lost = (uint32_t)(raw.size() - 1);
-        state.push_back(2);
+        raw.push_back(e);
+        lost = count;
+        par[lost] = 0;
+        kind[lost] = kKindDir;
+        state[lost] = 2;
       }
-      raw[walk.back()].parent = lost;
+      par[walk.back()] = lost;
     }
     for (uint32_t w : walk) state[w] = 2;
   }
   // Keep the deleted entries and the folders that lead to them.
-  std::vector<uint32_t> newIndex(raw.size(), kNoParent);
-  std::vector<uint8_t> needed(raw.size(), 0);
+  const uint32_t total = (uint32_t)raw.size();
+  std::vector<uint8_t>& needed = state;
+  std::fill(needed.begin(), needed.end(), 0);
   needed[0] = 1;
-  for (uint32_t i = 1; i < raw.size(); ++i) {
-    if (!raw[i].deleted) continue;
-    for (uint32_t cur = i; cur != kNoParent && !needed[cur]; cur = raw[cur].parent) needed[cur] = 1;
+  for (uint32_t i = 1; i < count; ++i) {
+    if (!(kind[i] & kKindDeleted)) continue;
+    for (uint32_t cur = i; cur != kNoParent && !needed[cur]; cur = par[cur]) needed[cur] = 1;
   }
-  // Compacted in place: an entry only ever moves down, and no second array is needed.
-  uint32_t kept = 0;
-  for (uint32_t i = 0; i < raw.size(); ++i) {
+  std::vector<uint32_t> newIndex(total, kNoParent);
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < total; ++i)
+    if (needed[i]) newIndex[i] = n++;
+  // All children lists in one array, each list where a count of the lists before it says;
+  // children in the order of the entries.
+  std::vector<uint32_t> start(n + 1, 0);
+  for (uint32_t i = 1; i < total; ++i)
+    if (needed[i]) ++start[newIndex[par[i]] + 1];
+  for (uint32_t k = 0; k < n; ++k) start[k + 1] += start[k];
+  volume.childIndex.assign(n - 1, 0);
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (uint32_t i = 1; i < total; ++i)
+      if (needed[i]) volume.childIndex[fill[newIndex[par[i]]]++] = newIndex[i];
+  }
+  // Compacted in place: an entry only ever moves down.
+  for (uint32_t i = 0; i < total; ++i) {
     if (!needed[i]) continue;
-    newIndex[i] = kept;
-    if (kept != i) raw[kept] = std::move(raw[i]);
-    ++kept;
+    const uint32_t k = newIndex[i];
+    if (k != i) raw[k] = raw[i];
+    Entry& e = raw[k];
+    e.parent = i == 0 ? kNoParent : newIndex[par[i]];
+    e.children = std::span<const uint32_t>(volume.childIndex.data() + start[k], start[k + 1] - start[k]);
   }
-  raw.resize(kept);
+  raw.resize(n);
   volume.entries = std::move(raw);
-  for (Entry& e : volume.entries) {
-    e.children.clear();
-    if (e.parent != kNoParent) e.parent = newIndex[e.parent];
-  }
-  // Each children list is sized once, not grown a step at a time.
-  std::vector<uint32_t> childCount(volume.entries.size(), 0);
-  for (uint32_t i = 1; i < volume.entries.size(); ++i) ++childCount[volume.entries[i].parent];
-  for (uint32_t i = 0; i < volume.entries.size(); ++i)
-    if (childCount[i]) volume.entries[i].children.reserve(childCount[i]);
-  for (uint32_t i = 1; i < volume.entries.size(); ++i) volume.entries[volume.entries[i].parent].children.push_back(i);
   raw.clear();
 }
 

@@ -349,7 +349,7 @@ void BuildRecords(EngineSnapshot* s) {
   s->streams.assign(streamCount, TDATA_STREAM{});
   s->texts.assign(textChars, L'\0');
   size_t item = 0, stream = 0, textAt = 0;
-  auto text = [&](const std::u16string& t) {
+  auto text = [&](std::u16string_view t) {
     wchar_t* out = s->texts.data() + textAt;
     std::copy(t.begin(), t.end(), out);  // the zero after it is there already
     textAt += t.size() + 1;
@@ -418,9 +418,16 @@ BOOL WINAPI UpdateSnapshot(UNDEL_HANDLE h, uint32_t flags, TFILE_RECORD** root, 
     return callback(0, L"", permille, userdata) == FALSE;
   };
   undel::ScanStatus st;
-  {
+  try {
     std::lock_guard<std::mutex> lock(s->volume->lock);
     st = undel::Scan(*s->volume->source, s->scan, opt);
+  } catch (const std::bad_alloc&) {
+    // Nothing may leave through the table; the volume is too large for this process's memory.
+    ReleaseRecords(s);
+    SetError(kErrMemory, L"out of memory");
+    if (callback) callback(3, L"", 1000, userdata);
+    if (root) *root = nullptr;
+    return FALSE;
   }
   if (callback) callback(3, L"", 1000, userdata);
   if (st == undel::ScanStatus::NotRecognised) SetError(kErrNotRecognised, L"no NTFS or FAT file system on the volume");

@@ -2,6 +2,7 @@
 // entries, path rebuilding with deleted and missing parents, condition rating, damage.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -15,7 +16,7 @@ namespace nw = ntfswriter;
 
 namespace {
 
-std::string U8(const std::u16string& s) {
+std::string U8(std::u16string_view s) {
   std::string out;
   for (char16_t c : s) {
     if (c < 0x80) out += (char)c;
@@ -231,6 +232,42 @@ TEST(NtfsScan, StopsWhenAskedAndSurvivesEveryTruncation) {
     if (cut <= 16 * 4096) EXPECT_NE(st, ScanStatus::Ok) << cut;
     else if (cut < img.image.size() / 2) EXPECT_TRUE(st != ScanStatus::Ok || pv.corruptRecords > full.corruptRecords) << cut;
     else EXPECT_EQ(pv.entries.size(), full.entries.size());
+  }
+}
+
+TEST(NtfsScan, TableClaimingAnAbsurdSizeListsWhatItHolds) {
+  // The table's own record says it is 2^50 (or 2^63 - 1) bytes long; beyond its real clusters
+  // it is sparse. The scan must neither size anything by that claim nor walk the empty part,
+  // and it lists what the real clusters hold.
+  CraftedNtfs img;
+  Volume expected;
+  {
+    MemorySource src(img.image.data(), img.image.size());
+    ASSERT_EQ(Scan(src, expected), ScanStatus::Ok);
+  }
+  for (uint64_t claimed : {uint64_t(1) << 50, uint64_t(INT64_MAX)}) {
+    std::vector<uint8_t> image = img.image;
+    uint8_t* rec = &image[16 * 4096];  // record 0 of the table
+    ASSERT_TRUE(ntfs::ApplyFixups(rec, 1024));
+    bool patched = false;
+    for (uint32_t off = Le16(rec + 0x14); off + 64 <= 1024 && Le32(rec + off) != 0xFFFFFFFFu; off += Le32(rec + off + 4)) {
+      if (Le32(rec + off) == ntfs::kAttrData && rec[off + 8]) {
+        nw::Put64(rec + off + 48, claimed);  // real size
+        patched = true;
+        break;
+      }
+      if (Le32(rec + off + 4) == 0) break;
+    }
+    ASSERT_TRUE(patched);
+    for (uint32_t i = 1; i <= 2; ++i) {  // the update sequence again
+      std::memcpy(rec + 0x30 + 2 * i, rec + i * 512 - 2, 2);
+      std::memcpy(rec + i * 512 - 2, rec + 0x30, 2);
+    }
+    MemorySource src(image.data(), image.size());
+    Volume v;
+    ASSERT_EQ(Scan(src, v), ScanStatus::Ok) << claimed;
+    EXPECT_EQ(ByPath(v).size(), ByPath(expected).size()) << claimed;
+    EXPECT_EQ(ByPath(v).count("Old/a.txt"), 1u) << claimed;
   }
 }
 

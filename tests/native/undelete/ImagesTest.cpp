@@ -24,7 +24,7 @@ using namespace undel;
 
 namespace {
 
-std::string U8(const std::u16string& s) {
+std::string U8(std::u16string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     uint32_t c = s[i];
