@@ -33,6 +33,13 @@ void BindTreeToReader(TVirtualDrawTree* tree, Reader* reader) {
   tree->OnDrawNode = [reader](TVirtualDrawTree& t, const TVTPaintInfo& i) { reader->DefaultEvent_DrawNode(t, i); };
 }
 
+// A reader's compare callback: the order of the keys its DefaultEvent_GetSortKey hands out.
+template <typename Reader>
+int CompareByReaderKeys(const Reader* reader, TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) {
+  return CompareNodesByKey(
+      [reader](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) { return reader->DefaultEvent_GetSortKey(t, n, c, k); },
+      tree, a, b, column);
+}
 
 // Relative Chromium paths below the Local application-data folder.
 std::wstring ChromiumUserDataFolder(TBrowser b);  // "Google\Chrome\User Data\Default\" / Edge's

@@ -410,9 +410,7 @@ bool TWebSites::DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n,
 }
 
 int TWebSites::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const {
-  return CompareNodesByKey(
-      [this](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) { return DefaultEvent_GetSortKey(t, n, c, k); },
-      tree, a, b, column);
+  return webdata::CompareByReaderKeys(this, tree, a, b, column);
 }
 
 void TWebSites::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {

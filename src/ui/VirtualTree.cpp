@@ -91,13 +91,17 @@ void TVirtualDrawTree::LinkLast(TVirtualNode* parent, TVirtualNode* n) {
   Changed();
 }
 
-void TVirtualDrawTree::Unlink(TVirtualNode* n) {
+void TVirtualDrawTree::Detach(TVirtualNode* n) {
   TVirtualNode* p = n->Parent;
   if (n->PrevSibling) n->PrevSibling->NextSibling = n->NextSibling;
   else p->FirstChild = n->NextSibling;
   if (n->NextSibling) n->NextSibling->PrevSibling = n->PrevSibling;
   else p->LastChild = n->PrevSibling;
   --p->ChildCount;
+}
+
+void TVirtualDrawTree::Unlink(TVirtualNode* n) {
+  Detach(n);
   for (TVirtualNode* c = n->NextSibling; c; c = c->NextSibling) --c->Index;
 }
 
@@ -142,11 +146,7 @@ void TVirtualDrawTree::DeleteNodes(const std::vector<TVirtualNode*>& nodes) {
   for (TVirtualNode* n : nodes) {
     if (!n || n == &root_) continue;
     TVirtualNode* p = n->Parent;
-    if (n->PrevSibling) n->PrevSibling->NextSibling = n->NextSibling;
-    else p->FirstChild = n->NextSibling;
-    if (n->NextSibling) n->NextSibling->PrevSibling = n->PrevSibling;
-    else p->LastChild = n->PrevSibling;
-    --p->ChildCount;
+    Detach(n);  // renumbered below, once per parent
     FreeNode(n);
     if (parents.empty() || parents.back() != p) parents.push_back(p);
   }

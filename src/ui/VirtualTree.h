@@ -234,6 +234,7 @@ class TVirtualDrawTree {
   TVirtualNode* AllocNode(size_t dataSize);
   void FreeNode(TVirtualNode* n);
   void LinkLast(TVirtualNode* parent, TVirtualNode* n);
+  void Detach(TVirtualNode* n);  // out of its sibling list; the siblings keep their Index
   void Unlink(TVirtualNode* n);
   void Changed();
   void SetCheckDown(TVirtualNode* n, TCheckState s);

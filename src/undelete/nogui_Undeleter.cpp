@@ -279,13 +279,14 @@ std::wstring TUndeleter::GetDrivesUndeleterWillUndeleteFrom() const {
 void TUndeleter::Delete_ItemsFromTree_RemovedFlagSet() {
   if (!FTree || !FTree->GetFirst()) return;
   FTree->BeginUpdate();
-  // One pass instead of restarting from the first node after each deletion: same result.
-  for (TVirtualNode* n = FTree->GetFirst(); n;) {
-    TVirtualNode* next = FTree->GetNextSibling(n);
+  // One pass instead of restarting from the first node after each deletion (same result), and
+  // one removal for all of them, so emptying a long list does not renumber it per row.
+  std::vector<TVirtualNode*> restored;
+  for (TVirtualNode* n = FTree->GetFirst(); n; n = FTree->GetNextSibling(n)) {
     auto* d = FTree->GetNodeData<TUndeleteNodeData>(n);
-    if (d && d->Restored) FTree->DeleteNode(n);
-    n = next;
+    if (d && d->Restored) restored.push_back(n);
   }
+  FTree->DeleteNodes(restored);
   FTree->EndUpdate();
 }
 
