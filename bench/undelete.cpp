@@ -6,8 +6,9 @@
 //
 // The image is written once beside the exe (or at IMAGE) and reused by later runs.
 //
-// The bare read is sequential ReadFile in the engine's own block size (1 MB) on a handle
-// opened as the engine opens it: the floor of reading those bytes. Bare read and scan each run
+// The bare read is sequential ReadFile in 1 MB blocks on a handle opened as the engine opens it.
+// The engine maps an image file and looks at each record in place (a raw volume is read in
+// blocks), so it need not copy every byte first. Bare read and scan each run
 // twice, alternately, and the better run of each counts. The process's processor time (user +
 // kernel) of each is printed too: on a shared machine wall times mostly measure the wait.
 #include <windows.h>

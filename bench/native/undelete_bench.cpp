@@ -8,8 +8,9 @@
 // ratio is given as a bound.
 // Prints the ratios measured in this run. The image is written once (sparse) and reused.
 //
-// The bare read is the floor any scanner pays: the same MFT bytes through the same source
-// (FileSource: pread) in the scan's own block size (1 MB, also the fastest here). Bare read and
+// The bare read: the same MFT bytes through the same source (FileSource: pread) in 1 MB blocks.
+// The scan of an image file maps it and looks only at what it needs (the header of each record
+// in use), so it can beat reading every byte; a raw volume is read in blocks. Bare read and
 // scan each run ROUNDS times (default 3), alternately, and the best run of each counts. Besides wall time, the
 // processor time (user + system) of each is printed: on a machine shared with other work the
 // wall times mostly measure the wait for a processor.

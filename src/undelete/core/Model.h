@@ -140,6 +140,9 @@ ScanStatus ScanFat(ISource& source, Volume& volume, const ScanOptions& options);
 // Reads `length` bytes of a stream at `offset` (zeros beyond the initialized size and in
 // sparse pieces). False on an I/O failure or when the stream has no data for that range.
 bool ReadStream(ISource& source, const Stream& stream, uint64_t offset, void* buffer, size_t length);
+// The same bytes in place (ISource::View) when they lie in one stored piece of the stream below
+// its initialized size; nullptr otherwise.
+const uint8_t* ViewStream(ISource& source, const Stream& stream, uint64_t offset, size_t length);
 
 // Decompresses one LZNT1 compression unit (chunks of 4096 bytes). Output beyond what the data
 // describes is zero. False on damaged data.

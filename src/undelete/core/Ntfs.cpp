@@ -299,6 +299,7 @@ class Scanner {
   std::vector<uint64_t> ids_;          // per raw entry from 1 on: its record number, increasing
   bool rootAdded_ = false;             // raw entry 0 is the root folder's record
   std::vector<uint8_t> scratch_;
+  std::vector<uint8_t> recordCopy_;  // a record of a mapped table, to apply its fixups to
   std::u16string_view KeepName(const uint8_t* bytes, size_t chars);
   std::vector<DataPiece*> pieceOrder_;  // BuildStreams' scratch
   std::vector<Extent> extents_;         // BuildStreams' scratch
@@ -653,7 +654,24 @@ void Scanner::AddRecord(uint64_t number, uint8_t* rec) {
 
 // Records [first, first + n) of the table, read in one piece where the disk allows.
 void Scanner::ProcessRecords(uint64_t first, uint64_t n, std::vector<uint8_t>& chunk) {
-  chunk.resize((size_t)(n * boot_.recordSize));
+  // The headers are read some records ahead: the loop itself does little else.
+  constexpr uint64_t kAhead = 8;
+  const size_t rs = boot_.recordSize;
+  if (const uint8_t* view = ViewStream(src_, mft_, first * rs, (size_t)(n * rs))) {
+    // In place: most records are in use and only their header is looked at; a record worth
+    // adding is copied out first, as its fixups are applied where it lies.
+    recordCopy_.resize(rs);
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint8_t* rec = view + i * rs;
+      if (i + kAhead < n) __builtin_prefetch(rec + kAhead * rs);
+      if (WorthAdding(rec)) {
+        std::memcpy(recordCopy_.data(), rec, rs);
+        AddRecord(first + i, recordCopy_.data());
+      }
+    }
+    return;
+  }
+  chunk.resize((size_t)(n * rs));
   if (!ReadStream(src_, mft_, first * boot_.recordSize, chunk.data(), chunk.size())) {
     // An unreadable stretch of the table: try record by record, skipping what fails.
     for (uint64_t i = 0; i < n; ++i) {
@@ -665,8 +683,6 @@ void Scanner::ProcessRecords(uint64_t first, uint64_t n, std::vector<uint8_t>& c
     }
     return;
   }
-  // The headers are read some records ahead: the loop itself does little else.
-  constexpr uint64_t kAhead = 8;
   for (uint64_t i = 0; i < n; ++i) {
     uint8_t* rec = chunk.data() + i * boot_.recordSize;
     if (i + kAhead < n) __builtin_prefetch(rec + kAhead * boot_.recordSize);

@@ -131,6 +131,21 @@ bool ReadCompressed(ISource& source, const Stream& stream, uint64_t offset, uint
 }
 }  // namespace
 
+const uint8_t* ViewStream(ISource& source, const Stream& stream, uint64_t offset, size_t length) {
+  if (stream.resident || stream.compressed || !length) return nullptr;
+  const uint64_t end = offset + length;
+  if (end < offset || end > stream.initialized) return nullptr;
+  uint64_t pos = 0;
+  for (const Extent& e : stream.extents) {
+    if (offset < pos + e.length) {
+      if (e.sparse || end > pos + e.length) return nullptr;
+      return source.View(e.offset + (offset - pos), length);
+    }
+    pos += e.length;
+  }
+  return nullptr;
+}
+
 bool ReadStream(ISource& source, const Stream& stream, uint64_t offset, void* buffer, size_t length) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   if (stream.compressed && !stream.resident) return ReadCompressed(source, stream, offset, out, length);

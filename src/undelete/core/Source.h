@@ -15,6 +15,14 @@ class ISource {
   virtual bool Read(uint64_t offset, void* buffer, size_t length) = 0;
   // Size in bytes, or 0 when unknown (raw volumes whose size only the boot sector tells).
   virtual uint64_t Size() const = 0;
+  // The `length` bytes at `offset` in place, readable until the next View call or the source's
+  // end; nullptr when the source cannot show them so (then Read). Image files are mapped: the
+  // scan then looks at the records where they lie instead of copying all of them first.
+  virtual const uint8_t* View(uint64_t offset, size_t length) {
+    (void)offset;
+    (void)length;
+    return nullptr;
+  }
 };
 
 class MemorySource : public ISource {
@@ -26,6 +34,9 @@ class MemorySource : public ISource {
     return true;
   }
   uint64_t Size() const override { return size_; }
+  const uint8_t* View(uint64_t offset, size_t length) override {
+    return offset > size_ || length > size_ - offset ? nullptr : data_ + offset;
+  }
 
  private:
   const uint8_t* data_;

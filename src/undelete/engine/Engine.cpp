@@ -52,8 +52,37 @@ void SetError(uint32_t code, const wchar_t* text, DWORD sys = 0) {
 // ---- the source: a raw volume or an image file, read in aligned blocks ----
 class HandleSource : public undel::ISource {
  public:
-  HandleSource(HANDLE h, uint64_t size) : h_(h), size_(size) {}
-  ~HandleSource() override { CloseHandle(h_); }
+  // `mappable`: an image file (a raw volume is only ever read in blocks).
+  HandleSource(HANDLE h, uint64_t size, bool mappable) : h_(h), size_(size), mappable_(mappable && size > 0) {}
+  ~HandleSource() override {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+    CloseHandle(h_);
+  }
+  // Image files are shown through a window of the file mapped read-only, moved along as the scan
+  // goes: no copy of the bytes, and the pages of records in use are never more than looked at.
+  const uint8_t* View(uint64_t offset, size_t length) override {
+    if (!mappable_ || offset > size_ || length > size_ - offset || length > kWindow) return nullptr;
+    if (!view_ || offset < viewStart_ || offset + length > viewStart_ + viewLength_) {
+      if (!mapping_) {
+        mapping_ = CreateFileMappingW(h_, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        if (!mapping_) {
+          mappable_ = false;  // some files cannot be mapped: read them
+          return nullptr;
+        }
+      }
+      if (view_) UnmapViewOfFile(view_);
+      view_ = nullptr;
+      const uint64_t start = offset & ~(uint64_t)(kGranularity - 1);
+      const uint64_t len = std::min<uint64_t>(std::max<uint64_t>(kWindow, offset + length - start), size_ - start);
+      void* p = MapViewOfFile(mapping_, FILE_MAP_READ, (DWORD)(start >> 32), (DWORD)start, (SIZE_T)len);
+      if (!p) return nullptr;
+      view_ = static_cast<const uint8_t*>(p);
+      viewStart_ = start;
+      viewLength_ = len;
+    }
+    return view_ + (offset - viewStart_);
+  }
   bool Read(uint64_t offset, void* buffer, size_t length) override {
     if (size_ && (offset > size_ || length > size_ - offset)) return false;
     if (!length) return true;
@@ -101,8 +130,14 @@ class HandleSource : public undel::ISource {
   uint64_t Size() const override { return size_; }
 
  private:
+  static constexpr uint64_t kGranularity = 64 * 1024;  // where a view may start
+  static constexpr uint64_t kWindow = 16 << 20;         // address space a view takes
   HANDLE h_;
   uint64_t size_;
+  bool mappable_;
+  HANDLE mapping_ = nullptr;
+  const uint8_t* view_ = nullptr;
+  uint64_t viewStart_ = 0, viewLength_ = 0;
   std::vector<uint8_t> bounce_;
 };
 
@@ -243,7 +278,7 @@ BOOL WINAPI OpenVolume(UNDEL_HANDLE h, const wchar_t* rootPath) {
     size = (uint64_t)gli.Length.QuadPart;
   else if (GetFileSizeEx(f, &li))
     size = (uint64_t)li.QuadPart;
-  auto src = std::make_unique<HandleSource>(f, size);
+  auto src = std::make_unique<HandleSource>(f, size, !drive);
   uint8_t boot[512];
   if (!src->Read(0, boot, sizeof boot)) return FALSE;
   undel::ntfs::Boot nb;

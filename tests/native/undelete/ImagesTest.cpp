@@ -17,6 +17,8 @@
 #include <set>
 #include <sstream>
 
+#include <tuple>
+
 #include "FileSource.h"
 #include "Model.h"
 
@@ -81,6 +83,25 @@ TEST_P(ImageTest, ListsWhatSleuthKitListsAndRestoresGoodFilesExactly) {
   ASSERT_TRUE(src.ok()) << img;
   Volume v;
   ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
+  {
+    // The file read in blocks instead of mapped: the same entries, field by field.
+    FileSource blocks(img);
+    blocks.DisableViews();
+    Volume w;
+    ASSERT_EQ(Scan(blocks, w), ScanStatus::Ok);
+    ASSERT_EQ(w.entries.size(), v.entries.size());
+    for (size_t i = 0; i < v.entries.size(); ++i) {
+      const Entry &a = v.entries[i], &b = w.entries[i];
+      EXPECT_EQ(EntryPath(v, (uint32_t)i), EntryPath(w, (uint32_t)i));
+      EXPECT_EQ(std::make_tuple(a.id, a.deleted, a.lost, a.condition, a.attributes, a.modified, a.streams.size()),
+                std::make_tuple(b.id, b.deleted, b.lost, b.condition, b.attributes, b.modified, b.streams.size()))
+          << U8(EntryPath(v, (uint32_t)i));
+      for (size_t k = 0; k < a.streams.size() && k < b.streams.size(); ++k) {
+        EXPECT_EQ(a.streams[k].size, b.streams[k].size);
+        EXPECT_EQ(a.streams[k].name, b.streams[k].name);
+      }
+    }
+  }
 
   const std::string lost = U8(kLostFolderName);
   std::map<std::string, Listed> ours;
