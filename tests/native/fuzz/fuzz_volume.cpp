@@ -7,8 +7,18 @@
 
 using namespace undel;
 
+// The same bytes without in-place views: the scan then reads its table in blocks.
+class BlockSource : public MemorySource {
+ public:
+  using MemorySource::MemorySource;
+  const uint8_t* View(uint64_t, size_t) override { return nullptr; }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  MemorySource src(data, size);
+  // Both ways of reading the table, half the inputs each.
+  MemorySource mapped(data, size);
+  BlockSource blocks(data, size);
+  ISource& src = size % 2 ? static_cast<ISource&>(blocks) : mapped;
   Volume v;
   Scan(src, v);
   std::vector<uint8_t> buf(4096);
