@@ -113,6 +113,9 @@ TJumpList::TJumpList(TVirtualDrawTree& tree) : fTree(tree) {
   fTree.OnCompareNodes = [this](TVirtualDrawTree& t, TVirtualNode* a, TVirtualNode* b, int column) {
     return DefaultEvent_CompareNodes(t, a, b, column);
   };
+  fTree.OnGetSortKey = [this](TVirtualDrawTree& t, TVirtualNode* n, int column, TVTSortKey& k) {
+    return DefaultEvent_GetSortKey(t, n, column, k);
+  };
   fTree.OnDrawNode = [this](TVirtualDrawTree& t, const TVTPaintInfo& info) { DefaultEvent_DrawNode(t, info); };
   fTree.OnHeaderClick = TVTree_DefaultEvents::OnHeaderClick;
   fTree.OnHeaderDblClick = TVTree_DefaultEvents::OnHeaderClick;
@@ -121,6 +124,7 @@ TJumpList::TJumpList(TVirtualDrawTree& tree) : fTree(tree) {
 TJumpList::~TJumpList() {
   // The tree outlives us; its callbacks must not call into a freed object.
   fTree.OnCompareNodes = nullptr;
+  fTree.OnGetSortKey = nullptr;
   fTree.OnDrawNode = nullptr;
 }
 
@@ -407,18 +411,23 @@ bool TJumpList::Delete_all(int& Errors, TJumpListProgress* ProgressBar, const st
 
 // ---------------------------------------------------------------------------------------------
 
-int TJumpList::DefaultEvent_CompareNodes(TVirtualDrawTree& Sender, TVirtualNode* Node1, TVirtualNode* Node2, int Column) {
-  const TJumpListNode* a = Sender.GetNodeData<TJumpListNode>(Node1);
-  const TJumpListNode* b = Sender.GetNodeData<TJumpListNode>(Node2);
-  if (!a || !b) return 0;
+bool TJumpList::DefaultEvent_GetSortKey(TVirtualDrawTree& Sender, TVirtualNode* Node, int Column, TVTSortKey& Key) {
+  const TJumpListNode* d = Sender.GetNodeData<TJumpListNode>(Node);
+  if (!d) return false;
   switch (Column) {
-    case 0: return CompareTextNoCase(a->OpenedWith, b->OpenedWith);
-    case 1: return CompareTextNoCase(a->OpenedObject, b->OpenedObject);
-    case 2: return CompareInt64(a->Calls, b->Calls);
-    case 3: return CompareDouble(a->LastUsed, b->LastUsed);
-    case 4: return CompareTextNoCase(a->UserName, b->UserName);
-    default: return 0;
+    case 0: Key = TVTSortKey::OfText(d->OpenedWith); return true;
+    case 1: Key = TVTSortKey::OfText(d->OpenedObject); return true;
+    case 2: Key = TVTSortKey::OfInt(d->Calls); return true;
+    case 3: Key = TVTSortKey::OfFloat(d->LastUsed); return true;
+    case 4: Key = TVTSortKey::OfText(d->UserName); return true;
+    default: return false;
   }
+}
+
+int TJumpList::DefaultEvent_CompareNodes(TVirtualDrawTree& Sender, TVirtualNode* Node1, TVirtualNode* Node2, int Column) {
+  return CompareNodesByKey(
+      [this](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) { return DefaultEvent_GetSortKey(t, n, c, k); },
+      Sender, Node1, Node2, Column);
 }
 
 std::wstring JumpList_CellText(const TJumpListNode& d, int column) {

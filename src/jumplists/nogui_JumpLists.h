@@ -79,6 +79,7 @@ class TJumpList {
   bool Delete_all(int& Errors, TJumpListProgress* ProgressBar, const std::wstring& UserName);
 
   int DefaultEvent_CompareNodes(TVirtualDrawTree& Sender, TVirtualNode* Node1, TVirtualNode* Node2, int Column);
+  bool DefaultEvent_GetSortKey(TVirtualDrawTree& Sender, TVirtualNode* Node, int Column, TVTSortKey& Key);
   void DefaultEvent_DrawNode(TVirtualDrawTree& Sender, const TVTPaintInfo& PaintInfo);
 
   // ---- application identifiers ----
