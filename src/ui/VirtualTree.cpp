@@ -372,25 +372,32 @@ void StableOrder(std::vector<T>& kids, Less less, std::vector<unsigned char>& st
 
 // Stable LSD radix sort by an unsigned 64-bit key, a byte per pass; passes whose byte is the
 // same in every key are skipped (small counts and times differ only in their low bytes).
-template <typename T>
-void RadixSort(std::vector<T>& items, std::vector<T>& scratch) {
+template <typename T, typename Key>
+void RadixSort(std::vector<T>& items, std::vector<T>& scratch, Key key) {
   const size_t n = items.size();
   uint32_t counts[8][256] = {};
-  for (const T& it : items)
-    for (int d = 0; d < 8; ++d) ++counts[d][(it.key >> (8 * d)) & 0xFF];
+  for (const T& it : items) {
+    const uint64_t k = key(it);
+    for (int d = 0; d < 8; ++d) ++counts[d][(k >> (8 * d)) & 0xFF];
+  }
   scratch.resize(n);
   for (int d = 0; d < 8; ++d) {
     uint32_t* c = counts[d];
-    if (c[(items[0].key >> (8 * d)) & 0xFF] == n) continue;  // one value: nothing moves
+    if (c[(key(items[0]) >> (8 * d)) & 0xFF] == n) continue;  // one value: nothing moves
     uint32_t sum = 0;
     for (int v = 0; v < 256; ++v) {
       uint32_t k = c[v];
       c[v] = sum;
       sum += k;
     }
-    for (const T& it : items) scratch[c[(it.key >> (8 * d)) & 0xFF]++] = it;
+    for (const T& it : items) scratch[c[(key(it) >> (8 * d)) & 0xFF]++] = it;
     items.swap(scratch);
   }
+}
+
+template <typename T>
+void RadixSort(std::vector<T>& items, std::vector<T>& scratch) {
+  RadixSort(items, scratch, [](const T& it) { return it.key; });
 }
 
 // The packed keys of one sibling list.
@@ -414,7 +421,7 @@ struct TKeyedSort {
   };
   std::vector<TVTSortKey> keys;
   std::vector<NumItem> nums, scratch;
-  std::vector<TextItem> texts;
+  std::vector<TextItem> texts, textScratch;
   std::vector<wchar_t> arena;
 
   static uint64_t FloatBits(double d) {
@@ -439,21 +446,52 @@ struct TKeyedSort {
     return CompareTextNoCase(a.text + k, a.length - k, b.text + k, b.length - k);
   }
 
+  // When the first eight units of every text stand for it (ASCII, or its end), those words
+  // decide every pair they differ in: a stable radix sort by them, then each run of equal
+  // words ordered by the whole compare, gives exactly the stable sort by the whole compare.
+  void SortTexts(bool down) {
+    auto less = [down](const TextItem& a, const TextItem& b) { return down ? CompareText(a, b) > 0 : CompareText(a, b) < 0; };
+    bool radix = true;
+    for (const TextItem& t : texts) radix &= t.exact >= 8;
+    if (!radix) {
+      std::stable_sort(texts.begin(), texts.end(), less);
+      return;
+    }
+    RadixSort(texts, textScratch, [down](const TextItem& t) { return down ? ~t.hi : t.hi; });
+    for (size_t i = 0; i < texts.size();) {
+      size_t j = i + 1;
+      while (j < texts.size() && texts[j].hi == texts[i].hi) ++j;
+      if (j - i > 1) std::stable_sort(texts.begin() + static_cast<std::ptrdiff_t>(i), texts.begin() + static_cast<std::ptrdiff_t>(j), less);
+      i = j;
+    }
+  }
+
   template <typename Item>
   static void Back(const std::vector<Item>& items, std::vector<TVirtualNode*>& kids) {
     for (size_t i = 0; i < kids.size(); ++i) kids[i] = items[i].node;
   }
 
   // False when a child has no key or one of another kind: the caller compares pairs instead.
-  bool Order(TVirtualDrawTree& tree, const TVTSortKeyEvent& getKey, std::vector<TVirtualNode*>& kids, int column,
-             TSortDirection dir, std::vector<unsigned char>& steps) {
-    keys.resize(kids.size());
-    for (size_t i = 0; i < kids.size(); ++i) {
-      keys[i] = TVTSortKey();
-      if (!getKey(tree, kids[i], column, keys[i]) || keys[i].Kind == TVTSortKey::TKind::None ||
-          keys[i].Kind != keys[0].Kind)
-        return false;
+  // Collects the children of p and, while each node is at hand anyway, their keys; false
+  // (with every child collected) when a child has no key or one of another kind.
+  bool Gather(TVirtualDrawTree& tree, const TVTSortKeyEvent* getKey, TVirtualNode* p, int column,
+              std::vector<TVirtualNode*>& kids) {
+    kids.clear();
+    keys.clear();
+    bool ok = getKey != nullptr;
+    for (TVirtualNode* c = p->FirstChild; c; c = c->NextSibling) {
+      kids.push_back(c);
+      if (!ok) continue;
+      TVTSortKey k;
+      ok = (*getKey)(tree, c, column, k) && k.Kind != TVTSortKey::TKind::None && (keys.empty() || k.Kind == keys[0].Kind);
+      keys.push_back(k);
     }
+    return ok;
+  }
+
+  // Orders kids by the keys Gather found.
+  bool Order(std::vector<TVirtualNode*>& kids, TSortDirection dir, std::vector<unsigned char>& steps) {
+    if (keys.size() != kids.size() || keys.empty()) return false;
     const bool down = dir == TSortDirection::sdDescending;
     switch (keys[0].Kind) {
       case TVTSortKey::TKind::Int:
@@ -479,6 +517,8 @@ struct TKeyedSort {
         texts.clear();
         size_t at = 0;
         for (size_t i = 0; i < kids.size(); ++i) {
+          // The texts lie wherever their records put them: ask for a few ahead.
+          if (i + 16 < kids.size()) __builtin_prefetch(keys[i + 16].Text);
           const TVTSortKey& k = keys[i];
           TextItem it{0, 0, arena.data() + at, static_cast<uint32_t>(k.Length), kPrefixUnits, kids[i]};
           if (k.Length) std::copy(k.Text, k.Text + k.Length, arena.data() + at);
@@ -495,9 +535,11 @@ struct TKeyedSort {
           texts.push_back(it);
         }
         if (down)
-          StableOrder(texts, [](const TextItem& a, const TextItem& b) { return CompareText(a, b) > 0; }, steps);
+          StableOrder(texts, [](const TextItem& a, const TextItem& b) { return CompareText(a, b) > 0; }, steps,
+                      [&] { SortTexts(true); });
         else
-          StableOrder(texts, [](const TextItem& a, const TextItem& b) { return CompareText(a, b) < 0; }, steps);
+          StableOrder(texts, [](const TextItem& a, const TextItem& b) { return CompareText(a, b) < 0; }, steps,
+                      [&] { SortTexts(false); });
         Back(texts, kids);
         return true;
       }
@@ -522,11 +564,10 @@ void TVirtualDrawTree::Sort(TVirtualNode* parent, int column, TSortDirection dir
     TVirtualNode* p = work.back();
     work.pop_back();
     if (p->ChildCount > 1) {
-      kids.clear();
-      for (TVirtualNode* c = p->FirstChild; c; c = c->NextSibling) kids.push_back(c);
       // Keys first; without them the pairs are compared, and without a compare callback the
       // list keeps its order.
-      bool keyedDone = OnGetSortKey && keyed.Order(*this, OnGetSortKey, kids, column, dir, steps);
+      bool keyedDone = keyed.Gather(*this, OnGetSortKey ? &OnGetSortKey : nullptr, p, column, kids) &&
+                       keyed.Order(kids, dir, steps);
       if (!keyedDone && cmp) {
         if (dir == TSortDirection::sdAscending) StableOrder(kids, NodeLess{&cmp, this, column}, steps);
         else StableOrder(kids, NodeGreater{&cmp, this, column}, steps);
