@@ -350,6 +350,29 @@ TEST(VirtualTree, SortKeysOrderAsTheCompareCallback) {
       plain.SortTree(column, dir);
       ASSERT_EQ(order(keyed), order(plain)) << "column " << column << (dir == TSortDirection::sdAscending ? " up" : " down");
     }
+  // Texts that are plain ASCII in their first eight units (sorted by those words first, then
+  // within runs of equal words), with runs that differ only beyond them, by case, or in length.
+  {
+    const std::wstring ascii[] = {L"",         L"x",          L"host1234",  L"HOST1234",   L"host1234.a", L"Host1234.B",
+                                  L"host1234.b", L"host12",    L"host123",   L"host1234\u00e4", L"HOST1234\u00c4", L"a_",
+                                  L"AZ",       L"host1235",   L"hosT1234.A"};
+    TVirtualDrawTree k2, p2;
+    for (TVirtualDrawTree* t : {&k2, &p2}) {
+      uint32_t seed = 5;
+      for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        t->AddChild(nullptr, Rec{i, ascii[(seed >> 8) % std::size(ascii)]});
+      }
+    }
+    k2.OnGetSortKey = key;
+    p2.OnCompareNodes = compare;
+    for (TSortDirection dir : {TSortDirection::sdAscending, TSortDirection::sdDescending, TSortDirection::sdAscending}) {
+      k2.SortTree(0, dir);
+      p2.SortTree(0, dir);
+      ASSERT_EQ(order(k2), order(p2)) << (dir == TSortDirection::sdAscending ? "up" : "down");
+    }
+  }
+
   // Keys alone, without a compare callback: a list that cannot give keys stays as it was.
   keyed.OnCompareNodes = nullptr;
   auto before = order(keyed);
