@@ -365,11 +365,16 @@ TEST(VirtualTree, SortKeysOrderAsTheCompareCallback) {
       }
     }
     k2.OnGetSortKey = key;
+    k2.OnCompareNodes = compare;
     p2.OnCompareNodes = compare;
-    for (TSortDirection dir : {TSortDirection::sdAscending, TSortDirection::sdDescending, TSortDirection::sdAscending}) {
-      k2.SortTree(0, dir);
-      p2.SortTree(0, dir);
-      ASSERT_EQ(order(k2), order(p2)) << (dir == TSortDirection::sdAscending ? "up" : "down");
+    // Each text sort starts from an order the other column left, so both directions sort anew.
+    const std::pair<int, TSortDirection> seq[] = {{0, TSortDirection::sdDescending}, {1, TSortDirection::sdAscending},
+                                                  {0, TSortDirection::sdAscending}, {1, TSortDirection::sdDescending},
+                                                  {0, TSortDirection::sdDescending}};
+    for (auto [column, dir] : seq) {
+      k2.SortTree(column, dir);
+      p2.SortTree(column, dir);
+      ASSERT_EQ(order(k2), order(p2)) << column << (dir == TSortDirection::sdAscending ? " up" : " down");
     }
   }
 
