@@ -664,15 +664,39 @@ bool TInternetCleaner2::is_Browser_running(TBrowserType BrowserTyp) {
 }
 
 // ---------------------------------------------------------------------------------------------
+namespace {
+// A path that lexical resolution would leave as it is: no "." or ".." component and no forward
+// slash (a name that merely starts with a dot also takes the resolving route, which keeps it).
+bool IsPlainPath(std::wstring_view p) {
+  return p.find(L"\\.") == std::wstring_view::npos && p.find(L'/') == std::wstring_view::npos;
+}
+}  // namespace
+
 bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
+  // Rows from a listing hold their target's exact text followed by a plain rest: they are
+  // checked against the target as it is, without copies.
+  const std::wstring& file = d.FullPath;
+  const std::wstring* target = d.TargetFolder.get();
+  if (target && !target->empty()) {
+    if (target != pass_.target.get()) {
+      pass_.target = d.TargetFolder;
+      pass_.targetPlain = target->back() != L'\\' && IsPlainPath(*target);
+    }
+    const size_t n = target->size();
+    if (pass_.targetPlain && file.size() > n + 1 && file[n] == L'\\' && file.compare(0, n, *target) == 0 &&
+        IsPlainPath(std::wstring_view(file).substr(n)))
+      return NoLinkBetween(file, n, target, d);
+  }
+  return SafeToDeleteResolved(d);
+}
+
+bool TInternetCleaner2::SafeToDeleteResolved(const TCleanerNode& d) {
   std::wstring file = d.FullPath;
   std::wstring target =
       str::ExcludeTrailingBackslash(d.TargetFolder && !d.TargetFolder->empty() ? *d.TargetFolder : str::ExtractFileDir(d.FullPath));
-  // Rows from a listing hold plain paths; anything with "." or ".." components or forward slashes
-  // is resolved lexically before it is compared.
-  bool plain = file.find(L"\\.") == std::wstring::npos && file.find(L'/') == std::wstring::npos &&
-               target.find(L"\\.") == std::wstring::npos && target.find(L'/') == std::wstring::npos;
-  if (!plain) {
+  // Anything with "." or ".." components or forward slashes is resolved lexically before it is
+  // compared.
+  if (!IsPlainPath(file) || !IsPlainPath(target)) {
     file = str::NormalizePathLexically(file);
     target = str::ExcludeTrailingBackslash(str::NormalizePathLexically(target));
   }
@@ -682,45 +706,49 @@ bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
     Log(L"** IC: not deleted, outside its folder " + target + L": " + d.FullPath);
     return false;
   }
+  return NoLinkBetween(file, target.size(), nullptr, d);
+}
+
+bool TInternetCleaner2::NoLinkBetween(const std::wstring& file, size_t targetLen, const std::wstring* target,
+                                      const TCleanerNode& d) {
   // Every folder between the target and the file must still be a plain folder: a junction or
-  // symbolic link put there after the listing would lead the deletion elsewhere. Answers are
-  // remembered per folder for this deletion pass.
+  // symbolic link put there after the listing would lead the deletion elsewhere.
   size_t lastSlash = file.rfind(L'\\');
-  if (lastSlash <= target.size()) return true;  // directly in the target folder
-  std::wstring key = target + L'|' + file.substr(target.size(), lastSlash - target.size());
-  auto known = linkFreeChains_.find(key);
-  if (known != linkFreeChains_.end()) {
-    if (!known->second) Log(L"** IC: not deleted, a link lies on the way: " + d.FullPath);
-    return known->second;
-  }
+  if (lastSlash <= targetLen) return true;  // directly in the target folder
+  std::wstring_view dir(file.data(), lastSlash);
   bool ok = true;
-  for (size_t pos = target.size() + 1; ok;) {
-    size_t k = file.find(L'\\', pos);
-    if (k == std::wstring::npos) break;
-    std::wstring dir = file.substr(0, k);
-    auto it = linkFreeDirs_.find(dir);
-    if (it != linkFreeDirs_.end()) {
-      ok = it->second;
-    } else {
-      // The folder's own directory entry, read from its parent: asking the folder itself would
-      // follow a link and describe its target.
-      WIN32_FIND_DATAW fd;
-      UniqueFindHandle h(FindFirstFileExW(str::LongPath(dir).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
-                                          nullptr, 0));
-      if (!h) {
-        // A folder that is gone makes the file gone too; any other failure is not a clean answer.
-        DWORD e = GetLastError();
-        ok = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+  if (target && target == pass_.lastDirTarget && dir == pass_.lastDir) {
+    ok = pass_.lastDirOk;
+  } else {
+    for (size_t pos = targetLen + 1; ok;) {
+      size_t k = file.find(L'\\', pos);
+      if (k == std::wstring::npos) break;
+      std::wstring folder = file.substr(0, k);
+      auto it = pass_.linkFreeDirs.find(folder);
+      if (it != pass_.linkFreeDirs.end()) {
+        ok = it->second;
       } else {
-        DWORD attrs = fd.dwFileAttributes;
-        if (CleanerTestHooks::FolderEntryAttributes) attrs = CleanerTestHooks::FolderEntryAttributes(dir.c_str(), attrs);
-        ok = !(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+        // The attributes of the folder's own entry: for a junction or symbolic link they are the
+        // link's, with the reparse-point flag, not those of the folder it leads to.
+        DWORD attrs = GetFileAttributesW(str::LongPath(folder).c_str());
+        if (attrs == INVALID_FILE_ATTRIBUTES) {
+          // A folder that is gone makes the file gone too; any other failure is not a clean answer.
+          DWORD e = GetLastError();
+          ok = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+        } else {
+          if (CleanerTestHooks::FolderEntryAttributes) attrs = CleanerTestHooks::FolderEntryAttributes(folder.c_str(), attrs);
+          ok = !(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+        }
+        pass_.linkFreeDirs.emplace(std::move(folder), ok);
       }
-      linkFreeDirs_.emplace(dir, ok);
+      pos = k + 1;
     }
-    pos = k + 1;
+    if (target) {
+      pass_.lastDir.assign(dir);
+      pass_.lastDirTarget = target;
+      pass_.lastDirOk = ok;
+    }
   }
-  linkFreeChains_.emplace(std::move(key), ok);
   if (!ok) Log(L"** IC: not deleted, a link lies on the way: " + d.FullPath);
   return ok;
 }
@@ -728,8 +756,7 @@ bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
 int TInternetCleaner2::DeleteChecked(TVirtualNode* RootNode, TBrowserType Browser, TCleanerProgress* ProgressBar,
                                      TObjectType ObjectType) {
   if (!fTree) return 0;
-  linkFreeDirs_.clear();
-  linkFreeChains_.clear();
+  pass_ = TDeletePass();
   int removed = 0;
   // One attempt per database table and pass: a table whose transaction failed keeps its rows
   // listed, and its remaining rows must not start a fresh transaction each.
@@ -747,10 +774,16 @@ int TInternetCleaner2::DeleteChecked(TVirtualNode* RootNode, TBrowserType Browse
         ++Stat_Errors_not_Deleted;
         continue;
       }
-      std::wstring lp = str::LongPath(d->FullPath);
+      // Only a path beyond the classic limit needs the long-path form (and a copy to carry it).
+      std::wstring longForm;
+      const wchar_t* path = d->FullPath.c_str();
+      if (d->FullPath.size() >= MAX_PATH - 12) {
+        longForm = str::LongPath(d->FullPath);
+        path = longForm.c_str();
+      }
       // Deleted straight away (no existence check first): the error tells a vanished file from
       // one that could not be deleted, and a folder by that name is refused by DeleteFileW.
-      if (DeleteFileW(lp.c_str())) {
+      if (DeleteFileW(path)) {
         ++Stat_DeletedTreeObjects_forWartungsScan;
         ++Stat_DeletedFiles;
         Stat_DeletedBytes += d->Size > 0 ? d->Size : 0;

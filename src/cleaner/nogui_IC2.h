@@ -184,8 +184,21 @@ class TInternetCleaner2 {
   // Deletion guard: the file still lies below its catalogue folder and no folder between them
   // has become a link. Answers for folders are remembered for one deletion pass.
   bool SafeToDelete(const TCleanerNode& d);
-  std::unordered_map<std::wstring, bool> linkFreeDirs_;    // folder -> is no link
-  std::unordered_map<std::wstring, bool> linkFreeChains_;  // target|sub-path -> no link on the way
+  bool SafeToDeleteResolved(const TCleanerNode& d);
+  bool NoLinkBetween(const std::wstring& file, size_t targetLen, const std::wstring* target, const TCleanerNode& d);
+  struct TDeletePass {
+    std::unordered_map<std::wstring, bool> linkFreeDirs;  // folder -> is no link
+    // The last target seen (rows of one listing share it) and whether its text is already the
+    // plain, resolved form rows are compared against.
+    std::shared_ptr<const std::wstring> target;
+    bool targetPlain = false;
+    // The folder of the last row checked below that target: a listing's rows come folder by
+    // folder, so most rows reuse its answer without building or looking up anything.
+    std::wstring lastDir;
+    const std::wstring* lastDirTarget = nullptr;
+    bool lastDirOk = false;
+  };
+  TDeletePass pass_;
   std::unordered_set<std::wstring> addedPaths_;  // upper-cased paths listed since NewSearch
 
 };
