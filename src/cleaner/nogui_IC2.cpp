@@ -297,6 +297,22 @@ TInternetCleaner2::TargetRef TInternetCleaner2::MakeTarget(const std::wstring& f
   return std::make_shared<const std::wstring>(str::ExcludeTrailingBackslash(folder));
 }
 
+void TInternetCleaner2::AddCheckedRow(TVirtualNode* parent, TCleanerNode&& d) {
+  TVirtualNode* n = fTree->AddChild(parent, std::move(d));
+  // Set directly: a checked row under a checked header changes no header state, and the
+  // per-row parent recount would make large caches quadratic.
+  n->CheckType = TCheckType::ctCheckBox;
+  n->CheckState = TCheckState::csCheckedNormal;
+}
+
+TCleanerNode* TInternetCleaner2::RowToDelete(TVirtualNode* n, TBrowserType Browser, TObjectType ObjectType) const {
+  TCleanerNode* d = Data(n);
+  if (!d || d->IsGroup || d->Deleted || !fTree->IsChecked(n)) return nullptr;
+  if (Browser != bt_Any && d->Browser != Browser) return nullptr;
+  if (ObjectType != bo_Any && d->ObjectType != ObjectType) return nullptr;
+  return d;
+}
+
 bool TInternetCleaner2::AddRow(TVirtualNode* RootNode, std::wstring FullFileName, int64_t FileSize,
                                TBrowserType BrowserType, TObjectType objTyp, bool Check_if_FileInUse,
                                const std::wstring& ExtraInformation, const TargetRef& target,
@@ -332,11 +348,7 @@ bool TInternetCleaner2::AddRow(TVirtualNode* RootNode, std::wstring FullFileName
   if (objTyp == bo_Cookie || objTyp == bo_CookieHTML5) d.Extra = ExtraInformation;
   d.TargetFolder = target;
   int64_t size = d.Size;
-  TVirtualNode* n = fTree->AddChild(RootNode, std::move(d));
-  // Set directly: a checked row under a checked header changes no header state, and the
-  // per-row parent recount would make large caches quadratic.
-  n->CheckType = TCheckType::ctCheckBox;
-  n->CheckState = TCheckState::csCheckedNormal;
+  AddCheckedRow(RootNode, std::move(d));
   FoundBytesTotal.fetch_add(size);
   return true;
 }
@@ -635,9 +647,7 @@ void TInternetCleaner2::Read_CookieRows(TVirtualNode* RootNode, TBrowserType Bro
     d.DBTable = table;
     d.DBKeyColumn = ff ? L"ID" : L"CREATION_UTC";
     d.DBKeyValue = id;
-    TVirtualNode* n = fTree->AddChild(RootNode, std::move(d));
-    n->CheckType = TCheckType::ctCheckBox;
-    n->CheckState = TCheckState::csCheckedNormal;
+    AddCheckedRow(RootNode, std::move(d));
   }
   if (st.Failed()) Log(L"** IC: reading stopped early in " + dbFile + L": " + db.LastError());
 }
@@ -677,17 +687,76 @@ bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
   // checked against the target as it is, without copies.
   const std::wstring& file = d.FullPath;
   const std::wstring* target = d.TargetFolder.get();
+  pass_.viaDiskTarget = false;
   if (target && !target->empty()) {
     if (target != pass_.target.get()) {
       pass_.target = d.TargetFolder;
       pass_.targetPlain = target->back() != L'\\' && IsPlainPath(*target);
+      pass_.diskTarget = pass_.targetPlain ? DiskSpelling(*target) : *target;
     }
     const size_t n = target->size();
     if (pass_.targetPlain && file.size() > n + 1 && file[n] == L'\\' && file.compare(0, n, *target) == 0 &&
-        IsPlainPath(std::wstring_view(file).substr(n)))
+        IsPlainPath(std::wstring_view(file).substr(n))) {
+      pass_.viaDiskTarget = pass_.diskTarget != *target;
       return NoLinkBetween(file, n, target, d);
+    }
   }
   return SafeToDeleteResolved(d);
+}
+
+namespace {
+// Whether two paths name the same file-system object (links not followed).
+bool SameObject(const std::wstring& a, const std::wstring& b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  for (auto [path, info] : {std::pair{&a, &ia}, std::pair{&b, &ib}}) {
+    UniqueKernelHandle h(CreateFileW(str::LongPath(*path).c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h || !GetFileInformationByHandle(h.get(), info)) return false;
+  }
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
+}
+}  // namespace
+
+const std::wstring& TInternetCleaner2::DiskSpelling(const std::wstring& folder) {
+  auto known = pass_.diskSpelling.find(folder);
+  if (known != pass_.diskSpelling.end()) return known->second;
+  // Folder by folder from the drive root: each name as its directory entry spells it, taken only
+  // when it differs from the text in case alone and names the very same folder (a case-sensitive
+  // folder may hold both spellings). Anything else keeps the text as it is.
+  std::wstring spelled = folder;
+  const size_t k = folder.rfind(L'\\');
+  const bool drive = folder.size() > 3 && folder[1] == L':' && folder[2] == L'\\';
+  if (drive && k != std::wstring::npos && k >= 2 && k + 1 < folder.size()) {
+    std::wstring parent = k == 2 ? folder.substr(0, 3) : DiskSpelling(folder.substr(0, k));
+    std::wstring name = folder.substr(k + 1);
+    std::wstring asText = parent + (parent.back() == L'\\' ? L"" : L"\\") + name;
+    if (name.find_first_of(L"*?") == std::wstring::npos) {
+      WIN32_FIND_DATAW fd;
+      UniqueFindHandle h(FindFirstFileExW(str::LongPath(asText).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                          nullptr, 0));
+      if (h && name != fd.cFileName &&
+          CompareStringOrdinal(fd.cFileName, -1, name.c_str(), (int)name.size(), TRUE) == CSTR_EQUAL) {
+        std::wstring onDisk = asText.substr(0, asText.size() - name.size()) + fd.cFileName;
+        if (SameObject(asText, onDisk)) asText = std::move(onDisk);
+      }
+    }
+    spelled = std::move(asText);
+  }
+  return pass_.diskSpelling.emplace(folder, std::move(spelled)).first->second;
+}
+
+const wchar_t* TInternetCleaner2::SystemPath(const TCleanerNode& d) {
+  if (pass_.viaDiskTarget)
+    pass_.path.assign(pass_.diskTarget).append(d.FullPath, pass_.target->size(), std::wstring::npos);
+  else if (d.FullPath.size() >= MAX_PATH - 12)
+    pass_.path = d.FullPath;
+  else
+    return d.FullPath.c_str();
+  // Only a path beyond the classic limit needs the long-path form.
+  if (pass_.path.size() >= MAX_PATH - 12) pass_.path = str::LongPath(pass_.path);
+  return pass_.path.c_str();
 }
 
 bool TInternetCleaner2::SafeToDeleteResolved(const TCleanerNode& d) {
@@ -730,7 +799,8 @@ bool TInternetCleaner2::NoLinkBetween(const std::wstring& file, size_t targetLen
       } else {
         // The attributes of the folder's own entry: for a junction or symbolic link they are the
         // link's, with the reparse-point flag, not those of the folder it leads to.
-        DWORD attrs = GetFileAttributesW(str::LongPath(folder).c_str());
+        std::wstring query = target && pass_.viaDiskTarget ? pass_.diskTarget + folder.substr(targetLen) : folder;
+        DWORD attrs = GetFileAttributesW(str::LongPath(query).c_str());
         if (attrs == INVALID_FILE_ATTRIBUTES) {
           // A folder that is gone makes the file gone too; any other failure is not a clean answer.
           DWORD e = GetLastError();
@@ -764,23 +834,15 @@ int TInternetCleaner2::DeleteChecked(TVirtualNode* RootNode, TBrowserType Browse
   TVirtualNode* start = RootNode ? RootNode->FirstChild : fTree->GetFirst();
   for (TVirtualNode* n = start; n; n = fTree->GetNext(n)) {
     if (StopRequested()) break;
-    TCleanerNode* d = Data(n);
-    if (!d || d->IsGroup || d->Deleted || !fTree->IsChecked(n)) continue;
-    if (Browser != bt_Any && d->Browser != Browser) continue;
-    if (ObjectType != bo_Any && d->ObjectType != ObjectType) continue;
+    TCleanerNode* d = RowToDelete(n, Browser, ObjectType);
+    if (!d) continue;
     bool dbRow = !d->DBFile.empty() || !d->DBTable.empty() || !d->DBKeyValue.empty();
     if (!dbRow && !d->FullPath.empty()) {
       if (!SafeToDelete(*d)) {
         ++Stat_Errors_not_Deleted;
         continue;
       }
-      // Only a path beyond the classic limit needs the long-path form (and a copy to carry it).
-      std::wstring longForm;
-      const wchar_t* path = d->FullPath.c_str();
-      if (d->FullPath.size() >= MAX_PATH - 12) {
-        longForm = str::LongPath(d->FullPath);
-        path = longForm.c_str();
-      }
+      const wchar_t* path = SystemPath(*d);
       // Deleted straight away (no existence check first): the error tells a vanished file from
       // one that could not be deleted, and a folder by that name is refused by DeleteFileW.
       if (DeleteFileW(path)) {
@@ -822,10 +884,8 @@ void TInternetCleaner2::Delete_DBRows(TBrowserType Browser, TObjectType ObjectTy
   std::vector<Done> batch;
   for (TVirtualNode* n = fTree->GetFirst(); n; n = fTree->GetNext(n)) {
     if (StopRequested()) break;
-    TCleanerNode* d = Data(n);
-    if (!d || d->IsGroup || d->Deleted || !fTree->IsChecked(n)) continue;
-    if (Browser != bt_Any && d->Browser != Browser) continue;
-    if (ObjectType != bo_Any && d->ObjectType != ObjectType) continue;
+    TCleanerNode* d = RowToDelete(n, Browser, ObjectType);
+    if (!d) continue;
     if (d->DBFile != dbFile || d->DBTable != table || d->DBKeyValue.empty()) continue;
     if (!tried) {
       tried = true;

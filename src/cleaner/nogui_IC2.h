@@ -177,6 +177,11 @@ class TInternetCleaner2 {
               TObjectType objTyp, bool Check_if_FileInUse, const std::wstring& ExtraInformation,
               const TargetRef& target, const std::wstring* folder = nullptr);
 
+  // A row hung below `parent` with its box checked.
+  void AddCheckedRow(TVirtualNode* parent, TCleanerNode&& d);
+  // The row data of a node a deletion pass with these filters takes, nullptr for any other node.
+  TCleanerNode* RowToDelete(TVirtualNode* n, TBrowserType Browser, TObjectType ObjectType) const;
+
   void Search_FireFox(TObjectType kind);
   void Search_Chromium(TBrowserType b, TObjectType kind);
   std::wstring FireFoxPrefsCacheFolder(const std::wstring& profile);
@@ -197,8 +202,18 @@ class TInternetCleaner2 {
     std::wstring lastDir;
     const std::wstring* lastDirTarget = nullptr;
     bool lastDirOk = false;
+    // The target as the file system spells its folder names. Catalogue names ("Cache2") need not
+    // match the disk's case ("cache2"): harmless on Windows, but where names are looked up
+    // case-sensitively first (Wine) every path through a misspelt folder costs a folder scan.
+    std::wstring diskTarget;
+    bool viaDiskTarget = false;  // the row just checked is reached through diskTarget
+    std::unordered_map<std::wstring, std::wstring> diskSpelling;  // folder text -> disk's spelling
+    std::wstring path;  // the system path of the current row, when it is not the row's own text
   };
   TDeletePass pass_;
+  const std::wstring& DiskSpelling(const std::wstring& folder);
+  // The path the system is given for a row that passed SafeToDelete.
+  const wchar_t* SystemPath(const TCleanerNode& d);
   std::unordered_set<std::wstring> addedPaths_;  // upper-cased paths listed since NewSearch
 
 };
