@@ -219,8 +219,15 @@ int wmain(int argc, wchar_t** argv) {
       wchar_t tag[8];
       swprintf(tag, 8, L"%02d", s);
       std::wstring accE = r + L"\\E" + tag + L"\\bench", accB = r + L"\\B" + tag + L"\\bench";
-      BuildCache(accE, sf, sd);
-      std::wstring cacheB = BuildCache(accB, sf, sd);
+      // Built in turns, too: which tree is older must not favour one side.
+      std::wstring cacheB;
+      if (s % 2 == 0) {
+        BuildCache(accE, sf, sd);
+        cacheB = BuildCache(accB, sf, sd);
+      } else {
+        cacheB = BuildCache(accB, sf, sd);
+        BuildCache(accE, sf, sd);
+      }
       Slice& x = sl[(size_t)s];
       x.tree = std::make_unique<TVirtualDrawTree>();
       x.engine = std::make_unique<TInternetCleaner2>(

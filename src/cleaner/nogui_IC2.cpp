@@ -246,6 +246,7 @@ void TInternetCleaner2::NewSearch() {
   Status_Search = Status_Delete = false;
   FoundBytesTotal = 0;
   addedPaths_.clear();
+  listedSpelling_.clear();
 }
 
 void TInternetCleaner2::Get_LocalPaths_forUser(const std::wstring& UserName) {
@@ -364,13 +365,15 @@ void TInternetCleaner2::Add_FilesFromDir(const std::wstring& dir, const std::wst
 
 void TInternetCleaner2::ListDir(const std::wstring& dir, const std::wstring& Filter, TVirtualNode* RootNode,
                                 TBrowserType Browser, TObjectType ObjectType, bool recursive, bool Check_if_FileInUse,
-                                int& FilesAdded, const std::wstring& ExtraInformation, const TargetRef& target) {
+                                int& FilesAdded, const std::wstring& ExtraInformation, const TargetRef& target,
+                                const std::wstring* query) {
   if (StopRequested()) return;
+  const std::wstring& q = query ? *query : dir;
   // One listing per folder: files are matched against the mask here, sub-folders taken from the
   // same listing. Links inside a target folder (junctions, symbolic links to folders) are never
   // entered, so nothing outside the folder a catalogue entry names is listed.
   WIN32_FIND_DATAW fd;
-  UniqueFindHandle h(FindFirstFileExW(str::LongPath(dir + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+  UniqueFindHandle h(FindFirstFileExW(str::LongPath(q + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
   if (!h) return;
   std::vector<std::wstring> subDirs;
@@ -401,8 +404,14 @@ void TInternetCleaner2::ListDir(const std::wstring& dir, const std::wstring& Fil
   } while (FindNextFileW(h.get(), &fd));
   h.reset();
   for (auto& s : subDirs)
-    ListDir(dir + s + L"\\", Filter, RootNode, Browser, ObjectType, recursive, Check_if_FileInUse, FilesAdded,
-            ExtraInformation, target);
+    if (query) {
+      std::wstring sub = q + s + L"\\";
+      ListDir(dir + s + L"\\", Filter, RootNode, Browser, ObjectType, recursive, Check_if_FileInUse, FilesAdded,
+              ExtraInformation, target, &sub);
+    } else {
+      ListDir(dir + s + L"\\", Filter, RootNode, Browser, ObjectType, recursive, Check_if_FileInUse, FilesAdded,
+              ExtraInformation, target);
+    }
 }
 
 void TInternetCleaner2::AddTarget(const std::wstring& dir, const std::wstring& mask, TBrowserType b, TObjectType k,
@@ -411,8 +420,17 @@ void TInternetCleaner2::AddTarget(const std::wstring& dir, const std::wstring& m
   if (countFolder) Stat_ScannedFolders.fetch_add(1);
   int added = 0;
   std::wstring d = str::IncludeTrailingBackslash(dir);
+  // Catalogue names need not match the disk's case; the listing asks with the disk's spelling
+  // (see TDeletePass) while the rows keep the catalogue's text.
+  const std::wstring& disk = DiskSpelling(str::ExcludeTrailingBackslash(d), searchSpelling_);
+  TargetRef target = MakeTarget(d);
+  std::wstring query;
+  if (disk != *target) {
+    listedSpelling_[target.get()] = {target, disk};
+    query = disk + L"\\";
+  }
   ListDir(d, mask, Find_RootNode_ForBrowser(b, k == bo_CookieHTML5 ? bo_Cookie : k), b, k, recursive, inUse, added,
-          extra, MakeTarget(d));
+          extra, target, query.empty() ? nullptr : &query);
 }
 
 void TInternetCleaner2::AddSingleFile(const std::wstring& file, TBrowserType b, TObjectType k) {
@@ -436,6 +454,7 @@ std::wstring TInternetCleaner2::FireFoxPrefsCacheFolder(const std::wstring& prof
 }
 
 void TInternetCleaner2::Search(TVirtualNode* /*RootNode*/, TBrowserType Browser, TObjectType ObjectType) {
+  searchSpelling_.clear();
   static const TObjectType kKinds[] = {bo_Cache, bo_Cookie, bo_Session, bo_Other};
   for (TBrowserType b : {bt_FireFox, bt_Chrome, bt_EdgeChrome}) {
     if (Browser != bt_Any && Browser != b) continue;
@@ -680,31 +699,7 @@ namespace {
 bool IsPlainPath(std::wstring_view p) {
   return p.find(L"\\.") == std::wstring_view::npos && p.find(L'/') == std::wstring_view::npos;
 }
-}  // namespace
 
-bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
-  // Rows from a listing hold their target's exact text followed by a plain rest: they are
-  // checked against the target as it is, without copies.
-  const std::wstring& file = d.FullPath;
-  const std::wstring* target = d.TargetFolder.get();
-  pass_.viaDiskTarget = false;
-  if (target && !target->empty()) {
-    if (target != pass_.target.get()) {
-      pass_.target = d.TargetFolder;
-      pass_.targetPlain = target->back() != L'\\' && IsPlainPath(*target);
-      pass_.diskTarget = pass_.targetPlain ? DiskSpelling(*target) : *target;
-    }
-    const size_t n = target->size();
-    if (pass_.targetPlain && file.size() > n + 1 && file[n] == L'\\' && file.compare(0, n, *target) == 0 &&
-        IsPlainPath(std::wstring_view(file).substr(n))) {
-      pass_.viaDiskTarget = pass_.diskTarget != *target;
-      return NoLinkBetween(file, n, target, d);
-    }
-  }
-  return SafeToDeleteResolved(d);
-}
-
-namespace {
 // Whether two paths name the same file-system object (links not followed).
 bool SameObject(const std::wstring& a, const std::wstring& b) {
   BY_HANDLE_FILE_INFORMATION ia, ib;
@@ -719,9 +714,35 @@ bool SameObject(const std::wstring& a, const std::wstring& b) {
 }
 }  // namespace
 
-const std::wstring& TInternetCleaner2::DiskSpelling(const std::wstring& folder) {
-  auto known = pass_.diskSpelling.find(folder);
-  if (known != pass_.diskSpelling.end()) return known->second;
+bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
+  // Rows from a listing hold their target's exact text followed by a plain rest: they are
+  // checked against the target as it is, without copies.
+  const std::wstring& file = d.FullPath;
+  const std::wstring* target = d.TargetFolder.get();
+  pass_.viaDiskTarget = false;
+  if (target && !target->empty()) {
+    if (target != pass_.target.get()) {
+      pass_.target = d.TargetFolder;
+      pass_.targetPlain = target->back() != L'\\' && IsPlainPath(*target);
+      pass_.diskTarget = *target;
+      auto listed = listedSpelling_.find(target);
+      if (pass_.targetPlain && listed != listedSpelling_.end() && SameObject(*target, listed->second.second))
+        pass_.diskTarget = listed->second.second;
+    }
+    const size_t n = target->size();
+    if (pass_.targetPlain && file.size() > n + 1 && file[n] == L'\\' && file.compare(0, n, *target) == 0 &&
+        IsPlainPath(std::wstring_view(file).substr(n))) {
+      pass_.viaDiskTarget = pass_.diskTarget != *target;
+      return NoLinkBetween(file, n, target, d);
+    }
+  }
+  return SafeToDeleteResolved(d);
+}
+
+
+const std::wstring& TInternetCleaner2::DiskSpelling(const std::wstring& folder, TSpellings& known) {
+  auto it = known.find(folder);
+  if (it != known.end()) return it->second;
   // Folder by folder from the drive root: each name as its directory entry spells it, taken only
   // when it differs from the text in case alone and names the very same folder (a case-sensitive
   // folder may hold both spellings). Anything else keeps the text as it is.
@@ -729,7 +750,7 @@ const std::wstring& TInternetCleaner2::DiskSpelling(const std::wstring& folder) 
   const size_t k = folder.rfind(L'\\');
   const bool drive = folder.size() > 3 && folder[1] == L':' && folder[2] == L'\\';
   if (drive && k != std::wstring::npos && k >= 2 && k + 1 < folder.size()) {
-    std::wstring parent = k == 2 ? folder.substr(0, 3) : DiskSpelling(folder.substr(0, k));
+    std::wstring parent = k == 2 ? folder.substr(0, 3) : DiskSpelling(folder.substr(0, k), known);
     std::wstring name = folder.substr(k + 1);
     std::wstring asText = parent + (parent.back() == L'\\' ? L"" : L"\\") + name;
     if (name.find_first_of(L"*?") == std::wstring::npos) {
@@ -744,7 +765,7 @@ const std::wstring& TInternetCleaner2::DiskSpelling(const std::wstring& folder) 
     }
     spelled = std::move(asText);
   }
-  return pass_.diskSpelling.emplace(folder, std::move(spelled)).first->second;
+  return known.emplace(folder, std::move(spelled)).first->second;
 }
 
 const wchar_t* TInternetCleaner2::SystemPath(const TCleanerNode& d) {

@@ -170,9 +170,12 @@ class TInternetCleaner2 {
   void AddSingleFile(const std::wstring& file, TBrowserType b, TObjectType k);
   using TargetRef = std::shared_ptr<const std::wstring>;
   static TargetRef MakeTarget(const std::wstring& folder);
+  // query: the same folder as the file system spells it (the listing asks for that; rows carry
+  // the text of dir).
   void ListDir(const std::wstring& dir, const std::wstring& Filter, TVirtualNode* RootNode, TBrowserType Browser,
                TObjectType ObjectType, bool recursive, bool Check_if_FileInUse, int& FilesAdded,
-               const std::wstring& ExtraInformation, const TargetRef& target);
+               const std::wstring& ExtraInformation, const TargetRef& target,
+               const std::wstring* query = nullptr);
   bool AddRow(TVirtualNode* RootNode, std::wstring FullFileName, int64_t FileSize, TBrowserType BrowserType,
               TObjectType objTyp, bool Check_if_FileInUse, const std::wstring& ExtraInformation,
               const TargetRef& target, const std::wstring* folder = nullptr);
@@ -207,11 +210,15 @@ class TInternetCleaner2 {
     // case-sensitively first (Wine) every path through a misspelt folder costs a folder scan.
     std::wstring diskTarget;
     bool viaDiskTarget = false;  // the row just checked is reached through diskTarget
-    std::unordered_map<std::wstring, std::wstring> diskSpelling;  // folder text -> disk's spelling
     std::wstring path;  // the system path of the current row, when it is not the row's own text
   };
   TDeletePass pass_;
-  const std::wstring& DiskSpelling(const std::wstring& folder);
+  using TSpellings = std::unordered_map<std::wstring, std::wstring>;
+  const std::wstring& DiskSpelling(const std::wstring& folder, TSpellings& known);
+  TSpellings searchSpelling_;  // the same for the folders one Search call lists
+  // Targets the search listed through another spelling, with that spelling (no trailing '\'):
+  // a deletion pass reuses it once it has seen that both still name the same folder.
+  std::unordered_map<const std::wstring*, std::pair<TargetRef, std::wstring>> listedSpelling_;
   // The path the system is given for a row that passed SafeToDelete.
   const wchar_t* SystemPath(const TCleanerNode& d);
   std::unordered_set<std::wstring> addedPaths_;  // upper-cased paths listed since NewSearch
