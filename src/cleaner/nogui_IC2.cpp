@@ -724,10 +724,14 @@ bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
     if (target != pass_.target.get()) {
       pass_.target = d.TargetFolder;
       pass_.targetPlain = target->back() != L'\\' && IsPlainPath(*target);
-      pass_.diskTarget = *target;
-      auto listed = listedSpelling_.find(target);
-      if (pass_.targetPlain && listed != listedSpelling_.end() && SameObject(*target, listed->second.second))
-        pass_.diskTarget = listed->second.second;
+      // Checked once per target and pass: rows of several targets may take turns (a sorted list).
+      auto checked = pass_.checkedSpelling.find(target);
+      if (checked == pass_.checkedSpelling.end()) {
+        auto listed = listedSpelling_.find(target);
+        bool same = pass_.targetPlain && listed != listedSpelling_.end() && SameObject(*target, listed->second.second);
+        checked = pass_.checkedSpelling.emplace(target, same ? listed->second.second : *target).first;
+      }
+      pass_.diskTarget = checked->second;
     }
     const size_t n = target->size();
     if (pass_.targetPlain && file.size() > n + 1 && file[n] == L'\\' && file.compare(0, n, *target) == 0 &&
@@ -738,7 +742,6 @@ bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
   }
   return SafeToDeleteResolved(d);
 }
-
 
 const std::wstring& TInternetCleaner2::DiskSpelling(const std::wstring& folder, TSpellings& known) {
   auto it = known.find(folder);

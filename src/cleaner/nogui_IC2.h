@@ -210,6 +210,7 @@ class TInternetCleaner2 {
     // case-sensitively first (Wine) every path through a misspelt folder costs a folder scan.
     std::wstring diskTarget;
     bool viaDiskTarget = false;  // the row just checked is reached through diskTarget
+    std::unordered_map<const std::wstring*, std::wstring> checkedSpelling;  // target -> diskTarget
     std::wstring path;  // the system path of the current row, when it is not the row's own text
   };
   TDeletePass pass_;
