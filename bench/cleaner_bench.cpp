@@ -1,7 +1,8 @@
 // Internet cleaner: the search of a large cache folder against a bare FindFirstFileExW walk (basic
 // information, large fetch) of the same tree, and the deletion of its checked rows against a bare
 // DeleteFileW loop over an identical tree, all in this one process.
-//   bench_cleaner_bench.exe [FILES] [FOLDERS] [ROUNDS]   (default 200000 files in 5000 folders, 3 rounds)
+//   bench_cleaner_bench.exe [FILES] [FOLDERS] [ROUNDS]   (default 200000 files in 5000 folders, 3 rounds;
+//   the search runs three times as many rounds)
 // Each deletion round builds both trees (same names, same path lengths, in equal slices) before
 // either is deleted, then deletes them slice by slice with the two sides taking turns at going
 // first: the file system and the heap favour whichever runs second, and writeback and other
@@ -142,7 +143,10 @@ int wmain(int argc, wchar_t** argv) {
   BareWalk(cacheS, n0, b0, nullptr);
   const TCleanerShellFolders searchFolders{users + L"\\bench\\AppData\\Roaming\\", users + L"\\bench\\AppData\\Local\\"};
   std::vector<double> bareSearch, engineSearch;
-  for (int round = 0; round < rounds; ++round) {
+  // A search round takes seconds where a deletion round takes minutes: three times as many
+  // rounds cost little and keep a burst of other load from deciding the median.
+  const int searchRounds = 3 * rounds;
+  for (int round = 0; round < searchRounds; ++round) {
     for (int side = 0; side < 2; ++side) {
       if ((side == 0) == (round % 2 == 0)) {
         long long n1 = 0, b1 = 0;
