@@ -1,9 +1,12 @@
 // Internet cleaner: the search of a large cache folder against a bare FindFirstFileExW walk (basic
 // information, large fetch) of the same tree, and the deletion of its checked rows against a bare
 // DeleteFileW loop over an identical tree, all in this one process.
-//   bench_cleaner_bench.exe [FILES] [FOLDERS] [ROUNDS]   (default 200000 files in 5000 folders, 3 rounds)
-// Each deletion round builds both trees (same names, same path lengths) before either is deleted
-// and alternates which side goes first: the file system and the heap favour whichever runs second.
+//   bench_cleaner_bench.exe [FILES] [FOLDERS] [ROUNDS]   (default 200000 files in 5000 folders, 3 rounds;
+//   the search runs three times as many rounds)
+// Each deletion round builds both trees (same names, same path lengths, in equal slices) before
+// either is deleted, then deletes them slice by slice with the two sides taking turns at going
+// first: the file system and the heap favour whichever runs second, and writeback and other
+// processes' load come in bursts. Per-round ratios and their median are printed.
 #include <windows.h>
 
 #include <algorithm>
@@ -140,7 +143,10 @@ int wmain(int argc, wchar_t** argv) {
   BareWalk(cacheS, n0, b0, nullptr);
   const TCleanerShellFolders searchFolders{users + L"\\bench\\AppData\\Roaming\\", users + L"\\bench\\AppData\\Local\\"};
   std::vector<double> bareSearch, engineSearch;
-  for (int round = 0; round < rounds; ++round) {
+  // A search round takes seconds where a deletion round takes minutes: three times as many
+  // rounds cost little and keep a burst of other load from deciding the median.
+  const int searchRounds = 3 * rounds;
+  for (int round = 0; round < searchRounds; ++round) {
     for (int side = 0; side < 2; ++side) {
       if ((side == 0) == (round % 2 == 0)) {
         long long n1 = 0, b1 = 0;
@@ -192,46 +198,79 @@ int wmain(int argc, wchar_t** argv) {
   RemoveTree(root + L"\\s");
 
   // ---- deletion ----
-  // Per round: the engine's tree and the bare loop's tree are built and listed (untimed) before
-  // either deletion; even rounds delete bare first, odd rounds the engine first.
+  // Per round both sides get the same number of slices, each its own account folder with an
+  // equal share of the folders; every slice of both sides is built and listed (untimed) before
+  // any deletion. The slices are then deleted pairwise, bare and engine taking turns at going
+  // first (ABBA), and the order flips every round: background writeback from the build and
+  // other processes' load fall on both sides alike instead of on whichever runs second.
+  const int slices = std::min(folders, 20);
   std::vector<double> bareDelete, engineDelete, ratios;
   long long bareDeleted = 0;
   int engineRemoved = 0, errors = 0;
   for (int round = 0; round < rounds; ++round) {
     std::wstring r = root + L"\\d" + std::to_wstring(round);
-    printf("deletion round %d: building 2 x %d files ...\n", round + 1, files);
+    printf("deletion round %d: building 2 x %d files in %d slices ...\n", round + 1, files, slices);
     fflush(stdout);
-    std::wstring cacheE = BuildCache(r + L"\\Users\\bench", files, folders);
-    std::wstring cacheB = BuildCache(r + L"\\Other\\bench", files, folders);
-    const TCleanerShellFolders f{r + L"\\Users\\bench\\AppData\\Roaming\\", r + L"\\Users\\bench\\AppData\\Local\\"};
-    TVirtualDrawTree tree;
-    TInternetCleaner2 e(&tree, f);
-    Build_Group_Headers(tree);
-    e.FLAG_IGNORE_WHEN_BROWSERS_ARE_OPEN = true;
-    e.Search(nullptr, bt_FireFox, bo_Cache);
-    int rows = CountCleanerRows(tree);
-    std::vector<std::wstring> paths;
-    paths.reserve((size_t)files);
-    long long n2 = 0, b2 = 0;
-    BareWalk(cacheB, n2, b2, &paths);
-    double bare = 0, engine = 0;
-    for (int side = 0; side < 2; ++side) {
-      if ((side == 0) == (round % 2 == 0)) {
-        bareDeleted = 0;
-        double t = Now();
-        for (auto& p : paths) bareDeleted += DeleteFileW(p.c_str()) ? 1 : 0;
-        bare = Now() - t;
+    struct Slice {
+      std::unique_ptr<TVirtualDrawTree> tree;
+      std::unique_ptr<TInternetCleaner2> engine;
+      std::vector<std::wstring> paths;
+    };
+    std::vector<Slice> sl((size_t)slices);
+    for (int s = 0; s < slices; ++s) {
+      int sf = files / slices + (s < files % slices ? 1 : 0);
+      int sd = folders / slices + (s < folders % slices ? 1 : 0);
+      wchar_t tag[8];
+      swprintf(tag, 8, L"%02d", s);
+      std::wstring accE = r + L"\\E" + tag + L"\\bench", accB = r + L"\\B" + tag + L"\\bench";
+      // Built in turns, too: which tree is older must not favour one side.
+      std::wstring cacheB;
+      if (s % 2 == 0) {
+        BuildCache(accE, sf, sd);
+        cacheB = BuildCache(accB, sf, sd);
       } else {
-        double t = Now();
-        engineRemoved = e.DeleteChecked(nullptr, bt_Any, nullptr, bo_Any);
-        engine = Now() - t;
-        errors = e.Stat_Errors_not_Deleted;
+        cacheB = BuildCache(accB, sf, sd);
+        BuildCache(accE, sf, sd);
+      }
+      Slice& x = sl[(size_t)s];
+      x.tree = std::make_unique<TVirtualDrawTree>();
+      x.engine = std::make_unique<TInternetCleaner2>(
+          x.tree.get(), TCleanerShellFolders{accE + L"\\AppData\\Roaming\\", accE + L"\\AppData\\Local\\"});
+      Build_Group_Headers(*x.tree);
+      x.engine->FLAG_IGNORE_WHEN_BROWSERS_ARE_OPEN = true;
+      x.engine->Search(nullptr, bt_FireFox, bo_Cache);
+      x.paths.reserve((size_t)sf);
+      long long n2 = 0, b2 = 0;
+      BareWalk(cacheB, n2, b2, &x.paths);
+      int rows = CountCleanerRows(*x.tree);
+      ok = ok && rows == sf && n2 == sf;
+    }
+    double bare = 0, engine = 0;
+    bareDeleted = 0;
+    engineRemoved = errors = 0;
+    for (int s = 0; s < slices; ++s) {
+      Slice& x = sl[(size_t)s];
+      bool bareFirst = ((s + 1) / 2 % 2 == 0) == (round % 2 == 0);  // ABBA within a round
+      for (int side = 0; side < 2; ++side) {
+        if ((side == 0) == bareFirst) {
+          double t = Now();
+          for (auto& p : x.paths) bareDeleted += DeleteFileW(p.c_str()) ? 1 : 0;
+          bare += Now() - t;
+        } else {
+          double t = Now();
+          engineRemoved += x.engine->DeleteChecked(nullptr, bt_Any, nullptr, bo_Any);
+          engine += Now() - t;
+          errors += x.engine->Stat_Errors_not_Deleted;
+        }
       }
     }
+    printf("  round %d: engine %.3f s, bare %.3f s, ratio %.3f\n", round + 1, engine, bare, engine / bare);
+    fflush(stdout);
     bareDelete.push_back(bare);
     engineDelete.push_back(engine);
     ratios.push_back(engine / bare);
-    ok = ok && rows == n2 && engineRemoved == rows && bareDeleted == n2 && errors == 0;
+    ok = ok && engineRemoved == files && bareDeleted == files && errors == 0;
+    sl.clear();
     RemoveTree(r);
   }
 
@@ -241,16 +280,17 @@ int wmain(int argc, wchar_t** argv) {
   PrintTimes("search, bare walk:", bareSearch);
   PrintTimes("deletion, engine:", engineDelete);
   PrintTimes("deletion, bare DeleteFileW:", bareDelete);
-  printf("  deletion ratio per round (bare first in rounds 1, 3, ...):");
+  printf("  deletion ratio per round:");
   for (double x : ratios) printf(" %.3f", x);
-  printf("\n");
+  printf("  (median %.3f, engine cost beyond DeleteFileW: %.1f us per file of the medians)\n", Median(ratios),
+         (Median(engineDelete) - Median(bareDelete)) * 1e6 / files);
   printf("  rows built without the file system: %.3f s (%.2f us per row; search overhead per row: %.2f us best, %.2f us median)\n",
          rowBuild, rowBuild * 1e6 / files, (Best(engineSearch) - Best(bareSearch)) * 1e6 / files,
          (Median(engineSearch) - Median(bareSearch)) * 1e6 / files);
   printf("search:   ratio %.3f of the best times, %.3f of the medians (target <= 1.2)\n", Best(engineSearch) / Best(bareSearch),
          Median(engineSearch) / Median(bareSearch));
-  printf("deletion: ratio %.3f of the best times, %.3f of the medians (target <= 1.2)\n", Best(engineDelete) / Best(bareDelete),
-         Median(engineDelete) / Median(bareDelete));
+  printf("deletion: ratio %.3f of the best times, %.3f median of the per-round ratios (target <= 1.2)\n",
+         Best(engineDelete) / Best(bareDelete), Median(ratios));
   RemoveTree(root);
   return ok ? 0 : 1;
 }

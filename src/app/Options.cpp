@@ -133,22 +133,24 @@ TOptionValues DefaultOptionValues() {
 namespace {
 // 0 or 1 when the stored value is one of them. A text that is no number counts as "another
 // value" (the box keeps its state), not as 0.
-int StoredFlag(const wchar_t* name) {
-  TRegValueInfo info = Reg_ValueInfo(HKEY_LOCAL_MACHINE, kOptionsRegKey, name);
+int StoredFlag(const std::wstring& key, const wchar_t* name) {
+  TRegValueInfo info = Reg_ValueInfo(HKEY_LOCAL_MACHINE, key, name);
   if (!info.Exists) return -1;
   if (info.Type == REG_SZ || info.Type == REG_EXPAND_SZ || info.Type == REG_MULTI_SZ) {
     int32_t n;
-    if (!str::TryToInt(Reg_ReadString(HKEY_LOCAL_MACHINE, kOptionsRegKey, name), n)) return -1;
+    if (!str::TryToInt(Reg_ReadString(HKEY_LOCAL_MACHINE, key, name), n)) return -1;
   }
-  int32_t v = Reg_ReadInt(HKEY_LOCAL_MACHINE, kOptionsRegKey, name);
+  int32_t v = Reg_ReadInt(HKEY_LOCAL_MACHINE, key, name);
   return v == 0 || v == 1 ? v : -1;
 }
 }  // namespace
 
-void LoadOptionValues(TOptionValues& values) {
+void LoadOptionValues(TOptionValues& values) { LoadOptionValues(values, kOptionsRegKey); }
+
+void LoadOptionValues(TOptionValues& values, const std::wstring& key) {
   for (const auto& c : OptionCheckBoxes()) {
     if (!c.Stored) continue;
-    int v = StoredFlag(c.HideMessageValue ? c.HideMessageValue : c.Name);
+    int v = StoredFlag(key, c.HideMessageValue ? c.HideMessageValue : c.Name);
     if (v < 0) continue;
     bool checked = v == 1;
     values.Set(c.Name, c.HideMessageValue ? !checked : checked);

@@ -30,6 +30,8 @@ TOptionValues DefaultOptionValues();
 // Stored boxes: a value 0 unchecks, 1 checks, anything else (or missing) leaves the state.
 // Warning boxes: IC_Hide_Message_ 0 checks, 1 unchecks.
 void LoadOptionValues(TOptionValues& values);
+// The same rules over another key under HKEY_LOCAL_MACHINE (a scratch key, a copy of the options).
+void LoadOptionValues(TOptionValues& values, const std::wstring& key);
 // Every stored box as REG_DWORD 1/0; every warning box as its IC_Hide_Message_ value 0/1.
 void SaveOptionValues(const TOptionValues& values);
 // UseSkin is deleted, then rewritten with the selected skin's folder name when the list had one.

@@ -159,6 +159,23 @@ static void RunOnWorker(const std::function<void()>& work, const TCleanerWaitFn&
   worker.join();
 }
 
+// Back on the GUI thread after the worker: the staging rows, without their empty headers, move
+// into the shown tree (unless the program is terminating), and the engine points at it again.
+static bool HandOver(TInternetCleaner2& ic, TVirtualDrawTree& staging, TVirtualDrawTree& tree,
+                     TVirtualDrawTree* shown, bool move) {
+  if (!move) {
+    ic.fTree = shown;
+    tree.EndUpdate();
+    return false;
+  }
+  Remove_Empty_Headers(staging, 1);
+  Remove_Empty_Headers(staging, 0);
+  CopyCleanerRows(staging, tree, true);
+  ic.fTree = shown ? shown : &tree;
+  tree.EndUpdate();
+  return true;
+}
+
 bool RunCleanerSearch(TInternetCleaner2& ic, TVirtualDrawTree& tree, const TCleanerOptions& options,
                       TCleanerProgress* progress, const TCleanerWaitFn& wait) {
   TVirtualDrawTree staging;
@@ -179,22 +196,13 @@ bool RunCleanerSearch(TInternetCleaner2& ic, TVirtualDrawTree& tree, const TClea
   ic.Get_LocalPaths_forUser(L"");
   RunOnWorker([&] { Search_All_Browsers(ic, options, progress); }, wait);
   ic.Status_Search = false;
-  if (AppContext().TerminateNow) {
-    ic.fTree = shown;
-    tree.EndUpdate();
-    return false;
-  }
+  if (AppContext().TerminateNow) return HandOver(ic, staging, tree, shown, false);
   ic.Add_Images_To_ImagelistInternal_afterSearch();
   if (tree.Header.SortColumn >= 0 && tree.OnCompareNodes) {
     staging.OnCompareNodes = tree.OnCompareNodes;
     staging.SortTree(tree.Header.SortColumn, tree.Header.SortDirection);
   }
-  Remove_Empty_Headers(staging, 1);
-  Remove_Empty_Headers(staging, 0);
-  CopyCleanerRows(staging, tree, true);
-  ic.fTree = shown ? shown : &tree;
-  tree.EndUpdate();
-  return true;
+  return HandOver(ic, staging, tree, shown, true);
 }
 
 int RunCleanerDeletion(TInternetCleaner2& ic, TVirtualDrawTree& tree, TCleanerProgress* progress,
@@ -223,18 +231,12 @@ int RunCleanerDeletion(TInternetCleaner2& ic, TVirtualDrawTree& tree, TCleanerPr
       },
       wait);
   ic.Status_Delete = false;
-  if (AppContext().TerminateNow) {
-    ic.fTree = shown;
-    tree.EndUpdate();
-    return removed;
+  const bool handOver = !AppContext().TerminateNow;
+  if (handOver) {
+    ic.RemoveDeletedObjects();
+    tree.Clear();
   }
-  ic.RemoveDeletedObjects();
-  Remove_Empty_Headers(staging, 1);
-  Remove_Empty_Headers(staging, 0);
-  tree.Clear();
-  CopyCleanerRows(staging, tree, true);
-  ic.fTree = shown ? shown : &tree;
-  tree.EndUpdate();
+  HandOver(ic, staging, tree, shown, handOver);
   return removed;
 }
 

@@ -1,7 +1,9 @@
 #include "cleaner/CleanerOptions.h"
 
+#include <utility>
+
 #include "app/AppContext.h"
-#include "app/Registry.h"
+#include "app/Options.h"
 #include "app/Str.h"
 #include "cleaner/SafeCookies.h"
 
@@ -58,49 +60,50 @@ std::wstring CleanerHideMessageValueName(TBrowserType b) {
   return bp && b != bt_ie ? std::wstring(L"IC_Hide_Message_") + bp : L"";
 }
 
-// 0 or 1 from a stored value of any type Reg_ReadInt understands; -1 for anything else. A string
-// must really hold a number: "yes" is not 0.
-static int StoredSwitch(const std::wstring& key, const std::wstring& name) {
-  TRegValueInfo info = Reg_ValueInfo(HKEY_LOCAL_MACHINE, key, name);
-  if (!info.Exists) return -1;
-  if (info.Type == REG_SZ || info.Type == REG_EXPAND_SZ || info.Type == REG_MULTI_SZ) {
-    int32_t v = 0;
-    if (!str::TryToInt(Reg_ReadString(HKEY_LOCAL_MACHINE, key, name), v)) return -1;
-    return v == 0 || v == 1 ? v : -1;
-  }
-  int32_t v = Reg_ReadInt(HKEY_LOCAL_MACHINE, key, name);
-  return v == 0 || v == 1 ? v : -1;
+// The field of each kind's box (bo_Any: the browser's search switch).
+static constexpr std::pair<TObjectType, bool TCleanerBrowserOptions::*> kKindFields[] = {
+    {bo_Any, &TCleanerBrowserOptions::Search},
+    {bo_Cache, &TCleanerBrowserOptions::Cache},
+    {bo_Cookie, &TCleanerBrowserOptions::Cookies},
+    {bo_History, &TCleanerBrowserOptions::History},
+    {bo_IE_TypedURLs, &TCleanerBrowserOptions::TypedURLs},
+    {bo_DownloadHistory, &TCleanerBrowserOptions::DownloadHistory},
+    {bo_FormData, &TCleanerBrowserOptions::FormData},
+    {bo_Passwords, &TCleanerBrowserOptions::Passwords},
+    {bo_Session, &TCleanerBrowserOptions::Session},
+    {bo_Other, &TCleanerBrowserOptions::Other},
+};
+
+// The warning box of a browser: the table knows it by the inverted value it is stored under.
+static const TOptionCheckBox* WarningBox(TBrowserType b) {
+  const std::wstring hide = CleanerHideMessageValueName(b);
+  if (hide.empty()) return nullptr;
+  for (const auto& c : OptionCheckBoxes())
+    if (c.HideMessageValue && _wcsicmp(c.HideMessageValue, hide.c_str()) == 0) return &c;
+  return nullptr;
 }
 
 void LoadCleanerOptions(TCleanerOptions& o, bool loadSafeList, const std::wstring& keyArg) {
-  const std::wstring key = keyArg.empty() ? std::wstring(kOptionsRegKey) : keyArg;
-  auto load = [&](const std::wstring& name, bool& field) {
-    if (name.empty()) return;
-    int v = StoredSwitch(key, name);
-    if (v >= 0) field = v == 1;
+  // The fields go through the Options dialog's model and its load rules: the table says which
+  // boxes are stored and which are warnings kept inverted, and the fields' current state is what
+  // a missing or unusable value leaves.
+  std::vector<std::pair<const TOptionCheckBox*, bool*>> fields;
+  auto bind = [&](const TOptionCheckBox* box, bool& field) {
+    if (box) fields.emplace_back(box, &field);
   };
+  auto byName = [](const std::wstring& name) { return name.empty() ? nullptr : FindOptionCheckBox(name); };
   for (int i = bt_ie; i <= bt_EdgeChrome; ++i) {
     TBrowserType b = (TBrowserType)i;
     TCleanerBrowserOptions& bo = o.Browser[i];
-    // The search switches of Internet Explorer, Opera and Edge (legacy) are never stored.
-    if (b == bt_FireFox || b == bt_Chrome || b == bt_EdgeChrome) load(CleanerOptionName(b, bo_Any), bo.Search);
-    load(CleanerOptionName(b, bo_Cache), bo.Cache);
-    load(CleanerOptionName(b, bo_Cookie), bo.Cookies);
-    load(CleanerOptionName(b, bo_History), bo.History);
-    load(CleanerOptionName(b, bo_IE_TypedURLs), bo.TypedURLs);
-    load(CleanerOptionName(b, bo_DownloadHistory), bo.DownloadHistory);
-    load(CleanerOptionName(b, bo_FormData), bo.FormData);
-    load(CleanerOptionName(b, bo_Passwords), bo.Passwords);
-    load(CleanerOptionName(b, bo_Session), bo.Session);
-    load(CleanerOptionName(b, bo_Other), bo.Other);
-    load(CleanerMultiUserOptionName(b), bo.MultiUser);
-    std::wstring hide = CleanerHideMessageValueName(b);
-    if (!hide.empty()) {
-      int v = StoredSwitch(key, hide);
-      if (v >= 0) bo.Warning = v == 0;
-    }
+    for (const auto& [kind, member] : kKindFields) bind(byName(CleanerOptionName(b, kind)), bo.*member);
+    bind(byName(CleanerMultiUserOptionName(b)), bo.MultiUser);
+    bind(WarningBox(b), bo.Warning);
   }
-  load(L"CheckBox_KeepCookies_KV20", o.KeepCookies);
-  load(L"CheckBox_KeepCookies_WebsiteData_V2", o.KeepCookiesWebsiteData);
+  bind(FindOptionCheckBox(L"CheckBox_KeepCookies_KV20"), o.KeepCookies);
+  bind(FindOptionCheckBox(L"CheckBox_KeepCookies_WebsiteData_V2"), o.KeepCookiesWebsiteData);
+  TOptionValues values;
+  for (auto& [box, field] : fields) values.Set(box->Name, *field);
+  LoadOptionValues(values, keyArg.empty() ? std::wstring(kOptionsRegKey) : keyArg);
+  for (auto& [box, field] : fields) *field = values.Get(box->Name);
   if (loadSafeList) safecookies::LoadStoredList(o.SafeCookies);
 }

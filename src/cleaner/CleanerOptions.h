@@ -34,7 +34,8 @@ std::wstring CleanerOptionName(TBrowserType b, TObjectType kind);
 std::wstring CleanerMultiUserOptionName(TBrowserType b);
 std::wstring CleanerHideMessageValueName(TBrowserType b);
 
-// Reads the stored values over the current ones: a value 0 unchecks, 1 checks, anything else
+// Reads the stored values over the current ones through the Options dialog's table and load
+// rules (app/Options.h): a value 0 unchecks, 1 checks, anything else
 // (and a missing value) leaves the option as it is; the warning switches come from their
 // inverted IC_Hide_Message_ values; the three browser switches that are never stored keep their
 // state. `key` defaults to the Options key under HKEY_LOCAL_MACHINE. The safe list is loaded from

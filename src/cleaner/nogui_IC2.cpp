@@ -246,6 +246,7 @@ void TInternetCleaner2::NewSearch() {
   Status_Search = Status_Delete = false;
   FoundBytesTotal = 0;
   addedPaths_.clear();
+  listedSpelling_.clear();
 }
 
 void TInternetCleaner2::Get_LocalPaths_forUser(const std::wstring& UserName) {
@@ -297,6 +298,22 @@ TInternetCleaner2::TargetRef TInternetCleaner2::MakeTarget(const std::wstring& f
   return std::make_shared<const std::wstring>(str::ExcludeTrailingBackslash(folder));
 }
 
+void TInternetCleaner2::AddCheckedRow(TVirtualNode* parent, TCleanerNode&& d) {
+  TVirtualNode* n = fTree->AddChild(parent, std::move(d));
+  // Set directly: a checked row under a checked header changes no header state, and the
+  // per-row parent recount would make large caches quadratic.
+  n->CheckType = TCheckType::ctCheckBox;
+  n->CheckState = TCheckState::csCheckedNormal;
+}
+
+TCleanerNode* TInternetCleaner2::RowToDelete(TVirtualNode* n, TBrowserType Browser, TObjectType ObjectType) const {
+  TCleanerNode* d = Data(n);
+  if (!d || d->IsGroup || d->Deleted || !fTree->IsChecked(n)) return nullptr;
+  if (Browser != bt_Any && d->Browser != Browser) return nullptr;
+  if (ObjectType != bo_Any && d->ObjectType != ObjectType) return nullptr;
+  return d;
+}
+
 bool TInternetCleaner2::AddRow(TVirtualNode* RootNode, std::wstring FullFileName, int64_t FileSize,
                                TBrowserType BrowserType, TObjectType objTyp, bool Check_if_FileInUse,
                                const std::wstring& ExtraInformation, const TargetRef& target,
@@ -332,11 +349,7 @@ bool TInternetCleaner2::AddRow(TVirtualNode* RootNode, std::wstring FullFileName
   if (objTyp == bo_Cookie || objTyp == bo_CookieHTML5) d.Extra = ExtraInformation;
   d.TargetFolder = target;
   int64_t size = d.Size;
-  TVirtualNode* n = fTree->AddChild(RootNode, std::move(d));
-  // Set directly: a checked row under a checked header changes no header state, and the
-  // per-row parent recount would make large caches quadratic.
-  n->CheckType = TCheckType::ctCheckBox;
-  n->CheckState = TCheckState::csCheckedNormal;
+  AddCheckedRow(RootNode, std::move(d));
   FoundBytesTotal.fetch_add(size);
   return true;
 }
@@ -352,13 +365,15 @@ void TInternetCleaner2::Add_FilesFromDir(const std::wstring& dir, const std::wst
 
 void TInternetCleaner2::ListDir(const std::wstring& dir, const std::wstring& Filter, TVirtualNode* RootNode,
                                 TBrowserType Browser, TObjectType ObjectType, bool recursive, bool Check_if_FileInUse,
-                                int& FilesAdded, const std::wstring& ExtraInformation, const TargetRef& target) {
+                                int& FilesAdded, const std::wstring& ExtraInformation, const TargetRef& target,
+                                const std::wstring* query) {
   if (StopRequested()) return;
+  const std::wstring& q = query ? *query : dir;
   // One listing per folder: files are matched against the mask here, sub-folders taken from the
   // same listing. Links inside a target folder (junctions, symbolic links to folders) are never
   // entered, so nothing outside the folder a catalogue entry names is listed.
   WIN32_FIND_DATAW fd;
-  UniqueFindHandle h(FindFirstFileExW(str::LongPath(dir + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+  UniqueFindHandle h(FindFirstFileExW(str::LongPath(q + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
   if (!h) return;
   std::vector<std::wstring> subDirs;
@@ -389,8 +404,14 @@ void TInternetCleaner2::ListDir(const std::wstring& dir, const std::wstring& Fil
   } while (FindNextFileW(h.get(), &fd));
   h.reset();
   for (auto& s : subDirs)
-    ListDir(dir + s + L"\\", Filter, RootNode, Browser, ObjectType, recursive, Check_if_FileInUse, FilesAdded,
-            ExtraInformation, target);
+    if (query) {
+      std::wstring sub = q + s + L"\\";
+      ListDir(dir + s + L"\\", Filter, RootNode, Browser, ObjectType, recursive, Check_if_FileInUse, FilesAdded,
+              ExtraInformation, target, &sub);
+    } else {
+      ListDir(dir + s + L"\\", Filter, RootNode, Browser, ObjectType, recursive, Check_if_FileInUse, FilesAdded,
+              ExtraInformation, target);
+    }
 }
 
 void TInternetCleaner2::AddTarget(const std::wstring& dir, const std::wstring& mask, TBrowserType b, TObjectType k,
@@ -399,8 +420,17 @@ void TInternetCleaner2::AddTarget(const std::wstring& dir, const std::wstring& m
   if (countFolder) Stat_ScannedFolders.fetch_add(1);
   int added = 0;
   std::wstring d = str::IncludeTrailingBackslash(dir);
+  // Catalogue names need not match the disk's case; the listing asks with the disk's spelling
+  // (see TDeletePass) while the rows keep the catalogue's text.
+  const std::wstring& disk = DiskSpelling(str::ExcludeTrailingBackslash(d), searchSpelling_);
+  TargetRef target = MakeTarget(d);
+  std::wstring query;
+  if (disk != *target) {
+    listedSpelling_[target.get()] = {target, disk};
+    query = disk + L"\\";
+  }
   ListDir(d, mask, Find_RootNode_ForBrowser(b, k == bo_CookieHTML5 ? bo_Cookie : k), b, k, recursive, inUse, added,
-          extra, MakeTarget(d));
+          extra, target, query.empty() ? nullptr : &query);
 }
 
 void TInternetCleaner2::AddSingleFile(const std::wstring& file, TBrowserType b, TObjectType k) {
@@ -424,6 +454,7 @@ std::wstring TInternetCleaner2::FireFoxPrefsCacheFolder(const std::wstring& prof
 }
 
 void TInternetCleaner2::Search(TVirtualNode* /*RootNode*/, TBrowserType Browser, TObjectType ObjectType) {
+  searchSpelling_.clear();
   static const TObjectType kKinds[] = {bo_Cache, bo_Cookie, bo_Session, bo_Other};
   for (TBrowserType b : {bt_FireFox, bt_Chrome, bt_EdgeChrome}) {
     if (Browser != bt_Any && Browser != b) continue;
@@ -635,9 +666,7 @@ void TInternetCleaner2::Read_CookieRows(TVirtualNode* RootNode, TBrowserType Bro
     d.DBTable = table;
     d.DBKeyColumn = ff ? L"ID" : L"CREATION_UTC";
     d.DBKeyValue = id;
-    TVirtualNode* n = fTree->AddChild(RootNode, std::move(d));
-    n->CheckType = TCheckType::ctCheckBox;
-    n->CheckState = TCheckState::csCheckedNormal;
+    AddCheckedRow(RootNode, std::move(d));
   }
   if (st.Failed()) Log(L"** IC: reading stopped early in " + dbFile + L": " + db.LastError());
 }
@@ -664,15 +693,103 @@ bool TInternetCleaner2::is_Browser_running(TBrowserType BrowserTyp) {
 }
 
 // ---------------------------------------------------------------------------------------------
+namespace {
+// A path that lexical resolution would leave as it is: no "." or ".." component and no forward
+// slash (a name that merely starts with a dot also takes the resolving route, which keeps it).
+bool IsPlainPath(std::wstring_view p) {
+  return p.find(L"\\.") == std::wstring_view::npos && p.find(L'/') == std::wstring_view::npos;
+}
+
+// Whether two paths name the same file-system object (links not followed).
+bool SameObject(const std::wstring& a, const std::wstring& b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  for (auto [path, info] : {std::pair{&a, &ia}, std::pair{&b, &ib}}) {
+    UniqueKernelHandle h(CreateFileW(str::LongPath(*path).c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h || !GetFileInformationByHandle(h.get(), info)) return false;
+  }
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
+}
+}  // namespace
+
 bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
+  // Rows from a listing hold their target's exact text followed by a plain rest: they are
+  // checked against the target as it is, without copies.
+  const std::wstring& file = d.FullPath;
+  const std::wstring* target = d.TargetFolder.get();
+  pass_.viaDiskTarget = false;
+  if (target && !target->empty()) {
+    if (target != pass_.target.get()) {
+      pass_.target = d.TargetFolder;
+      pass_.targetPlain = target->back() != L'\\' && IsPlainPath(*target);
+      // Checked once per target and pass: rows of several targets may take turns (a sorted list).
+      auto checked = pass_.checkedSpelling.find(target);
+      if (checked == pass_.checkedSpelling.end()) {
+        auto listed = listedSpelling_.find(target);
+        bool same = pass_.targetPlain && listed != listedSpelling_.end() && SameObject(*target, listed->second.second);
+        checked = pass_.checkedSpelling.emplace(target, same ? listed->second.second : *target).first;
+      }
+      pass_.diskTarget = checked->second;
+    }
+    const size_t n = target->size();
+    if (pass_.targetPlain && file.size() > n + 1 && file[n] == L'\\' && file.compare(0, n, *target) == 0 &&
+        IsPlainPath(std::wstring_view(file).substr(n))) {
+      pass_.viaDiskTarget = pass_.diskTarget != *target;
+      return NoLinkBetween(file, n, target, d);
+    }
+  }
+  return SafeToDeleteResolved(d);
+}
+
+const std::wstring& TInternetCleaner2::DiskSpelling(const std::wstring& folder, TSpellings& known) {
+  auto it = known.find(folder);
+  if (it != known.end()) return it->second;
+  // Folder by folder from the drive root: each name as its directory entry spells it, taken only
+  // when it differs from the text in case alone and names the very same folder (a case-sensitive
+  // folder may hold both spellings). Anything else keeps the text as it is.
+  std::wstring spelled = folder;
+  const size_t k = folder.rfind(L'\\');
+  const bool drive = folder.size() > 3 && folder[1] == L':' && folder[2] == L'\\';
+  if (drive && k != std::wstring::npos && k >= 2 && k + 1 < folder.size()) {
+    std::wstring parent = k == 2 ? folder.substr(0, 3) : DiskSpelling(folder.substr(0, k), known);
+    std::wstring name = folder.substr(k + 1);
+    std::wstring asText = parent + (parent.back() == L'\\' ? L"" : L"\\") + name;
+    if (name.find_first_of(L"*?") == std::wstring::npos) {
+      WIN32_FIND_DATAW fd;
+      UniqueFindHandle h(FindFirstFileExW(str::LongPath(asText).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                          nullptr, 0));
+      if (h && name != fd.cFileName &&
+          CompareStringOrdinal(fd.cFileName, -1, name.c_str(), (int)name.size(), TRUE) == CSTR_EQUAL) {
+        std::wstring onDisk = asText.substr(0, asText.size() - name.size()) + fd.cFileName;
+        if (SameObject(asText, onDisk)) asText = std::move(onDisk);
+      }
+    }
+    spelled = std::move(asText);
+  }
+  return known.emplace(folder, std::move(spelled)).first->second;
+}
+
+const wchar_t* TInternetCleaner2::SystemPath(const TCleanerNode& d) {
+  if (pass_.viaDiskTarget)
+    pass_.path.assign(pass_.diskTarget).append(d.FullPath, pass_.target->size(), std::wstring::npos);
+  else if (d.FullPath.size() >= MAX_PATH - 12)
+    pass_.path = d.FullPath;
+  else
+    return d.FullPath.c_str();
+  // Only a path beyond the classic limit needs the long-path form.
+  if (pass_.path.size() >= MAX_PATH - 12) pass_.path = str::LongPath(pass_.path);
+  return pass_.path.c_str();
+}
+
+bool TInternetCleaner2::SafeToDeleteResolved(const TCleanerNode& d) {
   std::wstring file = d.FullPath;
   std::wstring target =
       str::ExcludeTrailingBackslash(d.TargetFolder && !d.TargetFolder->empty() ? *d.TargetFolder : str::ExtractFileDir(d.FullPath));
-  // Rows from a listing hold plain paths; anything with "." or ".." components or forward slashes
-  // is resolved lexically before it is compared.
-  bool plain = file.find(L"\\.") == std::wstring::npos && file.find(L'/') == std::wstring::npos &&
-               target.find(L"\\.") == std::wstring::npos && target.find(L'/') == std::wstring::npos;
-  if (!plain) {
+  // Anything with "." or ".." components or forward slashes is resolved lexically before it is
+  // compared.
+  if (!IsPlainPath(file) || !IsPlainPath(target)) {
     file = str::NormalizePathLexically(file);
     target = str::ExcludeTrailingBackslash(str::NormalizePathLexically(target));
   }
@@ -682,45 +799,50 @@ bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
     Log(L"** IC: not deleted, outside its folder " + target + L": " + d.FullPath);
     return false;
   }
+  return NoLinkBetween(file, target.size(), nullptr, d);
+}
+
+bool TInternetCleaner2::NoLinkBetween(const std::wstring& file, size_t targetLen, const std::wstring* target,
+                                      const TCleanerNode& d) {
   // Every folder between the target and the file must still be a plain folder: a junction or
-  // symbolic link put there after the listing would lead the deletion elsewhere. Answers are
-  // remembered per folder for this deletion pass.
+  // symbolic link put there after the listing would lead the deletion elsewhere.
   size_t lastSlash = file.rfind(L'\\');
-  if (lastSlash <= target.size()) return true;  // directly in the target folder
-  std::wstring key = target + L'|' + file.substr(target.size(), lastSlash - target.size());
-  auto known = linkFreeChains_.find(key);
-  if (known != linkFreeChains_.end()) {
-    if (!known->second) Log(L"** IC: not deleted, a link lies on the way: " + d.FullPath);
-    return known->second;
-  }
+  if (lastSlash <= targetLen) return true;  // directly in the target folder
+  std::wstring_view dir(file.data(), lastSlash);
   bool ok = true;
-  for (size_t pos = target.size() + 1; ok;) {
-    size_t k = file.find(L'\\', pos);
-    if (k == std::wstring::npos) break;
-    std::wstring dir = file.substr(0, k);
-    auto it = linkFreeDirs_.find(dir);
-    if (it != linkFreeDirs_.end()) {
-      ok = it->second;
-    } else {
-      // The folder's own directory entry, read from its parent: asking the folder itself would
-      // follow a link and describe its target.
-      WIN32_FIND_DATAW fd;
-      UniqueFindHandle h(FindFirstFileExW(str::LongPath(dir).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
-                                          nullptr, 0));
-      if (!h) {
-        // A folder that is gone makes the file gone too; any other failure is not a clean answer.
-        DWORD e = GetLastError();
-        ok = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+  if (target && target == pass_.lastDirTarget && dir == pass_.lastDir) {
+    ok = pass_.lastDirOk;
+  } else {
+    for (size_t pos = targetLen + 1; ok;) {
+      size_t k = file.find(L'\\', pos);
+      if (k == std::wstring::npos) break;
+      std::wstring folder = file.substr(0, k);
+      auto it = pass_.linkFreeDirs.find(folder);
+      if (it != pass_.linkFreeDirs.end()) {
+        ok = it->second;
       } else {
-        DWORD attrs = fd.dwFileAttributes;
-        if (CleanerTestHooks::FolderEntryAttributes) attrs = CleanerTestHooks::FolderEntryAttributes(dir.c_str(), attrs);
-        ok = !(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+        // The attributes of the folder's own entry: for a junction or symbolic link they are the
+        // link's, with the reparse-point flag, not those of the folder it leads to.
+        std::wstring query = target && pass_.viaDiskTarget ? pass_.diskTarget + folder.substr(targetLen) : folder;
+        DWORD attrs = GetFileAttributesW(str::LongPath(query).c_str());
+        if (attrs == INVALID_FILE_ATTRIBUTES) {
+          // A folder that is gone makes the file gone too; any other failure is not a clean answer.
+          DWORD e = GetLastError();
+          ok = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+        } else {
+          if (CleanerTestHooks::FolderEntryAttributes) attrs = CleanerTestHooks::FolderEntryAttributes(folder.c_str(), attrs);
+          ok = !(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+        }
+        pass_.linkFreeDirs.emplace(std::move(folder), ok);
       }
-      linkFreeDirs_.emplace(dir, ok);
+      pos = k + 1;
     }
-    pos = k + 1;
+    if (target) {
+      pass_.lastDir.assign(dir);
+      pass_.lastDirTarget = target;
+      pass_.lastDirOk = ok;
+    }
   }
-  linkFreeChains_.emplace(std::move(key), ok);
   if (!ok) Log(L"** IC: not deleted, a link lies on the way: " + d.FullPath);
   return ok;
 }
@@ -728,8 +850,7 @@ bool TInternetCleaner2::SafeToDelete(const TCleanerNode& d) {
 int TInternetCleaner2::DeleteChecked(TVirtualNode* RootNode, TBrowserType Browser, TCleanerProgress* ProgressBar,
                                      TObjectType ObjectType) {
   if (!fTree) return 0;
-  linkFreeDirs_.clear();
-  linkFreeChains_.clear();
+  pass_ = TDeletePass();
   int removed = 0;
   // One attempt per database table and pass: a table whose transaction failed keeps its rows
   // listed, and its remaining rows must not start a fresh transaction each.
@@ -737,20 +858,18 @@ int TInternetCleaner2::DeleteChecked(TVirtualNode* RootNode, TBrowserType Browse
   TVirtualNode* start = RootNode ? RootNode->FirstChild : fTree->GetFirst();
   for (TVirtualNode* n = start; n; n = fTree->GetNext(n)) {
     if (StopRequested()) break;
-    TCleanerNode* d = Data(n);
-    if (!d || d->IsGroup || d->Deleted || !fTree->IsChecked(n)) continue;
-    if (Browser != bt_Any && d->Browser != Browser) continue;
-    if (ObjectType != bo_Any && d->ObjectType != ObjectType) continue;
+    TCleanerNode* d = RowToDelete(n, Browser, ObjectType);
+    if (!d) continue;
     bool dbRow = !d->DBFile.empty() || !d->DBTable.empty() || !d->DBKeyValue.empty();
     if (!dbRow && !d->FullPath.empty()) {
       if (!SafeToDelete(*d)) {
         ++Stat_Errors_not_Deleted;
         continue;
       }
-      std::wstring lp = str::LongPath(d->FullPath);
+      const wchar_t* path = SystemPath(*d);
       // Deleted straight away (no existence check first): the error tells a vanished file from
       // one that could not be deleted, and a folder by that name is refused by DeleteFileW.
-      if (DeleteFileW(lp.c_str())) {
+      if (DeleteFileW(path)) {
         ++Stat_DeletedTreeObjects_forWartungsScan;
         ++Stat_DeletedFiles;
         Stat_DeletedBytes += d->Size > 0 ? d->Size : 0;
@@ -789,10 +908,8 @@ void TInternetCleaner2::Delete_DBRows(TBrowserType Browser, TObjectType ObjectTy
   std::vector<Done> batch;
   for (TVirtualNode* n = fTree->GetFirst(); n; n = fTree->GetNext(n)) {
     if (StopRequested()) break;
-    TCleanerNode* d = Data(n);
-    if (!d || d->IsGroup || d->Deleted || !fTree->IsChecked(n)) continue;
-    if (Browser != bt_Any && d->Browser != Browser) continue;
-    if (ObjectType != bo_Any && d->ObjectType != ObjectType) continue;
+    TCleanerNode* d = RowToDelete(n, Browser, ObjectType);
+    if (!d) continue;
     if (d->DBFile != dbFile || d->DBTable != table || d->DBKeyValue.empty()) continue;
     if (!tried) {
       tried = true;

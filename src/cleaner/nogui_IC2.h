@@ -170,12 +170,20 @@ class TInternetCleaner2 {
   void AddSingleFile(const std::wstring& file, TBrowserType b, TObjectType k);
   using TargetRef = std::shared_ptr<const std::wstring>;
   static TargetRef MakeTarget(const std::wstring& folder);
+  // query: the same folder as the file system spells it (the listing asks for that; rows carry
+  // the text of dir).
   void ListDir(const std::wstring& dir, const std::wstring& Filter, TVirtualNode* RootNode, TBrowserType Browser,
                TObjectType ObjectType, bool recursive, bool Check_if_FileInUse, int& FilesAdded,
-               const std::wstring& ExtraInformation, const TargetRef& target);
+               const std::wstring& ExtraInformation, const TargetRef& target,
+               const std::wstring* query = nullptr);
   bool AddRow(TVirtualNode* RootNode, std::wstring FullFileName, int64_t FileSize, TBrowserType BrowserType,
               TObjectType objTyp, bool Check_if_FileInUse, const std::wstring& ExtraInformation,
               const TargetRef& target, const std::wstring* folder = nullptr);
+
+  // A row hung below `parent` with its box checked.
+  void AddCheckedRow(TVirtualNode* parent, TCleanerNode&& d);
+  // The row data of a node a deletion pass with these filters takes, nullptr for any other node.
+  TCleanerNode* RowToDelete(TVirtualNode* n, TBrowserType Browser, TObjectType ObjectType) const;
 
   void Search_FireFox(TObjectType kind);
   void Search_Chromium(TBrowserType b, TObjectType kind);
@@ -184,8 +192,36 @@ class TInternetCleaner2 {
   // Deletion guard: the file still lies below its catalogue folder and no folder between them
   // has become a link. Answers for folders are remembered for one deletion pass.
   bool SafeToDelete(const TCleanerNode& d);
-  std::unordered_map<std::wstring, bool> linkFreeDirs_;    // folder -> is no link
-  std::unordered_map<std::wstring, bool> linkFreeChains_;  // target|sub-path -> no link on the way
+  bool SafeToDeleteResolved(const TCleanerNode& d);
+  bool NoLinkBetween(const std::wstring& file, size_t targetLen, const std::wstring* target, const TCleanerNode& d);
+  struct TDeletePass {
+    std::unordered_map<std::wstring, bool> linkFreeDirs;  // folder -> is no link
+    // The last target seen (rows of one listing share it) and whether its text is already the
+    // plain, resolved form rows are compared against.
+    std::shared_ptr<const std::wstring> target;
+    bool targetPlain = false;
+    // The folder of the last row checked below that target: a listing's rows come folder by
+    // folder, so most rows reuse its answer without building or looking up anything.
+    std::wstring lastDir;
+    const std::wstring* lastDirTarget = nullptr;
+    bool lastDirOk = false;
+    // The target as the file system spells its folder names. Catalogue names ("Cache2") need not
+    // match the disk's case ("cache2"): harmless on Windows, but where names are looked up
+    // case-sensitively first (Wine) every path through a misspelt folder costs a folder scan.
+    std::wstring diskTarget;
+    bool viaDiskTarget = false;  // the row just checked is reached through diskTarget
+    std::unordered_map<const std::wstring*, std::wstring> checkedSpelling;  // target -> diskTarget
+    std::wstring path;  // the system path of the current row, when it is not the row's own text
+  };
+  TDeletePass pass_;
+  using TSpellings = std::unordered_map<std::wstring, std::wstring>;
+  const std::wstring& DiskSpelling(const std::wstring& folder, TSpellings& known);
+  TSpellings searchSpelling_;  // the same for the folders one Search call lists
+  // Targets the search listed through another spelling, with that spelling (no trailing '\'):
+  // a deletion pass reuses it once it has seen that both still name the same folder.
+  std::unordered_map<const std::wstring*, std::pair<TargetRef, std::wstring>> listedSpelling_;
+  // The path the system is given for a row that passed SafeToDelete.
+  const wchar_t* SystemPath(const TCleanerNode& d);
   std::unordered_set<std::wstring> addedPaths_;  // upper-cased paths listed since NewSearch
 
 };

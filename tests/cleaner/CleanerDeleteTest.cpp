@@ -315,6 +315,43 @@ TEST(CleanerDelete, LinksInsideACacheFolderAreNeverFollowed) {
   if (realLink) RemoveDirectoryW((cache + L"linked").c_str());
 }
 
+// The catalogue names Firefox's disk cache "Cache2", the disk has "cache2": the rows keep the
+// catalogue's text, the deletion reaches the files, and the link check still sees every folder.
+TEST(CleanerDelete, FolderSpeltOtherwiseOnDiskKeepsItsTextAndItsGuards) {
+  World w;
+  const std::wstring entries = w.anna.FireFoxLocalProfile + L"\\cache2\\entries";
+  MakeFile(entries + L"\\00\\behind", 10);
+  MakeFile(entries + L"\\01\\plain", 10);
+  TVirtualDrawTree tree;
+  TInternetCleaner2 ic(&tree, w.folders());
+  SearchAll(ic, tree);
+  // Listed as a plain folder, a link by the time of the deletion.
+  CleanerTestHooks::FolderEntryAttributes = [](const wchar_t* path, unsigned long a) -> unsigned long {
+    return str::EndsWithNoCase(path, L"\\entries\\00") ? a | FILE_ATTRIBUTE_REPARSE_POINT : a;
+  };
+  struct Unhook {
+    ~Unhook() { CleanerTestHooks::FolderEntryAttributes = nullptr; }
+  } unhook;
+  CheckOnly(tree, [&](const TCleanerNode& d) { return str::IsPathBelow(d.FullPath, entries); });
+  int files = 0;
+  for (auto& r : Rows(tree)) {
+    if (!tree.IsChecked(r.node)) continue;
+    ++files;
+    EXPECT_NE(r.d->FullPath.find(L"\\Cache2\\entries\\"), std::wstring::npos) << str::WideToUtf8(r.d->FullPath);
+  }
+  ASSERT_GT(files, 2);
+  EXPECT_EQ(ic.DeleteChecked(nullptr, bt_Any, nullptr, bo_Any), files - 1);
+  EXPECT_EQ(ic.Stat_DeletedFiles, files - 1);
+  EXPECT_EQ(ic.Stat_Errors_not_Deleted, 1) << "the row behind the folder that became a link";
+  EXPECT_TRUE(FileExistsW(entries + L"\\00\\behind"));
+  EXPECT_FALSE(FileExistsW(entries + L"\\01\\plain"));
+  for (auto& r : Rows(tree)) {
+    if (tree.IsChecked(r.node)) {
+      EXPECT_EQ(r.d->Deleted, !str::EndsWithNoCase(r.d->FullPath, L"\\behind"));
+    }
+  }
+}
+
 TEST(CleanerDelete, PathsBeyondMaxPathAreListedAndDeleted) {
   World w;
   std::wstring deep = w.anna.FireFoxLocalProfile + L"\\cache2";

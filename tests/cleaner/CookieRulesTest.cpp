@@ -2,6 +2,7 @@
 
 #include "CleanerTestUtil.h"
 #include "app/AppContext.h"
+#include "app/Options.h"
 #include "app/Registry.h"
 #include "browserdata/nogui_CommonWebStuff.h"
 #include "cleaner/CleanerOptions.h"
@@ -155,6 +156,28 @@ TEST(CleanerOptionsStore, LoadsLikeTheOptionsDialog) {
   EXPECT_EQ(CleanerOptionName(bt_Chrome, bo_History), L"CheckBox_IC_Chrome_History_KV20");
   EXPECT_EQ(CleanerOptionName(bt_EdgeChrome, bo_Other), L"CheckBox_IC_EdgeChrome_Other_KV20");
   EXPECT_EQ(CleanerOptionName(bt_ie, bo_Session), L"");
+}
+
+// The cleaner loads its fields through the Options dialog's table: a name the table does not
+// know would silently never load.
+TEST(CleanerOptionsStore, EveryFieldIsABoxOfTheOptionsTable) {
+  for (int i = bt_ie; i <= bt_EdgeChrome; ++i) {
+    const TBrowserType b = (TBrowserType)i;
+    const bool searchStored = b == bt_FireFox || b == bt_Chrome || b == bt_EdgeChrome;
+    for (TObjectType k : {bo_Any, bo_Cache, bo_Cookie, bo_History, bo_IE_TypedURLs, bo_DownloadHistory, bo_FormData,
+                          bo_Passwords, bo_Session, bo_Other}) {
+      std::wstring name = CleanerOptionName(b, k);
+      if (name.empty()) continue;
+      const TOptionCheckBox* box = FindOptionCheckBox(name);
+      ASSERT_NE(box, nullptr) << str::WideToUtf8(name);
+      EXPECT_EQ(box->Stored, k != bo_Any || searchStored) << str::WideToUtf8(name);
+    }
+    std::wstring multi = CleanerMultiUserOptionName(b), hide = CleanerHideMessageValueName(b);
+    EXPECT_TRUE(multi.empty() || FindOptionCheckBox(multi)) << str::WideToUtf8(multi);
+    int warnings = 0;
+    for (const auto& c : OptionCheckBoxes()) warnings += c.HideMessageValue && !hide.empty() && hide == c.HideMessageValue;
+    EXPECT_EQ(warnings, hide.empty() ? 0 : 1) << str::WideToUtf8(hide);
+  }
 }
 
 TEST(CleanerReport, NumbersRowsByTheirPositionAmongAllRows) {
