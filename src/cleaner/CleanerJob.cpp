@@ -75,7 +75,7 @@ void Remove_Empty_Headers(TVirtualDrawTree& tree, int level) {
     TCleanerNode* d = tree.GetNodeData<TCleanerNode>(n);
     if (d && d->IsGroup && n->ChildCount == 0 && tree.GetNodeLevel(n) == level) empty.push_back(n);
   }
-  for (TVirtualNode* n : empty) tree.DeleteNode(n);
+  tree.DeleteNodes(empty);
 }
 
 // ---- search driver ----------------------------------------------------------------------------

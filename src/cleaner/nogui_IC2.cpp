@@ -964,8 +964,9 @@ void TInternetCleaner2::RemoveDeletedObjects() {
     TCleanerNode* d = Data(n);
     if (d && !d->IsGroup && d->Deleted) gone.push_back(n);
   }
+  // Rows are leaves: one removal for all of them, each header renumbered once.
   fTree->BeginUpdate();
-  for (TVirtualNode* n : gone) fTree->DeleteNode(n);
+  fTree->DeleteNodes(gone);
   fTree->EndUpdate();
 }
 
