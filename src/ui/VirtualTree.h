@@ -145,8 +145,8 @@ class TVirtualDrawTree {
     return static_cast<T*>(n->Data());
   }
   void DeleteNode(TVirtualNode* n);   // with its children
-  // Deletes many nodes (each with its children) at once. A node must not lie below another
-  // node of the list.
+  // Deletes many nodes (each with its children) at once. Each node is listed once and none lies
+  // below another node of the list.
   void DeleteNodes(const std::vector<TVirtualNode*>& nodes);
   void DeleteChildren(TVirtualNode* n);
   void Clear();
