@@ -174,6 +174,17 @@ void SearchAccounts(const Target& t, const std::function<void(TBrowser, const st
       if (t.browsers.count(b)) one(b, a);
 }
 
+// A reader's per-account searches of the chosen browsers; `pre` goes before the account name
+// (the view mode of readers that have one).
+template <typename Reader, typename... Pre>
+void SearchAccountsWith(const Target& t, Reader& r, Pre... pre) {
+  SearchAccounts(t, [&](TBrowser b, const std::wstring& a) {
+    if (b == browser_Chrome) r.Search_Chrome(pre..., a);
+    else if (b == browser_FireFox) r.Search_FireFox(pre..., a);
+    else r.Search_EdgeChrome(pre..., a);
+  });
+}
+
 // Fills the tree with one reader: either the single file of --file, or every chosen account and
 // browser, Chrome, Firefox, Edge in turn.
 template <typename Reader>
@@ -184,11 +195,7 @@ void ReadWithReader(TVirtualDrawTree& tree, Reader& r, const Target& t) {
     else r.Search_ChromiumFile(t.file, t.fileBrowser, L"");
     return;
   }
-  SearchAccounts(t, [&](TBrowser b, const std::wstring& a) {
-    if (b == browser_Chrome) r.Search_Chrome(a);
-    else if (b == browser_FireFox) r.Search_FireFox(a);
-    else r.Search_EdgeChrome(a);
-  });
+  SearchAccountsWith(t, r);
 }
 
 cli::JsonLine Head(uint8_t browser) {
@@ -217,11 +224,7 @@ int RunSites(const std::vector<std::wstring>& argv) {
       else r.Search_ChromiumFile(compact, t.file, t.fileBrowser, L"");
       return;
     }
-    SearchAccounts(t, [&](TBrowser b, const std::wstring& a) {
-      if (b == browser_Chrome) r.Search_Chrome(compact, a);
-      else if (b == browser_FireFox) r.Search_FireFox(compact, a);
-      else r.Search_EdgeChrome(compact, a);
-    });
+    SearchAccountsWith(t, r, compact);
   };
   read();
   if (t.remove) return RunDelete(t, [&](TBrowserSet& s, const std::wstring& a) { r.Delete_all(s, a); }, read);
@@ -251,11 +254,7 @@ int RunVisits(const std::vector<std::wstring>& argv) {
       else r.Search_ChromiumFile(asTree, t.file, t.fileBrowser);
       return;
     }
-    SearchAccounts(t, [&](TBrowser b, const std::wstring& a) {
-      if (b == browser_Chrome) r.Search_Chrome(asTree, a);
-      else if (b == browser_FireFox) r.Search_FireFox(asTree, a);
-      else r.Search_EdgeChrome(asTree, a);
-    });
+    SearchAccountsWith(t, r, asTree);
   };
   read();
   if (t.remove) return RunDelete(t, [&](TBrowserSet& s, const std::wstring& a) { r.Delete_all(s, a); }, read);
@@ -323,11 +322,7 @@ int RunSearches(const std::vector<std::wstring>& argv) {
       else r.Search_FireFoxInputHistoryFile(t.file, L"");
       return;
     }
-    SearchAccounts(t, [&](TBrowser b, const std::wstring& a) {
-      if (b == browser_Chrome) r.Search_Chrome(a);
-      else if (b == browser_FireFox) r.Search_FireFox(a);
-      else r.Search_EdgeChrome(a);
-    });
+    SearchAccountsWith(t, r);
   };
   read();
   if (t.remove) return RunDelete(t, [&](TBrowserSet& s, const std::wstring& a) { r.Delete_all(s, a); }, read);
@@ -380,11 +375,7 @@ int RunLogIns(const std::vector<std::wstring>& argv) {
       }
       return;
     }
-    SearchAccounts(t, [&](TBrowser b, const std::wstring& a) {
-      if (b == browser_Chrome) r.Search_Chrome(a);
-      else if (b == browser_FireFox) r.Search_FireFox(a);
-      else r.Search_EdgeChrome(a);
-    });
+    SearchAccountsWith(t, r);
   };
   read();
   if (t.remove) {

@@ -1,7 +1,6 @@
 #include "ui/VirtualTree.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -449,8 +448,8 @@ struct TKeyedSort {
   // When the first eight units of every text stand for it (ASCII, or its end), those words
   // decide every pair they differ in: a stable radix sort by them, then each run of equal
   // words ordered by the whole compare, gives exactly the stable sort by the whole compare.
-  void SortTexts(bool down) {
-    auto less = [down](const TextItem& a, const TextItem& b) { return down ? CompareText(a, b) > 0 : CompareText(a, b) < 0; };
+  template <typename Less>
+  void SortTexts(bool down, Less less) {
     bool radix = true;
     for (const TextItem& t : texts) radix &= t.exact >= 8;
     if (!radix) {
@@ -471,7 +470,6 @@ struct TKeyedSort {
     for (size_t i = 0; i < kids.size(); ++i) kids[i] = items[i].node;
   }
 
-  // False when a child has no key or one of another kind: the caller compares pairs instead.
   // Collects the children of p and, while each node is at hand anyway, their keys; false
   // (with every child collected) when a child has no key or one of another kind.
   bool Gather(TVirtualDrawTree& tree, const TVTSortKeyEvent* getKey, TVirtualNode* p, int column,
@@ -534,12 +532,10 @@ struct TKeyedSort {
           }
           texts.push_back(it);
         }
-        if (down)
-          StableOrder(texts, [](const TextItem& a, const TextItem& b) { return CompareText(a, b) > 0; }, steps,
-                      [&] { SortTexts(true); });
-        else
-          StableOrder(texts, [](const TextItem& a, const TextItem& b) { return CompareText(a, b) < 0; }, steps,
-                      [&] { SortTexts(false); });
+        auto less = [down](const TextItem& a, const TextItem& b) {
+          return down ? CompareText(a, b) > 0 : CompareText(a, b) < 0;
+        };
+        StableOrder(texts, less, steps, [&] { SortTexts(down, less); });
         Back(texts, kids);
         return true;
       }
