@@ -403,15 +403,11 @@ void TInternetCleaner2::ListDir(const std::wstring& dir, const std::wstring& Fil
     }
   } while (FindNextFileW(h.get(), &fd));
   h.reset();
-  for (auto& s : subDirs)
-    if (query) {
-      std::wstring sub = q + s + L"\\";
-      ListDir(dir + s + L"\\", Filter, RootNode, Browser, ObjectType, recursive, Check_if_FileInUse, FilesAdded,
-              ExtraInformation, target, &sub);
-    } else {
-      ListDir(dir + s + L"\\", Filter, RootNode, Browser, ObjectType, recursive, Check_if_FileInUse, FilesAdded,
-              ExtraInformation, target);
-    }
+  for (auto& s : subDirs) {
+    std::wstring sub = query ? q + s + L"\\" : std::wstring();
+    ListDir(dir + s + L"\\", Filter, RootNode, Browser, ObjectType, recursive, Check_if_FileInUse, FilesAdded,
+            ExtraInformation, target, query ? &sub : nullptr);
+  }
 }
 
 void TInternetCleaner2::AddTarget(const std::wstring& dir, const std::wstring& mask, TBrowserType b, TObjectType k,
