@@ -238,7 +238,6 @@ struct RecordInfo {
   std::vector<DataPiece> data;
   std::vector<AttributeListEntry> list;
   bool haveList = false;
-  bool damaged = false;
 
   // Back to the freshly made state, keeping the vectors' memory for the next record.
   void Reset() {
@@ -253,7 +252,6 @@ struct RecordInfo {
     data.clear();
     list.clear();
     haveList = false;
-    damaged = false;
   }
 };
 
@@ -319,7 +317,8 @@ bool Scanner::ReadRecord(uint64_t number, std::vector<uint8_t>& buf) {
 }
 
 void Scanner::Collect(const uint8_t* rec, size_t size, const RecordHeader& h, RecordInfo& info, bool wantData) {
-  bool ok = ForEachAttribute(rec, size, h, [&](const Attribute& a) {
+  // A record whose attributes end early keeps what was read before the damage.
+  ForEachAttribute(rec, size, h, [&](const Attribute& a) {
     switch (a.type) {
       case kAttrStandardInformation:
         if (!a.nonResident && a.valueLength >= 36) {
@@ -394,7 +393,6 @@ void Scanner::Collect(const uint8_t* rec, size_t size, const RecordHeader& h, Re
     }
     return true;
   });
-  if (!ok) info.damaged = true;
 }
 
 // Attributes that did not fit into the base record live in extension records named by the
