@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "NtfsImageWriter.h"
+#include "SyntheticVolume.h"
 #include "TestSupport.h"
 #include "app/AppContext.h"
 #include "app/Str.h"
@@ -147,6 +148,11 @@ class UndeleteTest : public ::testing::Test {
 BOOL WINAPI RecordProgress(int32_t cmd, const wchar_t*, int32_t p, uint32_t userdata) {
   if (cmd == 2) reinterpret_cast<std::vector<int>*>((uintptr_t)userdata)->push_back(p);
   return cmd == 0 ? FALSE : TRUE;
+}
+
+// Asks to stop once the progress reaches the permille `userdata` points at.
+BOOL WINAPI StopAt(int32_t cmd, const wchar_t*, int32_t p, uint32_t userdata) {
+  return cmd == 0 ? p >= *reinterpret_cast<int*>((uintptr_t)userdata) : TRUE;
 }
 
 }  // namespace
@@ -613,4 +619,87 @@ TEST_F(UndeleteTest, DeeplyNestedDeletedFoldersDoNotExhaustTheStack) {
   TUndeleter u(&tree, &ui, EngineDll());
   EXPECT_TRUE(u.SearchImage(dir / L"deep.img", L'D'));
   EXPECT_EQ(tree.RootNodeCount(), 0u);  // the file lies below the depth any path can have
+}
+
+// An image file is shown to the scan through windows mapped one ahead of it. A table spanning
+// several windows is listed whole, also when an earlier scan of the volume stopped half-way (its
+// window prepared ahead is then of no use) and when the volume closes with a window under way.
+TEST_F(UndeleteTest, ImagesLargerThanAWindowAreListedWholeAfterAStoppedScan) {
+  ScratchDir dir;
+  const synthetic::Layout layout = synthetic::MakeLayout(60000);  // a table of 59 MB
+  const std::wstring image = dir / L"large.img";
+  {
+    HANDLE h = CreateFileW(image.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    synthetic::Write(layout, [&](uint64_t off, const uint8_t* p, size_t n) {
+      LARGE_INTEGER at;
+      at.QuadPart = (LONGLONG)off;
+      DWORD done = 0;
+      SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
+      WriteFile(h, p, (DWORD)n, &done, nullptr);
+    });
+    LARGE_INTEGER end;
+    end.QuadPart = (LONGLONG)(layout.desc.clusterCount * layout.desc.clusterSize);
+    SetFilePointerEx(h, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    CloseHandle(h);
+  }
+  // Every deleted file lies in its folder of fifty records unless that folder is gone too.
+  std::set<std::wstring> expected;
+  for (uint64_t n = 16; n < layout.records; ++n) {
+    const std::wstring number = std::to_wstring(n);
+    if (n % 200 == 0) {
+      expected.insert(L"gonefile" + number);
+    } else if (n % 10 == 0 && n % 50 != 0) {
+      const uint64_t folder = n / 50 * 50;
+      const bool inFolder = folder >= 16 && folder % 200 != 0;
+      expected.insert((inFolder ? L"dirfile" + std::to_wstring(folder) + L"\\" : L"") + L"file" + number + L".dat");
+    }
+  }
+  ASSERT_EQ(expected.size(), layout.deletedFiles + layout.deletedFolders);
+
+  HMODULE dll = LoadLibraryW(EngineDll().c_str());
+  ASSERT_NE(dll, nullptr);
+  auto entry = reinterpret_cast<TUndeleteDLLEntryW>(reinterpret_cast<void*>(GetProcAddress(dll, "UndeleteDLLEntryW")));
+  TUNDELETE_EXPORT_TABLE* t = entry();
+  UNDEL_HANDLE vol = t->NewVolume();
+  ASSERT_TRUE(t->OpenVolume(vol, image.c_str()));
+  auto listed = [](TFILE_RECORD* root) {
+    std::set<std::wstring> paths;
+    std::vector<std::pair<TFILE_RECORD*, std::wstring>> work{{root, L""}};
+    while (!work.empty()) {
+      auto [r, path] = work.back();
+      work.pop_back();
+      for (int i = 0; r && i < r->NumDirItems; ++i) {
+        TFILE_RECORD* c = r->DirItems[i].aRecord;
+        const std::wstring p = path + r->DirItems[i].FileName->Name;
+        if (c->Flags & UNDEL_FLAG_LISTABLE) paths.insert(p);
+        if (c->IsDir) work.push_back({c, p + L"\\"});
+      }
+    }
+    return paths;
+  };
+  int stopAt = 0;
+  const uint32_t stopAtRef = (uint32_t)(uintptr_t)&stopAt;
+  for (int run = 0; run < 2; ++run) {
+    UNDEL_HANDLE snap = t->NewSnapshot(vol);
+    TFILE_RECORD* root = nullptr;
+    stopAt = 450;
+    t->UpdateSnapshot(snap, UNDEL_UPDATE_FLAGS, &root, StopAt, stopAtRef, nullptr);
+    const size_t partly = root ? listed(root).size() : 0;
+    EXPECT_LT(partly, expected.size());
+    stopAt = 2000;
+    ASSERT_TRUE(t->UpdateSnapshot(snap, UNDEL_UPDATE_FLAGS, &root, StopAt, stopAtRef, nullptr));
+    EXPECT_EQ(listed(root), expected) << "run " << run;
+    t->FreeSnapshot(snap);
+  }
+  // Closed in the middle of a scan's windows.
+  UNDEL_HANDLE snap = t->NewSnapshot(vol);
+  TFILE_RECORD* root = nullptr;
+  stopAt = 300;
+  t->UpdateSnapshot(snap, UNDEL_UPDATE_FLAGS, &root, StopAt, stopAtRef, nullptr);
+  t->FreeSnapshot(snap);
+  t->CloseVolume(vol);
+  t->FreeVolume(vol);
+  FreeLibrary(dll);
 }

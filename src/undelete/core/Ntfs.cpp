@@ -653,7 +653,7 @@ void Scanner::AddRecord(uint64_t number, uint8_t* rec) {
 // Records [first, first + n) of the table, read in one piece where the disk allows.
 void Scanner::ProcessRecords(uint64_t first, uint64_t n, std::vector<uint8_t>& chunk) {
   // The headers are read some records ahead: the loop itself does little else.
-  constexpr uint64_t kAhead = 8;
+  constexpr uint64_t kAhead = 16;
   const size_t rs = boot_.recordSize;
   if (const uint8_t* view = ViewStream(src_, mft_, first * rs, (size_t)(n * rs))) {
     // In place: most records are in use and only their header is looked at; a record worth
@@ -661,9 +661,11 @@ void Scanner::ProcessRecords(uint64_t first, uint64_t n, std::vector<uint8_t>& c
     recordCopy_.resize(rs);
     for (uint64_t i = 0; i < n; ++i) {
       const uint8_t* rec = view + i * rs;
-      if (i + kAhead < n) __builtin_prefetch(rec + kAhead * rs);
+      if (i + kAhead < n) Prefetch(rec + kAhead * rs);
       if (WorthAdding(rec)) {
-        std::memcpy(recordCopy_.data(), rec, rs);
+        // The usual record size as a constant: the compiler copies it in line.
+        if (rs == 1024) std::memcpy(recordCopy_.data(), rec, 1024);
+        else std::memcpy(recordCopy_.data(), rec, rs);
         AddRecord(first + i, recordCopy_.data());
       }
     }
@@ -683,7 +685,7 @@ void Scanner::ProcessRecords(uint64_t first, uint64_t n, std::vector<uint8_t>& c
   }
   for (uint64_t i = 0; i < n; ++i) {
     uint8_t* rec = chunk.data() + i * boot_.recordSize;
-    if (i + kAhead < n) __builtin_prefetch(rec + kAhead * boot_.recordSize);
+    if (i + kAhead < n) Prefetch(rec + kAhead * boot_.recordSize);
     if (WorthAdding(rec)) AddRecord(first + i, rec);
   }
 }

@@ -50,38 +50,175 @@ void SetError(uint32_t code, const wchar_t* text, DWORD sys = 0) {
 }
 
 // ---- the source: a raw volume or an image file, read in aligned blocks ----
+
+// Where a mapped window moves, each of its pages costs a fault at first touch, and tearing the
+// window down costs about as much again: together more than the scan's own work on the records.
+// A helper thread does both one window ahead: it maps the next stretch of the file and touches
+// its pages while the scan works through the current one, and unmaps the windows left behind.
+class WindowAhead {
+ public:
+  explicit WindowAhead(HANDLE mapping) : mapping_(mapping) {
+    // The helper runs this library's code: it holds the library until it ends, even where a host
+    // unloads it with a volume still open.
+    static const char inThisLibrary = 0;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&inThisLibrary), &library_)) return;
+    thread_ = CreateThread(nullptr, 64 * 1024, Main, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread_) FreeLibrary(library_);
+  }
+  ~WindowAhead() {
+    if (thread_) {
+      AcquireSRWLockExclusive(&lock_);
+      quit_ = true;
+      WakeAllConditionVariable(&changed_);
+      ReleaseSRWLockExclusive(&lock_);
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+    }
+    // The helper stops between jobs; what it was given and what it prepared is still mapped.
+    if (posted_)
+      for (const void* v : job_.drop)
+        if (v) UnmapViewOfFile(v);
+    if (ready_) UnmapViewOfFile(ready_);
+  }
+  bool Running() const { return thread_ != nullptr; }
+
+  // The window prepared last, if it covers [offset, offset + length): waits until it is ready
+  // and hands it over. Otherwise nullptr; a window prepared in vain is added to `drop`.
+  const uint8_t* Take(uint64_t offset, uint64_t length, uint64_t& start, uint64_t& len, const void*& drop) {
+    AcquireSRWLockExclusive(&lock_);
+    while (posted_ && !mapped_) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+    const uint8_t* v = ready_;
+    ready_ = nullptr;
+    const uint64_t s = job_.start, l = job_.length;
+    ReleaseSRWLockExclusive(&lock_);
+    if (v && offset >= s && offset + length <= s + l) {
+      start = s;
+      len = l;
+      return v;
+    }
+    drop = v;
+    return nullptr;
+  }
+
+  // Unmaps `drop` (up to two views, null ones skipped) and maps [start, start + length) ahead;
+  // a length of 0 maps nothing.
+  void Post(const void* drop0, const void* drop1, uint64_t start, uint64_t length) {
+    AcquireSRWLockExclusive(&lock_);
+    while (posted_) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+    job_ = Job{{drop0, drop1}, start, length};
+    posted_ = true;
+    mapped_ = length == 0;
+    WakeAllConditionVariable(&changed_);
+    ReleaseSRWLockExclusive(&lock_);
+  }
+
+ private:
+  struct Job {
+    const void* drop[2] = {};
+    uint64_t start = 0, length = 0;
+  };
+
+  static DWORD WINAPI Main(void* self) {
+    WindowAhead* me = static_cast<WindowAhead*>(self);
+    HMODULE library = me->library_;
+    me->Run();
+    FreeLibraryAndExitThread(library, 0);
+  }
+  void Run() {
+    AcquireSRWLockExclusive(&lock_);
+    for (;;) {
+      while (!quit_ && !(posted_ && !taken_)) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+      if (quit_) break;
+      taken_ = true;
+      const Job job = job_;
+      ReleaseSRWLockExclusive(&lock_);
+      const uint8_t* v = nullptr;
+      if (job.length) {
+        v = static_cast<const uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_READ, (DWORD)(job.start >> 32), (DWORD)job.start,
+                                                      (SIZE_T)job.length));
+        if (v) {
+          // One read per page maps it (and brings it in from the disk if it is not cached yet).
+          volatile uint8_t sink = 0;
+          for (uint64_t at = 0; at < job.length; at += 4096) sink = sink + v[at];
+        }
+        AcquireSRWLockExclusive(&lock_);
+        ready_ = v;
+        mapped_ = true;
+        WakeAllConditionVariable(&changed_);
+        ReleaseSRWLockExclusive(&lock_);
+      }
+      // The scan waits for the next window, never for this.
+      for (const void* d : job.drop)
+        if (d) UnmapViewOfFile(d);
+      AcquireSRWLockExclusive(&lock_);
+      posted_ = taken_ = false;
+      mapped_ = true;
+      WakeAllConditionVariable(&changed_);
+    }
+    ReleaseSRWLockExclusive(&lock_);
+  }
+
+  HANDLE mapping_;
+  HMODULE library_ = nullptr;
+  HANDLE thread_ = nullptr;
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+  Job job_;
+  bool posted_ = false;  // a job is waiting or under way
+  bool taken_ = false;   // the helper works on it
+  bool mapped_ = false;  // its window is ready (or there is none)
+  bool quit_ = false;
+  const uint8_t* ready_ = nullptr;  // the window of the last job until taken
+};
+
 class HandleSource : public undel::ISource {
  public:
   // `mappable`: an image file (a raw volume is only ever read in blocks).
   HandleSource(HANDLE h, uint64_t size, bool mappable) : h_(h), size_(size), mappable_(mappable && size > 0) {}
   ~HandleSource() override {
+    ahead_.reset();
     if (view_) UnmapViewOfFile(view_);
     if (mapping_) CloseHandle(mapping_);
     CloseHandle(h_);
   }
   // Image files are shown through a window of the file mapped read-only, moved along as the scan
   // goes: no copy of the bytes, and the pages of records in use are never more than looked at.
+  // The scan moves forward, so the next window (overlapping this one by the most a caller asks
+  // for at once) is prepared while it works.
   const uint8_t* View(uint64_t offset, size_t length) override {
-    if (!mappable_ || offset > size_ || length > size_ - offset || length > kWindow) return nullptr;
-    if (!view_ || offset < viewStart_ || offset + length > viewStart_ + viewLength_) {
+    if (!mappable_ || offset > size_ || length > size_ - offset || length > kAskedAtOnce) return nullptr;
+    if (view_ && offset >= viewStart_ && offset + length <= viewStart_ + viewLength_) return view_ + (offset - viewStart_);
+    if (!mapping_) {
+      mapping_ = CreateFileMappingW(h_, nullptr, PAGE_READONLY, 0, 0, nullptr);
       if (!mapping_) {
-        mapping_ = CreateFileMappingW(h_, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        if (!mapping_) {
-          mappable_ = false;  // some files cannot be mapped: read them
-          return nullptr;
-        }
+        mappable_ = false;  // some files cannot be mapped: read them
+        return nullptr;
       }
-      if (view_) UnmapViewOfFile(view_);
-      view_ = nullptr;
-      const uint64_t start = offset & ~(uint64_t)(kGranularity - 1);
-      const uint64_t len = std::min<uint64_t>(std::max<uint64_t>(kWindow, offset + length - start), size_ - start);
-      void* p = MapViewOfFile(mapping_, FILE_MAP_READ, (DWORD)(start >> 32), (DWORD)start, (SIZE_T)len);
-      if (!p) return nullptr;
-      view_ = static_cast<const uint8_t*>(p);
+      ahead_ = std::make_unique<WindowAhead>(mapping_);
+      if (!ahead_->Running()) ahead_.reset();
+    }
+    const void* left = view_;
+    const void* wasted = nullptr;
+    view_ = nullptr;
+    uint64_t start = 0, len = 0;
+    const uint8_t* p = ahead_ ? ahead_->Take(offset, length, start, len, wasted) : nullptr;
+    if (!p) {
+      start = offset & ~(uint64_t)(kGranularity - 1);
+      len = WindowLength(start);
+      p = static_cast<const uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_READ, (DWORD)(start >> 32), (DWORD)start, (SIZE_T)len));
+    }
+    if (p) {
+      view_ = p;
       viewStart_ = start;
       viewLength_ = len;
     }
-    return view_ + (offset - viewStart_);
+    const uint64_t next = p && start + len < size_ ? start + len - kAskedAtOnce : 0;
+    if (ahead_) {
+      ahead_->Post(left, wasted, next, next ? WindowLength(next) : 0);
+    } else {
+      if (left) UnmapViewOfFile(left);
+    }
+    return p ? view_ + (offset - viewStart_) : nullptr;
   }
   bool Read(uint64_t offset, void* buffer, size_t length) override {
     if (size_ && (offset > size_ || length > size_ - offset)) return false;
@@ -132,6 +269,8 @@ class HandleSource : public undel::ISource {
  private:
   static constexpr uint64_t kGranularity = 64 * 1024;  // where a view may start
   static constexpr uint64_t kWindow = 16 << 20;         // address space a view takes
+  static constexpr uint64_t kAskedAtOnce = 1 << 20;     // the most View shows at once
+  uint64_t WindowLength(uint64_t start) const { return std::min<uint64_t>(kWindow, size_ - start); }
   HANDLE h_;
   uint64_t size_;
   bool mappable_;
@@ -139,6 +278,7 @@ class HandleSource : public undel::ISource {
   const uint8_t* view_ = nullptr;
   uint64_t viewStart_ = 0, viewLength_ = 0;
   std::vector<uint8_t> bounce_;
+  std::unique_ptr<WindowAhead> ahead_;
 };
 
 struct EngineVolume {
