@@ -24,6 +24,7 @@ struct DataSpec {
   std::vector<Run> runs;
   uint16_t flags = 0;
   uint16_t compressionUnit = 0;   // log2 of the clusters per unit, for compressed streams
+  uint32_t type = 0x80;           // 0x100 with the name "$EFS": an encrypted file's metadata
 };
 
 struct RecordSpec {
@@ -204,7 +205,7 @@ inline std::vector<uint8_t> BuildRecord(const RecordSpec& s, uint32_t recordSize
   b.Resident(0x10, u"", si.data(), (uint32_t)si.size());
   uint64_t size = 0;
   for (const DataSpec& d : s.data)
-    if (d.name.empty()) size = d.resident ? d.bytes.size() : d.size;
+    if (d.name.empty() && d.type == 0x80) size = d.resident ? d.bytes.size() : d.size;
   auto fn = FileNameValue(s.parent | ((uint64_t)s.parentSequence << 48), s.name, s.attributes, size);
   b.Resident(0x30, u"", fn.data(), (uint32_t)fn.size());
   if (s.isDir) {
@@ -213,9 +214,9 @@ inline std::vector<uint8_t> BuildRecord(const RecordSpec& s, uint32_t recordSize
   }
   for (const DataSpec& d : s.data) {
     if (d.resident)
-      b.Resident(0x80, d.name, d.bytes.data(), (uint32_t)d.bytes.size(), d.flags);
+      b.Resident(d.type, d.name, d.bytes.data(), (uint32_t)d.bytes.size(), d.flags);
     else
-      b.NonResident(0x80, d.name, d.size, d.runs, d.flags, d.compressionUnit);
+      b.NonResident(d.type, d.name, d.size, d.runs, d.flags, d.compressionUnit);
   }
   return b.Finish(s.tornSector);
 }

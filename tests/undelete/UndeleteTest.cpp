@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "NtfsImageWriter.h"
+#include "EfsRawReader.h"
 #include "SyntheticVolume.h"
 #include "TestSupport.h"
 #include "app/AppContext.h"
@@ -534,12 +535,15 @@ TEST_F(UndeleteTest, EncryptedFilesFlowThroughTheRawImport) {
   for (size_t i = 0; i < content.size(); ++i) content[i] = (char)(i * 13 + 5);
   std::copy(content.begin(), content.end(), image.begin() + lcn * 4096);
   nw::VolumeWriter w(desc, [&](uint64_t off, const uint8_t* p, size_t n) { std::copy(p, p + n, image.begin() + off); });
+  std::vector<uint8_t> metadata(300);
+  for (size_t i = 0; i < metadata.size(); ++i) metadata[i] = (uint8_t)(i * 7 + 1);
   w.Write([&](uint64_t no, nw::RecordSpec& r) {
-    if (no != 20) return false;
+    if (no != 20 && no != 21) return false;
     r.inUse = false;
-    r.name = u"secret.doc";
+    r.name = no == 20 ? u"secret.doc" : u"keyless.doc";
     r.attributes = 0x4020;
-    r.data.push_back({u"", false, {}, 10000, {{lcn, 3}}, 0});
+    r.data.push_back({u"", false, {}, 10000, {{lcn, 3}}, 0x4000});
+    if (no == 20) r.data.push_back({u"$EFS", true, metadata, 0, {}, 0, 0, 0x100});
     return true;
   });
   ASSERT_TRUE(WriteFileBytes(dir / L"enc.img", image));
@@ -554,7 +558,7 @@ TEST_F(UndeleteTest, EncryptedFilesFlowThroughTheRawImport) {
   EXPECT_TRUE(m[L"K:\\secret.doc"]->Record->Attr & UNDEL_ATTR_ENCRYPTED);
 
   // A target without encryption support: fails without a message.
-  CheckAll(tree, [](const TUndeleteNodeData&) { return true; });
+  CheckAll(tree, [](const TUndeleteNodeData& d) { return d.FullPath == L"K:\\secret.doc"; });
   u.UndeleteFiles(dir / L"plain", false);
   EXPECT_EQ(u.Result_Files_Failed, 1);
   EXPECT_TRUE(ui.messages.empty());
@@ -565,8 +569,22 @@ TEST_F(UndeleteTest, EncryptedFilesFlowThroughTheRawImport) {
   EXPECT_EQ(api.opened, str::WideToAnsi(dir / L"out\\secret.doc"));
   EXPECT_EQ(api.openFlags, 1u);
   EXPECT_TRUE(api.closed);
-  EXPECT_TRUE(api.bytes == content);
+  // The import gets the raw backup form: the metadata, then the stored bytes of the stream.
+  efsraw::Parsed raw = efsraw::Read(std::vector<uint8_t>(api.bytes.begin(), api.bytes.end()));
+  ASSERT_EQ(raw.error, "");
+  EXPECT_TRUE(raw.metadata == metadata);
+  ASSERT_EQ(raw.streams.size(), 1u);
+  EXPECT_TRUE(raw.streams[u"::$DATA"] == std::vector<uint8_t>(content.begin(), content.end()));
   EXPECT_EQ(u.EncryptedFile_Written, 10000);
+
+  // Without its metadata an encrypted file cannot be imported: reported, nothing left behind.
+  api.opened.clear();
+  CheckAll(tree, [](const TUndeleteNodeData& d) { return d.FullPath == L"K:\\keyless.doc"; });
+  u.UndeleteFiles(dir / L"out", true);
+  EXPECT_EQ(u.Result_Files_Failed, 1);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0], L"NewImportContext for encrypted NTFS-File failed! File will be skipped...");
+  EXPECT_FALSE(FileExists(dir / L"out\\keyless.doc"));
 }
 
 TEST_F(UndeleteTest, ConsoleCommandScansAndRestores) {

@@ -106,6 +106,7 @@ struct Entry {
   uint32_t attributes = 0;     // Windows file attributes
   uint64_t created = 0, modified = 0, accessed = 0;  // FILETIME values
   std::span<const Stream> streams;  // in the Volume's arena
+  std::span<const Stream> efs;      // NTFS: an encrypted file's $EFS metadata (one stream), in the arena
   std::span<const uint32_t> children;  // indices in Volume::entries, in Volume::childIndex
 };
 

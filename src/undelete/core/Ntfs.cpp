@@ -221,6 +221,7 @@ struct DataPiece {
   size_t residentAt = 0, residentSize = 0;  // in Scanner::bytePool_
   size_t firstRun = 0, runCount = 0;        // in Scanner::runPool_
   bool runsDamaged = false;
+  bool efs = false;  // the $EFS utility stream, not data
 };
 
 // Names stay where the record holds them (FileName::nameBytes) until the entry is made; one
@@ -261,6 +262,15 @@ inline bool WorthAdding(const uint8_t* rec) {
   if (std::memcmp(rec, "FILE", 4) != 0) return false;
   uint16_t flags = Le16(rec + 0x16);
   return !(flags & kRecordInUse) || (flags & kRecordIsDirectory);
+}
+
+// The utility stream that holds an encrypted file's keys.
+bool IsEfsName(const Attribute& a) {
+  static const char16_t kName[] = u"$EFS";
+  if (a.nameLength != 4) return false;
+  for (size_t i = 0; i < 4; ++i)
+    if (Le16(a.nameBytes + 2 * i) != kName[i]) return false;
+  return true;
 }
 
 // Win32 names win over POSIX ones, and both over DOS short names.
@@ -363,9 +373,12 @@ void Scanner::Collect(const uint8_t* rec, size_t size, const RecordHeader& h, Re
           if (ReadStream(src_, s, 0, bytes.data(), bytes.size())) ParseAttributeList(bytes.data(), bytes.size(), info.list);
         }
         break;
+      case kAttrLoggedUtilityStream:
       case kAttrData:
+        if (a.type == kAttrLoggedUtilityStream && !IsEfsName(a)) break;
         if (wantData) {
           DataPiece d;
+          d.efs = a.type == kAttrLoggedUtilityStream;
           d.nameAt = namePool_.size();
           d.nameLength = a.nameLength;
           for (size_t i = 0; i < a.nameLength; ++i) namePool_.push_back((char16_t)Le16(a.nameBytes + 2 * i));
@@ -451,27 +464,31 @@ uint64_t Scanner::CountAllocated(uint64_t lcn, uint64_t count) const {
 bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
   // The pieces grouped by stream name in name order, each group in the order the record gave
   // them (a stable insertion sort: records hold a handful of pieces, and it needs no memory).
+  // The $EFS stream, if any, sorts after every data stream.
+  auto before = [&](const DataPiece& a, const DataPiece& b) { return a.efs != b.efs ? b.efs : PieceName(a) < PieceName(b); };
+  auto sameStream = [&](const DataPiece& a, const DataPiece& b) { return a.efs == b.efs && PieceName(a) == PieceName(b); };
   std::vector<DataPiece*>& order = pieceOrder_;
   order.clear();
   for (DataPiece& d : info.data) {
     size_t at = order.size();
     order.push_back(&d);
-    while (at > 0 && PieceName(d) < PieceName(*order[at - 1])) {
+    while (at > 0 && before(d, *order[at - 1])) {
       order[at] = order[at - 1];
       --at;
     }
     order[at] = &d;
   }
   size_t groupCount = 0;
-  for (size_t i = 0; i < order.size(); ++i) groupCount += i == 0 || PieceName(*order[i]) != PieceName(*order[i - 1]);
+  for (size_t i = 0; i < order.size(); ++i) groupCount += i == 0 || !sameStream(*order[i], *order[i - 1]);
   Stream* const made = vol_.arena.Allocate<Stream>(groupCount);
   size_t madeCount = 0;
   const uint64_t cs = boot_.clusterSize;
   uint64_t needed = 0, bad = 0;
   bool anyLost = false;
+  bool efsMade = false;  // the last stream made is the $EFS one
   for (size_t groupStart = 0, groupEnd = 0; groupStart < order.size(); groupStart = groupEnd) {
     groupEnd = groupStart + 1;
-    while (groupEnd < order.size() && PieceName(*order[groupEnd]) == PieceName(*order[groupStart])) ++groupEnd;
+    while (groupEnd < order.size() && sameStream(*order[groupEnd], *order[groupStart])) ++groupEnd;
     const auto pieces = std::span<DataPiece*>(order.data() + groupStart, groupEnd - groupStart);
     std::sort(pieces.begin(), pieces.end(), [](const DataPiece* a, const DataPiece* b) { return a->startVcn < b->startVcn; });
     Stream s;
@@ -482,6 +499,7 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
       s.size = s.initialized = first->residentSize;
       s.data = vol_.arena.Copy<uint8_t>(std::span<const uint8_t>(bytePool_.data() + first->residentAt, first->residentSize));
       made[madeCount++] = s;
+      efsMade = first->efs;
       continue;
     }
     if (first->startVcn != 0) {  // the piece with the sizes is gone
@@ -536,8 +554,10 @@ bool Scanner::BuildStreams(RecordInfo& info, Entry& e) {
     bad += missing + reused;
     s.extents = vol_.arena.Copy<Extent>(extents);
     made[madeCount++] = s;
+    efsMade = first->efs;
   }
-  e.streams = std::span<const Stream>(made, madeCount);
+  e.streams = std::span<const Stream>(made, madeCount - (efsMade ? 1 : 0));
+  if (efsMade) e.efs = std::span<const Stream>(made + madeCount - 1, 1);
   // Every file has an unnamed stream, if only an empty one; without it the data is gone.
   // The groups went in name order, so the unnamed stream, if any, is already the first.
   bool haveMain = !e.streams.empty() && e.streams.front().name.empty();

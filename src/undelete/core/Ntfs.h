@@ -14,6 +14,7 @@ constexpr uint32_t kAttrStandardInformation = 0x10;
 constexpr uint32_t kAttrAttributeList = 0x20;
 constexpr uint32_t kAttrFileName = 0x30;
 constexpr uint32_t kAttrData = 0x80;
+constexpr uint32_t kAttrLoggedUtilityStream = 0x100;  // named "$EFS": an encrypted file's keys
 constexpr uint32_t kAttrEnd = 0xFFFFFFFFu;
 
 constexpr uint16_t kRecordInUse = 0x0001;

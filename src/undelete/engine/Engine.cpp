@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "EfsRaw.h"
 #include "Fat.h"
 #include "Model.h"
 #include "Ntfs.h"
@@ -312,7 +313,8 @@ struct StreamReader {
 };
 
 struct ImportContext {
-  StreamReader reader;
+  EngineVolume* volume;
+  undel::EncryptedExport exported;
   uint8_t* buffer;
   uint32_t bufsize;
   TImportProgressCallback callback;
@@ -347,6 +349,17 @@ T* Lookup(std::set<void*>& set, void* h) {
 const undel::Stream* StreamOf(const TDATA_STREAM* s) {
   std::lock_guard<std::mutex> lock(g_handleLock);
   return OwnerOf(s) ? static_cast<const undel::Stream*>(s->Ptrs) : nullptr;
+}
+
+// The scanned entry whose first data stream `s` is, or null.
+const undel::Entry* EntryOf(const TDATA_STREAM* s) {
+  std::lock_guard<std::mutex> lock(g_handleLock);
+  EngineSnapshot* snap = OwnerOf(s);
+  if (!snap) return nullptr;
+  const auto* first = static_cast<const undel::Stream*>(s->Ptrs);
+  for (const undel::Entry& e : snap->scan.entries)
+    if (!e.streams.empty() && e.streams.data() == first) return &e;
+  return nullptr;
 }
 
 // ---- the table entries ----
@@ -675,36 +688,47 @@ void WINAPI FreeStreamReader(UNDEL_HANDLE h) {
   if (g_readers.erase(h)) delete static_cast<StreamReader*>(h);
 }
 
+// The import of an encrypted file takes it in the raw backup form (see EfsRaw.h), built from
+// the file's $EFS metadata and its stored, still encrypted, clusters.
 UNDEL_HANDLE WINAPI NewImportContext(UNDEL_HANDLE h, TDATA_STREAM* stream, void* buffer, uint32_t bufsize,
                                      TImportProgressCallback callback, uint32_t userdata) {
   auto* v = Lookup<EngineVolume>(g_volumes, h);
-  const undel::Stream* st = StreamOf(stream);
-  if (!v || !st || !buffer || !bufsize) {
+  const undel::Entry* e = EntryOf(stream);
+  if (!v || !e || !buffer || !bufsize) {
     SetError(kErrArgument, L"bad import arguments");
     return nullptr;
   }
-  auto* c = new (std::nothrow) ImportContext{{v, st, 0}, static_cast<uint8_t*>(buffer), bufsize, callback, userdata};
+  auto* c = new (std::nothrow) ImportContext{v, {}, static_cast<uint8_t*>(buffer), bufsize, callback, userdata};
   if (!c) return nullptr;
+  if (!c->exported.Start(*e, v->clusterSize)) {
+    delete c;
+    SetError(kErrArgument, L"the file's encryption metadata or clusters are not all on the volume");
+    return nullptr;
+  }
   std::lock_guard<std::mutex> lock(g_handleLock);
   g_imports.insert(c);
   return c;
 }
 
-// The data callback of the system's raw import: hands over the next piece of the stored
-// stream (at most the import's own buffer size) and reports it to the progress callback,
-// which may stop the import. A length of 0 ends the import.
+// The data callback of the system's raw import: hands over the next piece of the raw form (at
+// most the import's own buffer size) and reports the file's bytes in it to the progress
+// callback, which may stop the import. A length of 0 ends the import.
 DWORD WINAPI EncryptedFileImportCallback(uint8_t* data, void* context, ULONG* ulLength) {
   auto* c = Lookup<ImportContext>(g_imports, context);
   if (!c || !data || !ulLength) return ERROR_INVALID_PARAMETER;
-  uint64_t left = c->reader.stream->size > c->reader.position ? c->reader.stream->size - c->reader.position : 0;
-  uint64_t n = std::min<uint64_t>({left, (uint64_t)*ulLength, (uint64_t)c->bufsize});
-  if (n && !ReadNext(c->reader, c->buffer, n)) {
-    *ulLength = 0;
-    return ERROR_READ_FAULT;
+  const size_t room = (size_t)std::min<uint64_t>(*ulLength, c->bufsize);
+  size_t produced = 0;
+  uint64_t fileBytes = 0;
+  {
+    std::lock_guard<std::mutex> lock(c->volume->lock);
+    if (!c->volume->source || !c->exported.Next(*c->volume->source, c->buffer, room, produced, fileBytes)) {
+      *ulLength = 0;
+      return ERROR_READ_FAULT;
+    }
   }
-  if (n) std::memcpy(data, c->buffer, (size_t)n);
-  *ulLength = (ULONG)n;
-  if (n && c->callback && c->callback((int32_t)n, c->userdata)) return ERROR_CANCELLED;
+  if (produced) std::memcpy(data, c->buffer, produced);
+  *ulLength = (ULONG)produced;
+  if (fileBytes && c->callback && c->callback((int32_t)fileBytes, c->userdata)) return ERROR_CANCELLED;
   return ERROR_SUCCESS;
 }
 
