@@ -6,6 +6,7 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -54,8 +55,8 @@ void SetError(uint32_t code, const wchar_t* text, DWORD sys = 0) {
 
 // Where a mapped window moves, each of its pages costs a fault at first touch, and tearing the
 // window down costs about as much again: together more than the scan's own work on the records.
-// A helper thread does both one window ahead: it maps the next stretch of the file and touches
-// its pages while the scan works through the current one, and unmaps the windows left behind.
+// A helper thread does both one window ahead: it unmaps the windows left behind, maps the next
+// stretch of the file and touches its pages while the scan works through the current one.
 class WindowAhead {
  public:
   explicit WindowAhead(HANDLE mapping) : mapping_(mapping) {
@@ -68,6 +69,7 @@ class WindowAhead {
   }
   ~WindowAhead() {
     if (thread_) {
+      claimed_.store(true, std::memory_order_relaxed);  // no window is wanted any more
       AcquireSRWLockExclusive(&lock_);
       quit_ = true;
       WakeAllConditionVariable(&changed_);
@@ -90,6 +92,7 @@ class WindowAhead {
     while (posted_ && !mapped_) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
     const uint8_t* v = ready_;
     ready_ = nullptr;
+    claimed_.store(true, std::memory_order_relaxed);
     const uint64_t s = job_.start, l = job_.length;
     ReleaseSRWLockExclusive(&lock_);
     if (v && offset >= s && offset + length <= s + l) {
@@ -109,6 +112,7 @@ class WindowAhead {
     job_ = Job{{drop0, drop1}, start, length};
     posted_ = true;
     mapped_ = length == 0;
+    claimed_.store(false, std::memory_order_relaxed);
     WakeAllConditionVariable(&changed_);
     ReleaseSRWLockExclusive(&lock_);
   }
@@ -133,24 +137,25 @@ class WindowAhead {
       taken_ = true;
       const Job job = job_;
       ReleaseSRWLockExclusive(&lock_);
-      const uint8_t* v = nullptr;
+      // The windows left behind go first: by the time the scan needs the next window they
+      // were given up a whole window ago.
+      for (const void* d : job.drop)
+        if (d) UnmapViewOfFile(d);
       if (job.length) {
-        v = static_cast<const uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_READ, (DWORD)(job.start >> 32), (DWORD)job.start,
-                                                      (SIZE_T)job.length));
-        if (v) {
-          // One read per page maps it (and brings it in from the disk if it is not cached yet).
-          volatile uint8_t sink = 0;
-          for (uint64_t at = 0; at < job.length; at += 4096) sink = sink + v[at];
-        }
+        const uint8_t* v = static_cast<const uint8_t*>(
+            MapViewOfFile(mapping_, FILE_MAP_READ, (DWORD)(job.start >> 32), (DWORD)job.start, (SIZE_T)job.length));
         AcquireSRWLockExclusive(&lock_);
         ready_ = v;
         mapped_ = true;
         WakeAllConditionVariable(&changed_);
         ReleaseSRWLockExclusive(&lock_);
+        // One read per page maps it (and brings it in from the disk if it is not cached yet).
+        // Once the scan has taken the window it touches the rest itself: on a busy machine it
+        // never waits for this loop.
+        volatile uint8_t sink = 0;
+        for (uint64_t at = 0; v && at < job.length && !claimed_.load(std::memory_order_relaxed); at += 4096)
+          sink = sink + v[at];
       }
-      // The scan waits for the next window, never for this.
-      for (const void* d : job.drop)
-        if (d) UnmapViewOfFile(d);
       AcquireSRWLockExclusive(&lock_);
       posted_ = taken_ = false;
       mapped_ = true;
@@ -170,6 +175,7 @@ class WindowAhead {
   bool mapped_ = false;  // its window is ready (or there is none)
   bool quit_ = false;
   const uint8_t* ready_ = nullptr;  // the window of the last job until taken
+  std::atomic<bool> claimed_{false};  // the scan took the window of the job under way
 };
 
 class HandleSource : public undel::ISource {
