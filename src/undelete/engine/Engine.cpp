@@ -85,7 +85,7 @@ class WindowAhead {
   }
   bool Running() const { return thread_ != nullptr; }
 
-  // The window prepared last, if it covers [offset, offset + length): waits until it is ready
+  // The window prepared last, if it covers [offset, offset + length): waits until it is mapped
   // and hands it over. Otherwise nullptr; a window prepared in vain is added to `drop`.
   const uint8_t* Take(uint64_t offset, uint64_t length, uint64_t& start, uint64_t& len, const void*& drop) {
     AcquireSRWLockExclusive(&lock_);
