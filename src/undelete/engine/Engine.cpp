@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ExFat.h"
 #include "Fat.h"
 #include "Model.h"
 #include "Ntfs.h"
@@ -423,11 +424,17 @@ BOOL WINAPI OpenVolume(UNDEL_HANDLE h, const wchar_t* rootPath) {
   if (!src->Read(0, boot, sizeof boot)) return FALSE;
   undel::ntfs::Boot nb;
   undel::fat::Boot fb;
+  undel::exfat::Boot xb;
   std::lock_guard<std::mutex> lock(v->lock);
   if (undel::ntfs::ParseBoot(boot, sizeof boot, nb)) {
     v->type = undel::FsType::Ntfs;
     v->clusterSize = nb.clusterSize;
     v->clusterBase = 0;
+  } else if (undel::exfat::ParseBoot(boot, sizeof boot, xb)) {
+    // Clusters are numbered from 2 at the start of the cluster heap, as on FAT.
+    v->type = undel::FsType::ExFat;
+    v->clusterSize = xb.clusterSize;
+    v->clusterBase = xb.heapOffset;
   } else if (undel::fat::ParseBoot(boot, sizeof boot, fb)) {
     v->type = fb.type;
     v->clusterSize = fb.clusterSize;
