@@ -383,9 +383,7 @@ ScanStatus Scanner::Execute() {
     const uint64_t clusters = std::min<uint64_t>(want / cs + (want % cs != 0), boot_.clusterCount + 2ull - f.cluster);
     bool readable;
     if (f.deleted) {
-      // A deleted folder whose first cluster is taken again holds someone else's data now.
-      readable = DeletedRuns(f.cluster, clusters, f.noFatChain, runs) && !Allocated(f.cluster) &&
-                 ReadRuns(runs, want, true, true, bytes);
+      readable = DeletedRuns(f.cluster, clusters, f.noFatChain, runs) && ReadRuns(runs, want, true, true, bytes);
     } else if (f.noFatChain) {
       runs.assign(1, Run{f.cluster, (uint32_t)clusters});
       readable = ReadRuns(runs, want, true, false, bytes);
@@ -419,7 +417,9 @@ ScanStatus Scanner::Execute() {
       const uint32_t index = (uint32_t)raw.size();
       raw.push_back(e);
       if (!isDir || d.dataLength == 0) continue;
-      if (!ValidCluster(d.firstCluster)) {
+      if (!ValidCluster(d.firstCluster) || (d.deleted && Allocated(d.firstCluster))) {
+        // A deleted folder whose first cluster is taken again holds another's data now; it
+        // must not keep a live folder there from being walked either.
         if (d.deleted) raw[index].lost = true;
       } else if (seenFolders.insert(d.firstCluster).second) {
         queue.push_back({index, d.firstCluster, d.dataLength, d.noFatChain, d.deleted});
