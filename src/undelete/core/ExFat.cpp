@@ -163,10 +163,15 @@ class Scanner {
   Boot boot_;
   std::vector<uint8_t> bitmap_;
   bool bitmapKnown_ = false;
-  // The table is read a page at a time: chains are walked rarely, and mostly forward.
+  // The table is read in pages as chains need it (most files are contiguous and need none),
+  // kept in a small direct-mapped cache: a large volume's table is too big to read whole.
   static constexpr uint64_t kFatPage = 64 * 1024;
-  std::vector<uint8_t> fatPage_;
-  uint64_t fatPageIndex_ = UINT64_MAX;
+  static constexpr size_t kFatSlots = 64;
+  struct FatSlot {
+    uint64_t page = UINT64_MAX;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<FatSlot> fatCache_ = std::vector<FatSlot>(kFatSlots);
   std::vector<Run> runs_;
 };
 
@@ -175,18 +180,19 @@ uint32_t Scanner::Next(uint32_t c) {
   const uint64_t at = (uint64_t)c * 4;
   if (at + 4 > boot_.fatBytes) return 0;
   const uint64_t page = at / kFatPage;
-  if (page != fatPageIndex_) {
+  FatSlot& slot = fatCache_[(size_t)(page % kFatSlots)];
+  if (slot.page != page) {
     const uint64_t start = page * kFatPage;
     const size_t len = (size_t)std::min<uint64_t>(kFatPage, boot_.fatBytes - start);
-    fatPage_.resize(len);
-    if (!src_.Read(boot_.fatOffset + start, fatPage_.data(), len)) {
-      fatPageIndex_ = UINT64_MAX;
+    slot.bytes.resize(len);
+    if (!src_.Read(boot_.fatOffset + start, slot.bytes.data(), len)) {
+      slot.page = UINT64_MAX;
       return 0;
     }
-    fatPageIndex_ = page;
+    slot.page = page;
   }
   const size_t off = (size_t)(at - page * kFatPage);
-  return off + 4 <= fatPage_.size() ? Le32(&fatPage_[off]) : 0;
+  return off + 4 <= slot.bytes.size() ? Le32(&slot.bytes[off]) : 0;
 }
 
 // Up to `limit` clusters of the chain from `first`, as runs. `ended` tells whether an end mark
