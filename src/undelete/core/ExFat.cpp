@@ -152,8 +152,9 @@ class Scanner {
   bool DeletedRuns(uint32_t first, uint64_t clusters, bool noFatChain, std::vector<Run>& runs);
   bool Allocated(uint32_t c) const;
   uint64_t CountAllocated(const Run& r) const;
+  uint64_t AllocatedBefore(uint64_t bits) const;
   bool ReadRuns(const std::vector<Run>& runs, uint64_t maxBytes, bool folder, bool stopAtAllocated, std::vector<uint8_t>& bytes);
-  uint64_t DiskOffset(const std::vector<Run>& runs, size_t position) const;
+  uint64_t DiskOffset(size_t position) const;
   bool LoadBitmap(const std::vector<BitmapRef>& refs);
   void Rate(const DirEntry& d, Entry& e);
 
@@ -163,6 +164,17 @@ class Scanner {
   Boot boot_;
   std::vector<uint8_t> bitmap_;
   bool bitmapKnown_ = false;
+  // Allocated clusters before each block of kPrefixBits clusters: a file's share of taken
+  // clusters then costs the same however many clusters it claims.
+  static constexpr uint64_t kPrefixBits = 4096;
+  std::vector<uint64_t> prefix_;
+  // Work that damaged tables could multiply (chains walked, folder bytes read), bounded by a
+  // few times what the volume holds; past that, chains give way to the contiguous assumption
+  // and folders are counted as unreadable.
+  uint64_t chainSteps_ = 0, folderBytes_ = 0;
+  // The clusters of the folder being parsed and where each run starts in its bytes.
+  std::vector<Run> folderRuns_;
+  std::vector<uint64_t> folderRunStarts_;
   // The table is read in pages as chains need it (most files are contiguous and need none),
   // kept in a small direct-mapped cache: a large volume's table is too big to read whole.
   static constexpr uint64_t kFatPage = 64 * 1024;
@@ -205,7 +217,8 @@ uint64_t Scanner::FollowChain(uint32_t first, uint64_t limit, std::vector<Run>& 
   // Brent's cycle test: remember one cluster and compare against it, moving it at powers of two.
   uint32_t mark = 0;
   uint64_t power = 1, sinceMark = 0;
-  while (ValidCluster(c) && taken < limit) {
+  while (ValidCluster(c) && taken < limit && chainSteps_ > 0) {
+    --chainSteps_;
     if (!runs.empty() && runs.back().first + runs.back().count == c) ++runs.back().count;
     else runs.push_back({c, 1});
     ++taken;
@@ -250,17 +263,21 @@ bool Scanner::Allocated(uint32_t c) const {
   return (bitmap_[(size_t)(bit / 8)] >> (bit % 8)) & 1;
 }
 
+// Taken clusters among the first `bits` of the heap; past the bitmap's end all count as taken.
+uint64_t Scanner::AllocatedBefore(uint64_t bits) const {
+  const uint64_t have = (uint64_t)bitmap_.size() * 8;
+  if (bits > have) return AllocatedBefore(have) + (bits - have);
+  const uint64_t block = bits / kPrefixBits;
+  uint64_t n = prefix_[(size_t)block];
+  const size_t end = (size_t)(bits / 8);
+  for (size_t byte = (size_t)(block * kPrefixBits / 8); byte < end; ++byte) n += (uint64_t)std::popcount(bitmap_[byte]);
+  if (bits % 8) n += (uint64_t)std::popcount((uint8_t)(bitmap_[end] & ((1u << (bits % 8)) - 1)));
+  return n;
+}
+
 uint64_t Scanner::CountAllocated(const Run& r) const {
-  uint64_t used = 0;
-  uint64_t c = r.first, end = (uint64_t)r.first + r.count;
-  for (; c < end && (c - 2) % 8; ++c) used += Allocated((uint32_t)c);
-  // Whole bytes of the bitmap at once: a deleted file can span millions of clusters.
-  for (; c + 8 <= end; c += 8) {
-    const uint64_t byte = (c - 2) / 8;
-    used += !bitmapKnown_ ? 0 : byte < bitmap_.size() ? (uint64_t)std::popcount(bitmap_[(size_t)byte]) : 8;
-  }
-  for (; c < end; ++c) used += Allocated((uint32_t)c);
-  return used;
+  if (!bitmapKnown_) return 0;
+  return AllocatedBefore((uint64_t)r.first - 2 + r.count) - AllocatedBefore((uint64_t)r.first - 2);
 }
 
 // A folder is read up to the cluster that holds its end marker: nothing past it is in use, and
@@ -274,6 +291,10 @@ bool Scanner::ReadRuns(const std::vector<Run>& runs, uint64_t maxBytes, bool fol
       if (stopAtAllocated && Allocated(r.first + k)) return !bytes.empty();
       const size_t at = bytes.size();
       bytes.resize(at + cs);
+      if (folder) {
+        if (folderBytes_ < cs) return !bytes.empty();
+        folderBytes_ -= cs;
+      }
       if (!src_.Read(ClusterOffset(r.first + k), bytes.data() + at, cs)) {
         bytes.resize(at);
         return !bytes.empty();
@@ -286,13 +307,14 @@ bool Scanner::ReadRuns(const std::vector<Run>& runs, uint64_t maxBytes, bool fol
   return true;
 }
 
-uint64_t Scanner::DiskOffset(const std::vector<Run>& runs, size_t position) const {
-  uint64_t cluster = position / boot_.clusterSize;
-  for (const Run& r : runs) {
-    if (cluster < r.count) return ClusterOffset((uint32_t)(r.first + cluster)) + position % boot_.clusterSize;
-    cluster -= r.count;
-  }
-  return 0;
+// Where a position in the folder's bytes lies on the volume.
+uint64_t Scanner::DiskOffset(size_t position) const {
+  const uint64_t cluster = position / boot_.clusterSize;
+  auto it = std::upper_bound(folderRunStarts_.begin(), folderRunStarts_.end(), cluster);
+  if (it == folderRunStarts_.begin()) return 0;
+  const size_t k = (size_t)(it - folderRunStarts_.begin()) - 1;
+  if (cluster - folderRunStarts_[k] >= folderRuns_[k].count) return 0;
+  return ClusterOffset((uint32_t)(folderRuns_[k].first + (cluster - folderRunStarts_[k]))) + position % boot_.clusterSize;
 }
 
 bool Scanner::LoadBitmap(const std::vector<BitmapRef>& refs) {
@@ -311,6 +333,12 @@ bool Scanner::LoadBitmap(const std::vector<BitmapRef>& refs) {
   }
   if (!ReadRuns(runs, want, false, false, bitmap_) || bitmap_.size() < want) return false;
   bitmap_.resize((size_t)want);
+  prefix_.assign((size_t)(want * 8 / kPrefixBits) + 1, 0);
+  for (size_t k = 1; k < prefix_.size(); ++k) {
+    uint64_t n = 0;
+    for (size_t byte = (size_t)((k - 1) * kPrefixBits / 8); byte < k * kPrefixBits / 8; ++byte) n += (uint64_t)std::popcount(bitmap_[byte]);
+    prefix_[k] = prefix_[k - 1] + n;
+  }
   return true;
 }
 
@@ -359,6 +387,8 @@ ScanStatus Scanner::Execute() {
   vol_.clusterSize = boot_.clusterSize;
   vol_.clusterCount = boot_.clusterCount;
   vol_.dataOffset = boot_.heapOffset;
+  chainSteps_ = 4ull * boot_.clusterCount + (1u << 20);
+  folderBytes_ = 2ull * boot_.clusterCount * boot_.clusterSize + (64u << 20);
 
   std::vector<Entry> raw(1);
   raw[0].isDir = true;
@@ -375,7 +405,7 @@ ScanStatus Scanner::Execute() {
   std::vector<uint8_t> bytes;
   std::vector<DirEntry> items;
   std::vector<BitmapRef> bitmaps;
-  std::vector<Run> runs;
+  std::vector<Run>& runs = folderRuns_;
   size_t done = 0;
   int lastPermille = 0;
   ScanStatus status = ScanStatus::Ok;
@@ -403,6 +433,8 @@ ScanStatus Scanner::Execute() {
       if (f.index == 0) return ScanStatus::IoError;
       continue;
     }
+    folderRunStarts_.resize(runs.size());
+    for (size_t k = 0, at = 0; k < runs.size(); at += runs[k].count, ++k) folderRunStarts_[k] = at;
     items.clear();
     ParseDirectory(bytes.data(), bytes.size(), f.deleted, items, f.index == 0 ? &bitmaps : nullptr);
     if (f.index == 0) bitmapKnown_ = LoadBitmap(bitmaps);
@@ -410,7 +442,7 @@ ScanStatus Scanner::Execute() {
       const bool isDir = (d.attributes & 0x10) != 0;
       if (!d.deleted && !isDir) continue;
       Entry e;
-      e.id = DiskOffset(runs, d.position);
+      e.id = DiskOffset(d.position);
       e.parent = f.index;
       e.name = vol_.arena.Keep(d.name);
       e.isDir = isDir;
