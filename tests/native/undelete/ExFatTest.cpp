@@ -227,6 +227,37 @@ TEST(ExFatScan, ListsWhatSleuthKitListsAndRestoresGoodFilesExactly) {
   EXPECT_EQ(report.attributes, 0x20u);
 }
 
+TEST(ExFatScan, RatesByTheShareOfReusedClustersAcrossBitmapBlocks) {
+  // A deleted file of 20 clusters whose bitmap bits straddle the 4096-cluster block the scan
+  // sums by; newer files take `reused` of its clusters, every other one from its start.
+  struct Case {
+    uint32_t reused;
+    uint8_t condition;
+    bool lost;
+  } cases[] = {{0, kConditionGood, false}, {1, kConditionFair, false}, {9, kConditionFair, false},
+               {10, kConditionPoor, false}, {20, kConditionPoor, true}};
+  for (const Case& c : cases) {
+    xw::Params p;
+    p.clusterShift = 0;
+    p.clusterCount = 8192;
+    xw::Image img(p);
+    xw::FileOptions at;
+    for (uint32_t k = 0; k < 20; ++k) at.clusters.push_back(4088 + k);
+    int victim = img.AddFile(xw::Image::kRoot, u"victim.bin", Content("victim", 20 * img.ClusterSize()), at);
+    img.Delete(victim);
+    xw::FileOptions newer;
+    newer.noFatChain = false;
+    for (uint32_t k = 0; k < c.reused; ++k) newer.clusters.push_back(4088 + (c.reused <= 10 ? 2 * k : k));
+    if (c.reused) img.AddFile(xw::Image::kRoot, u"newer.bin", Content("newer", c.reused * img.ClusterSize()), newer);
+    auto& bytes = img.Finish();
+    MemorySource src(bytes.data(), bytes.size());
+    Volume v;
+    ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
+    const Entry* e = Deleted(v).at("victim.bin");
+    EXPECT_EQ(std::make_pair(e->condition, e->lost), std::make_pair(c.condition, c.lost)) << c.reused;
+  }
+}
+
 TEST(ExFatTime, StampsIncrementsAndUtcOffsets) {
   // 2020-02-29 13:45:30 local
   const uint32_t stamp = ((2020u - 1980) << 25) | (2u << 21) | (29u << 16) | (13u << 11) | (45u << 5) | 15u;
