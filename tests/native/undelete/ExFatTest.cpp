@@ -99,6 +99,10 @@ struct Sample {
       return n;
     };
     img.AddFile(root, u"live.txt", Content("live", 100));
+    xw::FileOptions liveFrag;
+    liveFrag.noFatChain = false;
+    liveFrag.clusters = {340, 338};
+    img.AddFile(root, u"live-fragmented.bin", Content("live-fragmented", 2 * cs), liveFrag);
     file(root, u"Deleted report.txt", 3 * cs + 17, Want::Good);
     file(root, u"\u00dcbersicht_\u6570\u636e_\U0001F600.bin", 5000, Want::Good);
     file(root, u"A long name that needs several name entries in its set, well over sixty characters.txt", 100, Want::Good);
