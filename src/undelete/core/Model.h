@@ -17,7 +17,7 @@
 
 namespace undel {
 
-enum class FsType { Unknown, Ntfs, Fat12, Fat16, Fat32 };
+enum class FsType { Unknown, Ntfs, Fat12, Fat16, Fat32, ExFat };
 const char* FsTypeName(FsType t);
 
 // Condition of a file's data, matching the engine's flag bits 0-1.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ExFat.h"
 #include "Model.h"
 
 namespace undel {
@@ -36,6 +37,7 @@ const char* FsTypeName(FsType t) {
     case FsType::Fat12: return "FAT12";
     case FsType::Fat16: return "FAT16";
     case FsType::Fat32: return "FAT32";
+    case FsType::ExFat: return "exFAT";
     default: return "unknown";
   }
 }
@@ -45,6 +47,7 @@ ScanStatus Scan(ISource& source, Volume& volume, const ScanOptions& options) {
   if (!source.Read(0, boot, sizeof boot)) return ScanStatus::IoError;
   volume = Volume{};
   if (std::memcmp(boot + 3, "NTFS    ", 8) == 0) return ScanNtfs(source, volume, options);
+  if (std::memcmp(boot + 3, "EXFAT   ", 8) == 0) return ScanExFat(source, volume, options);
   return ScanFat(source, volume, options);
 }
 

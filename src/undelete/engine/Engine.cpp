@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EfsRaw.h"
+#include "ExFat.h"
 #include "Fat.h"
 #include "Model.h"
 #include "Ntfs.h"
@@ -442,17 +443,23 @@ BOOL WINAPI OpenVolume(UNDEL_HANDLE h, const wchar_t* rootPath) {
   if (!src->Read(0, boot, sizeof boot)) return FALSE;
   undel::ntfs::Boot nb;
   undel::fat::Boot fb;
+  undel::exfat::Boot xb;
   std::lock_guard<std::mutex> lock(v->lock);
   if (undel::ntfs::ParseBoot(boot, sizeof boot, nb)) {
     v->type = undel::FsType::Ntfs;
     v->clusterSize = nb.clusterSize;
     v->clusterBase = 0;
+  } else if (undel::exfat::ParseBoot(boot, sizeof boot, xb)) {
+    // Clusters are numbered from 2 at the start of the cluster heap, as on FAT.
+    v->type = undel::FsType::ExFat;
+    v->clusterSize = xb.clusterSize;
+    v->clusterBase = xb.heapOffset;
   } else if (undel::fat::ParseBoot(boot, sizeof boot, fb)) {
     v->type = fb.type;
     v->clusterSize = fb.clusterSize;
     v->clusterBase = fb.dataOffset;
   } else {
-    SetError(kErrNotRecognised, L"no NTFS or FAT file system on the volume");
+    SetError(kErrNotRecognised, L"no NTFS, FAT or exFAT file system on the volume");
     return FALSE;
   }
   v->source = std::move(src);
@@ -624,7 +631,7 @@ BOOL WINAPI UpdateSnapshot(UNDEL_HANDLE h, uint32_t flags, TFILE_RECORD** root, 
     return FALSE;
   }
   if (callback) callback(3, L"", 1000, userdata);
-  if (st == undel::ScanStatus::NotRecognised) SetError(kErrNotRecognised, L"no NTFS or FAT file system on the volume");
+  if (st == undel::ScanStatus::NotRecognised) SetError(kErrNotRecognised, L"no NTFS, FAT or exFAT file system on the volume");
   if (st == undel::ScanStatus::IoError) SetError(kErrIo, L"the volume could not be read");
   if (st == undel::ScanStatus::Cancelled) SetError(kErrCancelled, L"scan stopped");
   if (s->scan.entries.empty()) {

@@ -1,0 +1,411 @@
+// exFAT: a volume written by our own writer (no mount is possible here) with live and deleted
+// files and folders. The deleted entries the core lists must be those The Sleuth Kit lists
+// (`fls -f exfat -rd -p`), good files must restore byte-identical to their content and to what
+// `icat` extracts, and damaged or hostile volumes must end cleanly.
+//
+// Documented differences from The Sleuth Kit:
+//  - A deleted file written with a cluster chain keeps that chain in the table (deleting only
+//    clears the bitmap); the core follows it when it still fits the file exactly, icat takes
+//    every deleted file as contiguous. Such a file restores to its original content here and to
+//    other clusters' bytes there, so it is not compared with icat.
+//  - Past a file's valid data length the bytes read as zeros here; icat gives what lies on disk.
+//  - Time stamps are shifted to UTC by the entry's UTC offset; The Sleuth Kit shows local time.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "ExFat.h"
+#include "ExFatImageWriter.h"
+#include "FileSource.h"
+#include "Model.h"
+
+using namespace undel;
+namespace xw = exfatwriter;
+
+namespace {
+
+std::string U8(std::u16string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+    if (c < 0x80) out += (char)c;
+    else if (c < 0x800) out += (char)(0xC0 | (c >> 6)), out += (char)(0x80 | (c & 63));
+    else if (c < 0x10000) out += (char)(0xE0 | (c >> 12)), out += (char)(0x80 | ((c >> 6) & 63)), out += (char)(0x80 | (c & 63));
+    else out += (char)(0xF0 | (c >> 18)), out += (char)(0x80 | ((c >> 12) & 63)), out += (char)(0x80 | ((c >> 6) & 63)), out += (char)(0x80 | (c & 63));
+  }
+  return out;
+}
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// Deterministic content per file.
+std::vector<uint8_t> Content(const std::string& seed, size_t n) {
+  std::vector<uint8_t> v(n);
+  uint32_t x = 2166136261u;
+  for (char c : seed) x = (x ^ (uint8_t)c) * 16777619u;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    v[i] = (uint8_t)(x >> 16);
+  }
+  return v;
+}
+
+enum class Want { Good, Fair, Lost };
+
+struct Expected {
+  std::vector<uint8_t> content;  // what a restore must give (zeros past the valid length)
+  Want want;
+  bool icatDiffers;  // a surviving chain or a short valid length (see above)
+};
+
+// The sample volume: one of each case, deleted the way drivers delete.
+struct Sample {
+  xw::Image img;
+  std::map<std::string, Expected> expected;  // deleted files by path
+  std::set<std::string> deletedFolders;
+  int docs = 0, old = 0, chainedFolder = 0;
+  uint32_t partlyCluster = 0;
+
+  Sample() {
+    const uint32_t cs = img.ClusterSize();
+    const int root = xw::Image::kRoot;
+    std::vector<std::pair<int, std::string>> doomed;
+    auto file = [&](int parent, const std::u16string& name, size_t size, Want want, xw::FileOptions o = {}) {
+      auto data = Content(U8(name), size);
+      int n = img.AddFile(parent, name, data, o);
+      std::string path = parent == root ? U8(name) : U8(img.At(parent).name) + "/" + U8(name);
+      if (parent != root && img.At(parent).parent != root) path = U8(img.At(img.At(parent).parent).name) + "/" + path;
+      if (o.validLength < data.size()) std::fill(data.begin() + (long)o.validLength, data.end(), 0);
+      expected[path] = {data, want, (!o.noFatChain && size > cs) || o.validLength < size};
+      doomed.push_back({n, path});
+      return n;
+    };
+    img.AddFile(root, u"live.txt", Content("live", 100));
+    xw::FileOptions liveFrag;
+    liveFrag.noFatChain = false;
+    liveFrag.clusters = {340, 338};
+    img.AddFile(root, u"live-fragmented.bin", Content("live-fragmented", 2 * cs), liveFrag);
+    file(root, u"Deleted report.txt", 3 * cs + 17, Want::Good);
+    file(root, u"\u00dcbersicht_\u6570\u636e_\U0001F600.bin", 5000, Want::Good);
+    file(root, u"A long name that needs several name entries in its set, well over sixty characters.txt", 100, Want::Good);
+    file(root, u"empty.dat", 0, Want::Good);
+    xw::FileOptions frag;
+    frag.noFatChain = false;
+    frag.clusters = {300, 302, 301, 310};
+    file(root, u"fragmented.bin", 4 * cs - 5, Want::Good, frag);
+    xw::FileOptions shortValid;
+    shortValid.validLength = 700;
+    file(root, u"preallocated.log", 2 * cs, Want::Good, shortValid);
+    int partly = file(root, u"partly.bin", 4 * cs, Want::Fair);
+    int over = file(root, u"overwritten.bin", 2 * cs, Want::Lost);
+    docs = img.AddFolder(root, u"Docs", 1, true);  // contiguous, no chain
+    file(docs, u"draft.txt", 1000, Want::Good);
+    // A live folder whose second cluster lies elsewhere: its entries there are found through the chain.
+    chainedFolder = img.AddFolder(root, u"Chained", 2, false, {330, 320});
+    for (int i = 0; i < 50; ++i) img.AddFile(chainedFolder, u"filler-" + std::u16string(1, (char16_t)(u'A' + i % 26)) + std::u16string(1, (char16_t)(u'a' + i / 26)), {});
+    file(chainedFolder, u"late.txt", 10, Want::Good);
+    old = img.AddFolder(root, u"OldProject", 1);
+    file(old, u"notes.txt", 2000, Want::Good);
+    int src = img.AddFolder(old, u"src", 1);
+    file(src, u"main.c", 300, Want::Good);
+    for (auto& [n, path] : doomed) img.Delete(n);
+    img.Delete(old);
+    deletedFolders = {"OldProject", "OldProject/src"};
+    // Newer files take one of four clusters of one deleted file and all of another's.
+    partlyCluster = img.At(partly).clusters[3];
+    xw::FileOptions one;
+    one.clusters = {partlyCluster};
+    img.AddFile(root, u"newer.bin", Content("newer", 100), one);
+    xw::FileOptions all;
+    all.clusters = img.At(over).clusters;
+    img.AddFile(root, u"reuser.bin", Content("reuser", 2 * cs), all);
+  }
+};
+
+class TempImage {
+ public:
+  explicit TempImage(const std::vector<uint8_t>& bytes) {
+    char name[] = "/tmp/lm-exfat-XXXXXX";
+    int fd = mkstemp(name);
+    path_ = name;
+    if (fd >= 0) {
+      ok_ = write(fd, bytes.data(), bytes.size()) == (ssize_t)bytes.size();
+      close(fd);
+    }
+  }
+  ~TempImage() { unlink(path_.c_str()); }
+  const std::string& path() const { return path_; }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string path_;
+  bool ok_ = false;
+};
+
+std::map<std::string, const Entry*> Deleted(const Volume& v) {
+  std::map<std::string, const Entry*> m;
+  for (uint32_t i = 1; i < v.entries.size(); ++i)
+    if (v.entries[i].deleted) m[U8(EntryPath(v, i))] = &v.entries[i];
+  return m;
+}
+
+std::string Read(ISource& src, const Entry& e) {
+  if (e.streams.empty()) return "<no stream>";
+  std::string data(e.streams[0].size, '\0');
+  if (!data.empty() && !ReadStream(src, e.streams[0], 0, data.data(), data.size())) return "<unreadable>";
+  return data;
+}
+
+}  // namespace
+
+TEST(ExFatScan, ListsWhatSleuthKitListsAndRestoresGoodFilesExactly) {
+  Sample s;
+  TempImage file(s.img.Finish());
+  ASSERT_TRUE(file.ok());
+  FileSource src(file.path());
+  Volume v;
+  ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
+  EXPECT_EQ(v.type, FsType::ExFat);
+  EXPECT_STREQ(FsTypeName(v.type), "exFAT");
+  const auto ours = Deleted(v);
+
+  std::map<std::string, std::string> theirs;  // path -> inode address
+  std::istringstream fls(Shell("fls -f exfat -rd -p '" + file.path() + "' 2>&1"));
+  std::regex line(R"(^(\S+) \* (\S+?)(\(realloc\))?:\t(.*)$)");
+  std::string l;
+  while (std::getline(fls, l)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, line)) << "unexpected fls output: " << l;
+    theirs[m[4].str()] = m[2].str();
+  }
+  ASSERT_FALSE(theirs.empty());
+  for (auto& [path, inode] : theirs) EXPECT_TRUE(ours.count(path)) << "fls lists, we do not: " << path;
+  for (auto& [path, e] : ours) EXPECT_TRUE(theirs.count(path)) << "we list, fls does not: " << path;
+
+  for (auto& [path, want] : s.expected) {
+    auto it = ours.find(path);
+    ASSERT_NE(it, ours.end()) << "expected deleted file not listed: " << path;
+    const Entry& e = *it->second;
+    EXPECT_FALSE(e.isDir) << path;
+    ASSERT_EQ(e.streams.size(), 1u) << path;
+    EXPECT_EQ(e.streams[0].size, want.content.size()) << path;
+    switch (want.want) {
+      case Want::Good: {
+        EXPECT_EQ(e.condition, kConditionGood) << path;
+        EXPECT_FALSE(e.lost) << path;
+        const std::string data = Read(src, e);
+        EXPECT_TRUE(data == std::string(want.content.begin(), want.content.end())) << "content differs from the original: " << path;
+        if (!want.icatDiffers)
+          EXPECT_TRUE(Shell("icat -f exfat '" + file.path() + "' " + theirs[path]) == data) << "content differs from icat: " << path;
+        break;
+      }
+      case Want::Fair: EXPECT_EQ(std::make_pair(e.condition, e.lost), std::make_pair((uint8_t)kConditionFair, false)) << path; break;
+      case Want::Lost: EXPECT_EQ(std::make_pair(e.condition, e.lost), std::make_pair((uint8_t)kConditionPoor, true)) << path; break;
+    }
+  }
+  for (const std::string& path : s.deletedFolders) {
+    ASSERT_TRUE(ours.count(path)) << path;
+    EXPECT_TRUE(ours.at(path)->isDir && !ours.at(path)->lost) << path;
+  }
+  // Local 07:08:10.55 one hour east of UTC: 06:08:10.55 UTC.
+  const Entry& report = *ours.at("Deleted report.txt");
+  EXPECT_EQ(report.modified, exfat::TimestampToFileTime((44u << 25) | (5u << 21) | (6u << 16) | (6u << 11) | (8u << 5) | 5u, 55, 0));
+  EXPECT_EQ(report.attributes, 0x20u);
+}
+
+TEST(ExFatScan, RatesByTheShareOfReusedClustersAcrossBitmapBlocks) {
+  // A deleted file of 20 clusters whose bitmap bits straddle the 4096-cluster block the scan
+  // sums by; newer files take `reused` of its clusters, every other one from its start.
+  struct Case {
+    uint32_t reused;
+    uint8_t condition;
+    bool lost;
+  } cases[] = {{0, kConditionGood, false}, {1, kConditionFair, false}, {9, kConditionFair, false},
+               {10, kConditionPoor, false}, {20, kConditionPoor, true}};
+  for (const Case& c : cases) {
+    xw::Params p;
+    p.clusterShift = 0;
+    p.clusterCount = 8192;
+    xw::Image img(p);
+    xw::FileOptions at;
+    for (uint32_t k = 0; k < 20; ++k) at.clusters.push_back(4088 + k);
+    int victim = img.AddFile(xw::Image::kRoot, u"victim.bin", Content("victim", 20 * img.ClusterSize()), at);
+    img.Delete(victim);
+    xw::FileOptions newer;
+    newer.noFatChain = false;
+    for (uint32_t k = 0; k < c.reused; ++k) newer.clusters.push_back(4088 + (c.reused <= 10 ? 2 * k : k));
+    if (c.reused) img.AddFile(xw::Image::kRoot, u"newer.bin", Content("newer", c.reused * img.ClusterSize()), newer);
+    auto& bytes = img.Finish();
+    MemorySource src(bytes.data(), bytes.size());
+    Volume v;
+    ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
+    const Entry* e = Deleted(v).at("victim.bin");
+    EXPECT_EQ(std::make_pair(e->condition, e->lost), std::make_pair(c.condition, c.lost)) << c.reused;
+  }
+}
+
+TEST(ExFatTime, StampsIncrementsAndUtcOffsets) {
+  // 2020-02-29 13:45:30 local
+  const uint32_t stamp = ((2020u - 1980) << 25) | (2u << 21) | (29u << 16) | (13u << 11) | (45u << 5) | 15u;
+  const uint64_t local = 132274575300000000ull;
+  const uint64_t quarter = 15ull * 60 * 10000000;
+  struct Case {
+    uint8_t increment, offset;
+    uint64_t want;
+  } cases[] = {
+      {0, 0x00, local},                               // no valid offset: local taken as UTC
+      {199, 0x00, local + 199 * 100000ull},           // 1.99 s more
+      {0, 0x80 | 8, local - 8 * quarter},             // UTC+2
+      {0, 0x80 | 0x7C, local + 4 * quarter},          // UTC-1
+      {0, 0x04, local},                               // offset given but not marked valid
+      {250, 0x00, local},                             // an increment out of range is dropped
+  };
+  for (const Case& c : cases) EXPECT_EQ(exfat::TimestampToFileTime(stamp, c.increment, c.offset), c.want) << (int)c.offset;
+  EXPECT_EQ(exfat::TimestampToFileTime(0, 0, 0x80), 0u);
+}
+
+TEST(ExFatScan, StopsWhenAskedAndReportsProgressToTheEnd) {
+  Sample s;
+  auto& bytes = s.img.Finish();
+  MemorySource src(bytes.data(), bytes.size());
+  Volume v;
+  EXPECT_EQ(Scan(src, v, {[](int) { return false; }}), ScanStatus::Cancelled);
+  int last = -1;
+  bool monotonic = true;
+  ASSERT_EQ(Scan(src, v, {[&](int p) {
+                   monotonic = monotonic && p >= last;
+                   last = p;
+                   return true;
+                 }}),
+            ScanStatus::Ok);
+  EXPECT_TRUE(monotonic);
+  EXPECT_EQ(last, 1000);
+}
+
+// Each variant damages the sample volume one way; the scan must end, read nothing out of bounds
+// (the sanitizers watch) and show the damage where it lies instead of inventing data.
+TEST(ExFatScan, HostileVolumesEndCleanly) {
+  Sample base;
+  base.img.Finish();
+  const std::vector<uint8_t> good = base.img.Bytes();
+  const uint32_t cs = base.img.ClusterSize();
+  const uint32_t rootCluster = base.img.At(xw::Image::kRoot).clusters[0];
+  const auto entryOf = [&](int node) { return (size_t)base.img.At(node).entryOffset; };
+  // The Stream Extension of the set that names "Deleted report.txt" (the first file deleted).
+  size_t reportStream = 0;
+  for (size_t at = 0; at + 64 <= good.size() && !reportStream; at += 32)
+    if (good[at] == 0x05 && good[at + 64] == 0x41 && good[at + 66] == 'D') reportStream = at + 32;
+  ASSERT_NE(reportStream, 0u);
+  using Patch = std::function<void(std::vector<uint8_t>&)>;
+  struct Case {
+    const char* what;
+    Patch patch;
+    std::function<void(ScanStatus, const Volume&)> check;
+  };
+  auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { xw::Put32(&b[at], v); };
+  auto put64 = [](std::vector<uint8_t>& b, size_t at, uint64_t v) { xw::Put64(&b[at], v); };
+  const size_t fullCount = Deleted([&] {
+                             MemorySource m(good.data(), good.size());
+                             Volume v;
+                             Scan(m, v);
+                             return v;
+                           }()).size();
+  Case cases[] = {
+      {"root chain loops onto itself",
+       [&](auto& b) { put32(b, (size_t)base.img.FatEntryOffset(rootCluster + 1), rootCluster); },
+       [&](ScanStatus st, const Volume& v) { EXPECT_EQ(st, ScanStatus::Ok); EXPECT_EQ(Deleted(v).size(), fullCount); }},
+      {"folder chain loops back to its first cluster",
+       [&](auto& b) {
+         const auto& c = base.img.At(base.chainedFolder).clusters;
+         put32(b, (size_t)base.img.FatEntryOffset(c.back()), c.front());
+       },
+       [&](ScanStatus st, const Volume&) { EXPECT_EQ(st, ScanStatus::Ok); }},
+      {"deleted file claims 2^63 bytes",
+       [&](auto& b) { put64(b, reportStream + 24, 1ull << 63); put64(b, reportStream + 8, 1ull << 63); },
+       [&](ScanStatus st, const Volume& v) {
+         EXPECT_EQ(st, ScanStatus::Ok);
+         const Entry* e = Deleted(v).at("Deleted report.txt");
+         EXPECT_TRUE(e->lost);
+       }},
+      {"deleted file's first cluster lies past the heap",
+       [&](auto& b) { put32(b, reportStream + 20, 0xFFFFFF00u); },
+       [&](ScanStatus, const Volume& v) { EXPECT_TRUE(Deleted(v).at("Deleted report.txt")->lost); }},
+      {"deleted folder claims 2^40 bytes",
+       [&](auto& b) { put64(b, entryOf(base.old) + 32 + 24, 1ull << 40); },
+       [&](ScanStatus st, const Volume& v) { EXPECT_EQ(st, ScanStatus::Ok); EXPECT_TRUE(Deleted(v).count("OldProject/notes.txt")); }},
+      {"deleted folder's cluster taken by a newer file",
+       [&](auto& b) {
+         const uint32_t c = base.img.At(base.old).clusters[0];
+         b[(size_t)base.img.ClusterOffset(2) + (c - 2) / 8] |= (uint8_t)(1u << ((c - 2) % 8));
+       },
+       [&](ScanStatus, const Volume& v) {
+         auto d = Deleted(v);
+         EXPECT_TRUE(d.at("OldProject")->lost);
+         EXPECT_FALSE(d.count("OldProject/notes.txt"));
+       }},
+      {"a deleted set's name slots taken by a newer live set",
+       [&](auto& b) { b[reportStream + 32] = 0x85; },
+       [&](ScanStatus, const Volume& v) { EXPECT_FALSE(Deleted(v).count("Deleted report.txt")); }},
+      {"secondary count and name length at their maximum",
+       [&](auto& b) { b[reportStream - 32 + 1] = 255; b[reportStream + 3] = 255; },
+       [&](ScanStatus st, const Volume&) { EXPECT_EQ(st, ScanStatus::Ok); }},
+      {"no allocation bitmap entry: conditions unknown",
+       [&](auto& b) { b[(size_t)base.img.ClusterOffset(rootCluster) + 32] = 0x01; },
+       [&](ScanStatus st, const Volume& v) {
+         EXPECT_EQ(st, ScanStatus::Ok);
+         EXPECT_EQ(Deleted(v).at("partly.bin")->condition, kConditionUnknown);
+       }},
+      {"bitmap claims 2^62 bytes",
+       [&](auto& b) { put64(b, (size_t)base.img.ClusterOffset(rootCluster) + 32 + 24, 1ull << 62); },
+       [&](ScanStatus st, const Volume& v) { EXPECT_EQ(st, ScanStatus::Ok); EXPECT_EQ(Deleted(v).at("partly.bin")->condition, kConditionFair); }},
+      {"cluster count beyond the table and the volume",
+       [&](auto& b) { put32(b, 92, 0xFFFFFFF0u); },
+       [&](ScanStatus st, const Volume& v) { EXPECT_EQ(st, ScanStatus::Ok); EXPECT_LE(v.clusterCount, good.size() / cs); }},
+      {"root cluster past the heap", [&](auto& b) { put32(b, 96, 0x7FFFFFFFu); },
+       [&](ScanStatus st, const Volume&) { EXPECT_EQ(st, ScanStatus::NotRecognised); }},
+      {"sector shift out of range", [&](auto& b) { b[108] = 13; },
+       [&](ScanStatus st, const Volume&) { EXPECT_EQ(st, ScanStatus::NotRecognised); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    c.patch(bytes);
+    MemorySource src(bytes.data(), bytes.size());
+    Volume v;
+    ScanStatus st = Scan(src, v);
+    SCOPED_TRACE(c.what);
+    c.check(st, v);
+    std::vector<uint8_t> buf(4096);
+    for (const Entry& e : v.entries)
+      for (const Stream& s : e.streams) ReadStream(src, s, 0, buf.data(), buf.size());
+  }
+  // Cut anywhere: before the heap nothing is recognised, past the root the rest is listed or
+  // marked, and the whole volume gives the full list.
+  for (size_t cut : {size_t(100), size_t(600), (size_t)base.img.ClusterOffset(rootCluster) + 100,
+                     (size_t)base.img.ClusterOffset(300), good.size() - 1, good.size()}) {
+    MemorySource part(good.data(), cut);
+    Volume v;
+    ScanStatus st = Scan(part, v);
+    SCOPED_TRACE(cut);
+    if (cut < (size_t)base.img.ClusterOffset(rootCluster) + cs) EXPECT_NE(st, ScanStatus::Ok);
+    else if (cut == good.size()) EXPECT_EQ(Deleted(v).size(), fullCount);
+    else EXPECT_EQ(st, ScanStatus::Ok);
+  }
+}
