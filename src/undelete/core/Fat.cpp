@@ -199,6 +199,8 @@ class Scanner {
   uint64_t ClusterOffset(uint32_t cluster) const { return boot_.dataOffset + (uint64_t)(cluster - 2) * boot_.clusterSize; }
   bool ValidCluster(uint32_t c) const { return c >= 2 && c < boot_.clusterCount + 2; }
   bool ReadFolder(uint32_t index, uint32_t firstCluster, bool deleted, std::vector<uint8_t>& bytes);
+  bool TakeFromBudget(uint64_t bytes);
+  uint64_t CountUsed(uint32_t first, uint64_t count);
   void Rate(const DirEntry& d, Entry& e);
 
   ISource& src_;
@@ -206,7 +208,46 @@ class Scanner {
   const ScanOptions& opt_;
   Boot boot_;
   std::vector<uint8_t> fat_;
+  // Folder bytes still to be read. Folders whose chains run into one another, or deleted ones
+  // laid over each other, could otherwise make a small image read without end; real folders
+  // together take a small part of the volume.
+  uint64_t folderBudget_ = 0;
+  // Used clusters before each block of kBlockClusters, counted on first need: deleted files
+  // claiming huge sizes then cost a few steps each instead of one per cluster.
+  static constexpr uint32_t kBlockClusters = 64;
+  std::vector<uint32_t> usedBefore_;
 };
+
+bool Scanner::TakeFromBudget(uint64_t bytes) {
+  if (folderBudget_ < bytes) return false;
+  folderBudget_ -= bytes;
+  return true;
+}
+
+uint64_t Scanner::CountUsed(uint32_t first, uint64_t count) {
+  uint64_t used = 0;
+  if (count <= 4 * kBlockClusters) {
+    for (uint64_t i = 0; i < count; ++i) used += !Free((uint32_t)(first + i));
+    return used;
+  }
+  if (usedBefore_.empty()) {
+    usedBefore_.resize(boot_.clusterCount / kBlockClusters + 2);
+    uint32_t total = 0;
+    for (uint32_t b = 0; b + 1 < usedBefore_.size(); ++b) {
+      usedBefore_[b] = total;
+      for (uint32_t i = 0; i < kBlockClusters && b * kBlockClusters + i < boot_.clusterCount; ++i)
+        total += !Free(2 + b * kBlockClusters + i);
+    }
+    usedBefore_.back() = total;
+  }
+  // Clusters by their index from cluster 2; whole blocks from the counts, the ends one by one.
+  const uint64_t from = first - 2, to = from + count;
+  const uint64_t blockFrom = (from + kBlockClusters - 1) / kBlockClusters, blockTo = to / kBlockClusters;
+  for (uint64_t i = from; i < blockFrom * kBlockClusters; ++i) used += !Free((uint32_t)(i + 2));
+  used += usedBefore_[(size_t)blockTo] - usedBefore_[(size_t)blockFrom];
+  for (uint64_t i = blockTo * kBlockClusters; i < to; ++i) used += !Free((uint32_t)(i + 2));
+  return used;
+}
 
 uint32_t Scanner::Next(uint32_t c) const {
   switch (boot_.type) {
@@ -242,6 +283,7 @@ bool Scanner::ReadFolder(uint32_t index, uint32_t first, bool deleted, std::vect
     // folder has not ended.
     for (uint32_t c = first, n = 0; ValidCluster(c) && n < kMaxDeletedFolderClusters; ++c, ++n) {
       if (n > 0 && !Free(c)) break;
+      if (!TakeFromBudget(cs)) break;
       size_t at = bytes.size();
       bytes.resize(at + cs);
       if (!src_.Read(ClusterOffset(c), bytes.data() + at, cs)) {
@@ -257,6 +299,7 @@ bool Scanner::ReadFolder(uint32_t index, uint32_t first, bool deleted, std::vect
   }
   uint32_t c = first;
   for (uint32_t steps = 0; ValidCluster(c) && steps <= boot_.clusterCount; ++steps) {
+    if (!TakeFromBudget(cs)) return !bytes.empty();
     size_t at = bytes.size();
     bytes.resize(at + cs);
     if (!src_.Read(ClusterOffset(c), bytes.data() + at, cs)) return false;
@@ -281,8 +324,7 @@ void Scanner::Rate(const DirEntry& d, Entry& e) {
     e.condition = kConditionPoor;
     return;
   }
-  uint64_t used = 0;
-  for (uint64_t i = 0; i < clusters; ++i) used += !Free((uint32_t)(d.firstCluster + i));
+  const uint64_t used = CountUsed(d.firstCluster, clusters);
   const Extent extent{ClusterOffset(d.firstCluster), clusters * cs, false};
   s.extents = vol_.arena.Copy<Extent>(std::span<const Extent>(&extent, 1));
   if (used == clusters) {
@@ -306,6 +348,7 @@ ScanStatus Scanner::Execute() {
   vol_.clusterSize = boot_.clusterSize;
   vol_.clusterCount = boot_.clusterCount;
   vol_.dataOffset = boot_.dataOffset;
+  folderBudget_ = 2 * (uint64_t)boot_.clusterCount * boot_.clusterSize + (4u << 20);
   fat_.resize((size_t)std::min<uint64_t>(boot_.fatBytes, 512ull << 20));
   if (!src_.Read(boot_.fatOffset, fat_.data(), fat_.size())) return ScanStatus::IoError;
 

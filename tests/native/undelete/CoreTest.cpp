@@ -468,3 +468,77 @@ TEST(Scan, GarbageIsNotRecognisedAndNeverReadOutOfBounds) {
   MemorySource tiny(small, sizeof small);
   EXPECT_EQ(Scan(tiny, v), ScanStatus::IoError);
 }
+
+// A FAT16 volume built by hand: 2 KiB clusters, clusters 2..3001 chained one after another (so
+// every folder starting there runs on to cluster 3001), the rest free.
+TEST(FatScan, ChainsRunningIntoEachOtherAndHugeDeletedFilesStayCheap) {
+  const uint32_t clusters = 5000, fatSectors = 20, rootEntries = 512;
+  const uint32_t totalSectors = 1 + fatSectors + 32 + clusters * 4;
+  std::vector<uint8_t> image((size_t)totalSectors * 512, 0);
+  uint8_t* b = image.data();
+  b[0] = 0xEB, b[1] = 0x3C, b[2] = 0x90;
+  auto put16 = [](uint8_t* p, uint32_t v) { p[0] = (uint8_t)v, p[1] = (uint8_t)(v >> 8); };
+  auto put32 = [&](uint8_t* p, uint32_t v) { put16(p, v), put16(p + 2, v >> 16); };
+  put16(b + 11, 512);
+  b[13] = 4;
+  put16(b + 14, 1);
+  b[16] = 1;
+  put16(b + 17, rootEntries);
+  put16(b + 19, totalSectors);
+  b[21] = 0xF8;
+  put16(b + 22, fatSectors);
+  b[510] = 0x55, b[511] = 0xAA;
+  uint8_t* fat = b + 512;
+  put16(fat, 0xFFF8), put16(fat + 2, 0xFFFF);
+  for (uint32_t c = 2; c < 3001; ++c) put16(fat + 2 * c, c + 1);
+  put16(fat + 2 * 3001, 0xFFFF);
+  uint8_t* root = b + 512 * (1 + fatSectors);
+  auto entry = [&](size_t i, const char* name11, uint8_t attr, uint32_t first, uint32_t size, bool deleted) {
+    uint8_t* e = root + 32 * i;
+    std::memcpy(e, name11, 11);
+    if (deleted) e[0] = 0xE5;
+    e[11] = attr;
+    put16(e + 26, first);
+    put32(e + 28, size);
+  };
+  // 400 live folders, each reading on through the shared chain.
+  for (size_t i = 0; i < 400; ++i) {
+    char name[12];
+    std::snprintf(name, sizeof name, "D%07zu   ", i);
+    entry(i, name, 0x10, (uint32_t)(2 + i), 0, false);
+  }
+  // Deleted files of thousands of clusters over free, partly reused and reused clusters.
+  const struct {
+    const char* name;
+    uint32_t first, clusterCount;
+    uint8_t condition;
+    bool lost;
+  } files[] = {
+      {"FREE    BIN", 3002, 1998, kConditionGood, false},  // all free
+      {"EDGE    BIN", 2900, 1000, kConditionFair, false},  // 102 of 1000 reused
+      {"HALF    BIN", 2000, 1500, kConditionPoor, false},  // 1002 of 1500 reused
+      {"GONE    BIN", 2, 3000, kConditionPoor, true},      // all reused
+  };
+  for (size_t i = 0; i < 4; ++i) entry(400 + i, files[i].name, 0x20, files[i].first, files[i].clusterCount * 2048, true);
+
+  struct CountingSource : MemorySource {
+    using MemorySource::MemorySource;
+    bool Read(uint64_t offset, void* buffer, size_t length) override {
+      read += length;
+      return MemorySource::Read(offset, buffer, length);
+    }
+    uint64_t read = 0;
+  } src(image.data(), image.size());
+  Volume v;
+  ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
+  // Each folder alone could read most of the volume; together they read little more than it.
+  EXPECT_LE(src.read, 4 * image.size() + (8u << 20));
+  for (const auto& f : files) {
+    const Entry* e = nullptr;  // found by its size, as the first letter of a deleted name is gone
+    for (const Entry& x : v.entries)
+      if (x.deleted && !x.streams.empty() && x.streams[0].size == f.clusterCount * 2048ull) e = &x;
+    ASSERT_NE(e, nullptr) << f.name;
+    EXPECT_EQ(e->condition, f.condition) << f.name;
+    EXPECT_EQ(e->lost, f.lost) << f.name;
+  }
+}
