@@ -447,9 +447,11 @@ std::u16string_view Scanner::KeepName(const uint8_t* bytes, size_t chars) {
 }
 
 uint64_t Scanner::CountAllocated(uint64_t lcn, uint64_t count) const {
-  uint64_t n = 0;
-  uint64_t end = lcn + count;
-  uint64_t i = lcn;
+  // Clusters the bitmap does not reach lie beyond the source: nothing can be read back there.
+  const uint64_t covered = (uint64_t)bitmap_.size() * 8;
+  uint64_t n = lcn + count > covered ? lcn + count - std::max(lcn, covered) : 0;
+  const uint64_t end = std::min(lcn + count, covered);
+  uint64_t i = std::min(lcn, end);
   while (i < end && (i & 7)) n += (bitmap_[i >> 3] >> (i & 7)) & 1, ++i;
   while (end - i >= 8) {
     n += (uint64_t)__builtin_popcount(bitmap_[i >> 3]);
@@ -609,7 +611,11 @@ bool Scanner::LoadBitmap() {
   if (info.haveList) CollectExtensions(kBitmapRecord, info, true);
   Entry e;
   BuildStreams(info, e);
-  uint64_t bytes = (boot_.clusterCount + 7) / 8;
+  // The bitmap as far as the source reaches: a boot sector claiming a huge volume (damaged, or
+  // the image cut short) must not size it by its claim.
+  uint64_t clusters = boot_.clusterCount;
+  if (src_.Size()) clusters = std::min<uint64_t>(clusters, (src_.Size() + boot_.clusterSize - 1) / boot_.clusterSize);
+  uint64_t bytes = (clusters + 7) / 8;
   for (const Stream& s : e.streams) {
     if (!s.name.empty() || s.size < bytes) continue;
     bitmap_.resize((size_t)bytes);

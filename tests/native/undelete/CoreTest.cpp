@@ -235,6 +235,26 @@ TEST(NtfsScan, StopsWhenAskedAndSurvivesEveryTruncation) {
   }
 }
 
+// Sets the real size of the first non-resident $DATA attribute of the record at `rec` (1024
+// bytes, update sequence applied again afterwards); false when the record has none.
+bool PatchDataSize(uint8_t* rec, uint64_t size) {
+  if (!ntfs::ApplyFixups(rec, 1024)) return false;
+  bool patched = false;
+  for (uint32_t off = Le16(rec + 0x14); off + 64 <= 1024 && Le32(rec + off) != 0xFFFFFFFFu; off += Le32(rec + off + 4)) {
+    if (Le32(rec + off) == ntfs::kAttrData && rec[off + 8]) {
+      nw::Put64(rec + off + 48, size);  // real size
+      patched = true;
+      break;
+    }
+    if (Le32(rec + off + 4) == 0) break;
+  }
+  for (uint32_t i = 1; i <= 2; ++i) {  // the update sequence again
+    std::memcpy(rec + 0x30 + 2 * i, rec + i * 512 - 2, 2);
+    std::memcpy(rec + i * 512 - 2, rec + 0x30, 2);
+  }
+  return patched;
+}
+
 TEST(NtfsScan, TableClaimingAnAbsurdSizeListsWhatItHolds) {
   // The table's own record says it is 2^50 (or 2^63 - 1) bytes long; beyond its real clusters
   // it is sparse. The scan must neither size anything by that claim nor walk the empty part,
@@ -247,27 +267,37 @@ TEST(NtfsScan, TableClaimingAnAbsurdSizeListsWhatItHolds) {
   }
   for (uint64_t claimed : {uint64_t(1) << 50, uint64_t(INT64_MAX)}) {
     std::vector<uint8_t> image = img.image;
-    uint8_t* rec = &image[16 * 4096];  // record 0 of the table
-    ASSERT_TRUE(ntfs::ApplyFixups(rec, 1024));
-    bool patched = false;
-    for (uint32_t off = Le16(rec + 0x14); off + 64 <= 1024 && Le32(rec + off) != 0xFFFFFFFFu; off += Le32(rec + off + 4)) {
-      if (Le32(rec + off) == ntfs::kAttrData && rec[off + 8]) {
-        nw::Put64(rec + off + 48, claimed);  // real size
-        patched = true;
-        break;
-      }
-      if (Le32(rec + off + 4) == 0) break;
-    }
-    ASSERT_TRUE(patched);
-    for (uint32_t i = 1; i <= 2; ++i) {  // the update sequence again
-      std::memcpy(rec + 0x30 + 2 * i, rec + i * 512 - 2, 2);
-      std::memcpy(rec + i * 512 - 2, rec + 0x30, 2);
-    }
+    ASSERT_TRUE(PatchDataSize(&image[16 * 4096], claimed));  // record 0 of the table
     MemorySource src(image.data(), image.size());
     Volume v;
     ASSERT_EQ(Scan(src, v), ScanStatus::Ok) << claimed;
     EXPECT_EQ(ByPath(v).size(), ByPath(expected).size()) << claimed;
     EXPECT_EQ(ByPath(v).count("Old/a.txt"), 1u) << claimed;
+  }
+}
+
+TEST(NtfsScan, BootSectorClaimingAHugeVolumeIsHeldToTheImage) {
+  // The boot sector claims 2^45 sectors and the allocation bitmap as many bits: the bitmap would
+  // take 512 GB. Clusters beyond the image cannot hold data; the scan rates against the part
+  // of the bitmap that covers the image.
+  CraftedNtfs img;
+  Volume expected;
+  {
+    MemorySource src(img.image.data(), img.image.size());
+    ASSERT_EQ(Scan(src, expected), ScanStatus::Ok);
+  }
+  std::vector<uint8_t> image = img.image;
+  nw::Put64(&image[0x28], uint64_t(1) << 45);
+  ASSERT_TRUE(PatchDataSize(&image[16 * 4096 + 6 * 1024], (uint64_t(1) << 42) / 8));  // $Bitmap
+  MemorySource src(image.data(), image.size());
+  Volume v;
+  ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
+  auto got = ByPath(v), want = ByPath(expected);
+  ASSERT_EQ(got.size(), want.size());
+  for (const auto& [path, e] : want) {
+    ASSERT_TRUE(got.count(path)) << path;
+    EXPECT_EQ(got[path]->condition, e->condition) << path;
+    EXPECT_EQ(got[path]->lost, e->lost) << path;
   }
 }
 
