@@ -464,14 +464,9 @@ ScanStatus Scanner::Execute() {
       }
     }
     vol_.recordsScanned += items.size();
-    int permille = (int)(950.0 * done / (done + queue.size()));
-    permille = std::max(permille, lastPermille);
-    if (opt_.progress && permille != lastPermille) {
-      lastPermille = permille;
-      if (!opt_.progress(permille)) {
-        status = ScanStatus::Cancelled;
-        break;
-      }
+    if (!detail::ReportFolderProgress(opt_, done, queue.size(), lastPermille)) {
+      status = ScanStatus::Cancelled;
+      break;
     }
   }
   detail::FinishTree(raw, vol_);

@@ -162,6 +162,9 @@ void FinishTree(std::vector<Entry>& raw, Volume& volume);
 // deleted are not read); both arrays are used up.
 enum : uint8_t { kKindDir = 1, kKindDeleted = 2 };
 void FinishTree(std::vector<Entry>& raw, std::vector<uint32_t>& parents, std::vector<uint8_t>& kinds, Volume& volume);
+// Progress of a walk over folders: `done` of `done + queued` folders maps to 0..950 (the rest
+// is left for finishing the tree), never going back. False when the caller asks to stop.
+bool ReportFolderProgress(const ScanOptions& options, size_t done, size_t queued, int& lastPermille);
 }  // namespace detail
 
 }  // namespace undel

@@ -198,6 +198,13 @@ std::u16string EntryPath(const Volume& volume, uint32_t index, char16_t separato
 
 namespace detail {
 
+bool ReportFolderProgress(const ScanOptions& options, size_t done, size_t queued, int& lastPermille) {
+  const int permille = std::max((int)(950.0 * done / (done + queued)), lastPermille);
+  if (!options.progress || permille == lastPermille) return true;
+  lastPermille = permille;
+  return options.progress(permille);
+}
+
 void FinishTree(std::vector<Entry>& raw, Volume& volume) {
   std::vector<uint32_t> parents(raw.size());
   std::vector<uint8_t> kinds(raw.size());

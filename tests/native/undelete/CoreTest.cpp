@@ -8,6 +8,7 @@
 
 #include "Fat.h"
 #include "Model.h"
+#include "TestText.h"
 #include "Ntfs.h"
 #include "NtfsImageWriter.h"
 
@@ -15,16 +16,6 @@ using namespace undel;
 namespace nw = ntfswriter;
 
 namespace {
-
-std::string U8(std::u16string_view s) {
-  std::string out;
-  for (char16_t c : s) {
-    if (c < 0x80) out += (char)c;
-    else if (c < 0x800) out += (char)(0xC0 | (c >> 6)), out += (char)(0x80 | (c & 63));
-    else out += (char)(0xE0 | (c >> 12)), out += (char)(0x80 | ((c >> 6) & 63)), out += (char)(0x80 | (c & 63));
-  }
-  return out;
-}
 
 std::map<std::string, const Entry*> ByPath(const Volume& v) {
   std::map<std::string, const Entry*> m;
