@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/Prefetch.h"
 #include "app/Str.h"
 
 int TVTHeader::AddColumn(const std::wstring& text, int width) {
@@ -516,7 +517,7 @@ struct TKeyedSort {
         size_t at = 0;
         for (size_t i = 0; i < kids.size(); ++i) {
           // The texts lie wherever their records put them: ask for a few ahead.
-          if (i + 16 < kids.size()) __builtin_prefetch(keys[i + 16].Text);
+          if (i + 16 < kids.size()) Prefetch(keys[i + 16].Text);
           const TVTSortKey& k = keys[i];
           TextItem it{0, 0, arena.data() + at, static_cast<uint32_t>(k.Length), kPrefixUnits, kids[i]};
           if (k.Length) std::copy(k.Text, k.Text + k.Length, arena.data() + at);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "../../app/Prefetch.h"
+
 namespace undel {
 
 class ISource {
@@ -42,17 +44,6 @@ class MemorySource : public ISource {
   const uint8_t* data_;
   size_t size_;
 };
-
-// Asks the processor to bring the line at `p` into its cache ahead of use. The 32-bit build
-// targets processors in general, for which the compiler drops __builtin_prefetch; the
-// instruction itself is on every processor that runs the supported Windows versions.
-inline void Prefetch(const void* p) {
-#if defined(__GNUC__) && defined(__i386__) && !defined(__SSE__)
-  __asm__ volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
-#else
-  __builtin_prefetch(p);
-#endif
-}
 
 // Little-endian field access; callers check the bounds first.
 inline uint16_t Le16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
