@@ -84,20 +84,10 @@ int wmain(int argc, wchar_t** argv) {
   if (!GetFileAttributesExW(image.c_str(), GetFileExInfoStandard, &fa) ||
       (((uint64_t)fa.nFileSizeHigh << 32) | fa.nFileSizeLow) != total) {
     std::printf("writing the image (%llu records)...\n", (unsigned long long)records);
-    HANDLE h = CreateFileW(image.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return 1;
-    synthetic::Write(layout, [&](uint64_t off, const uint8_t* p, size_t n) {
-      LARGE_INTEGER li;
-      li.QuadPart = (LONGLONG)off;
-      DWORD done = 0;
-      SetFilePointerEx(h, li, nullptr, FILE_BEGIN);
-      WriteFile(h, p, (DWORD)n, &done, nullptr);
-    });
-    LARGE_INTEGER end;
-    end.QuadPart = (LONGLONG)total;
-    SetFilePointerEx(h, end, nullptr, FILE_BEGIN);
-    SetEndOfFile(h);
-    CloseHandle(h);
+    if (!synthetic::WriteImageFile(layout, image.c_str())) {
+      std::printf("cannot write the image\n");
+      return 1;
+    }
   }
   HMODULE dll = LoadLibraryW((ExeDir() + L"\\..\\dist\\undelete.dll").c_str());
   if (!dll) dll = LoadLibraryW(L"undelete.dll");

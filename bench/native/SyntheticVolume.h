@@ -4,6 +4,10 @@
 // folder, and the rest files in use. Shared by the native and the Windows benchmark.
 #include "NtfsImageWriter.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace synthetic {
 
 struct Layout {
@@ -66,5 +70,26 @@ inline void Write(const Layout& l, ntfswriter::VolumeWriter::WriteFn out) {
     return true;
   });
 }
+
+#ifdef _WIN32
+// The volume into a file of its full size (the parts never written stay zero). False when the
+// file cannot be made or a write fails.
+inline bool WriteImageFile(const Layout& l, const wchar_t* path) {
+  HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  Write(l, [&](uint64_t off, const uint8_t* p, size_t n) {
+    LARGE_INTEGER at;
+    at.QuadPart = (LONGLONG)off;
+    DWORD done = 0;
+    ok = ok && SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && WriteFile(h, p, (DWORD)n, &done, nullptr) && done == n;
+  });
+  LARGE_INTEGER end;
+  end.QuadPart = (LONGLONG)(l.desc.clusterCount * l.desc.clusterSize);
+  ok = ok && SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  CloseHandle(h);
+  return ok;
+}
+#endif
 
 }  // namespace synthetic

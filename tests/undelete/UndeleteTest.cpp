@@ -646,22 +646,7 @@ TEST_F(UndeleteTest, ImagesLargerThanAWindowAreListedWholeAfterAStoppedScan) {
   ScratchDir dir;
   const synthetic::Layout layout = synthetic::MakeLayout(60000);  // a table of 59 MB
   const std::wstring image = dir / L"large.img";
-  {
-    HANDLE h = CreateFileW(image.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    synthetic::Write(layout, [&](uint64_t off, const uint8_t* p, size_t n) {
-      LARGE_INTEGER at;
-      at.QuadPart = (LONGLONG)off;
-      DWORD done = 0;
-      SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
-      WriteFile(h, p, (DWORD)n, &done, nullptr);
-    });
-    LARGE_INTEGER end;
-    end.QuadPart = (LONGLONG)(layout.desc.clusterCount * layout.desc.clusterSize);
-    SetFilePointerEx(h, end, nullptr, FILE_BEGIN);
-    SetEndOfFile(h);
-    CloseHandle(h);
-  }
+  ASSERT_TRUE(synthetic::WriteImageFile(layout, image.c_str()));
   // Every deleted file lies in its folder of fifty records unless that folder is gone too.
   std::set<std::wstring> expected;
   for (uint64_t n = 16; n < layout.records; ++n) {
