@@ -27,8 +27,10 @@ TEST(SingleInstance, SecondStartEndsSilentlyAndRestoresTheFirstWindow) {
   ChildProcess first;
   ASSERT_TRUE(first.Start(Exe(L"lumentra.exe") + L" -TASK"));
   HWND w = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindowOf(first.pid())) != nullptr && IsWindowVisible(w); }, 30000))
-      << "the first instance shows its main window";
+  std::string why;
+  ASSERT_TRUE(first.WaitReady([&] { return (w = FindMainWindowOf(first.pid())) != nullptr && IsWindowVisible(w); }, 120000,
+                              &why))
+      << "the first instance shows its main window: " << why;
   ShowWindow(w, SW_MINIMIZE);
   ASSERT_TRUE(WaitFor([&] { return IsIconic(w) != FALSE; }, 5000));
 

@@ -94,7 +94,8 @@ TEST_F(CliBrowserDataTest, RunningFirefoxRefusesUntilClosed) {
   ASSERT_TRUE(fixtures::CreateDatabase(other, Schema::FirefoxFormHistory));
   testing_support::ChildProcess firefox;
   ASSERT_TRUE(firefox.Start(Quote(fakeFirefox) + L" " + Quote(other) + L" " + Quote(scratch_ / L"ready")));
-  ASSERT_TRUE(testing_support::WaitFor([&] { return testing_support::FileExists(scratch_ / L"ready"); }, 20000));
+  std::string why;
+  ASSERT_TRUE(firefox.WaitReady([&] { return testing_support::FileExists(scratch_ / L"ready"); }, 120000, &why)) << why;
   ASSERT_GE(CountProcessesByName(L"firefox.exe"), 1);
 
   auto r = Cli(L"sites --delete --yes --user " + account);

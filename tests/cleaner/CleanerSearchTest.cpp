@@ -291,7 +291,8 @@ TEST(CleanerCatalogue, RunningBrowserSkipsCacheAndCookiesButNotSessions) {
   testing_support::ChildProcess browser;
   std::wstring locked = w.anna.FireFoxProfile + L"\\sessionstore.js";
   ASSERT_TRUE(browser.Start(testing_support::Quote(fake) + L" " + testing_support::Quote(locked)));
-  ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+  std::string why;
+  ASSERT_TRUE(browser.WaitReady([&] { return WaitForSingleObject(ready, 0) == WAIT_OBJECT_0; }, 120000, &why)) << why;
   CloseHandle(ready);
 
   TVirtualDrawTree tree;

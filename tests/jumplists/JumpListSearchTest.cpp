@@ -327,16 +327,17 @@ TEST_F(JumpListSearch, ALockedListCountsOneErrorPerPass) {
   std::wstring locked = acc.ListFile(L"b8ab77100df80ab2");
   ASSERT_TRUE(acc.AddList(L"b8ab77100df80ab2", 4, {{L"C:\\Docs\\b.docx", 1, 0, kT1}}));
   testing_support::ChildProcess holder;
+  std::wstring ready = acc.Scratch() + L"\\held";
   ASSERT_TRUE(holder.Start(testing_support::Quote(testing_support::TestExeDir() + L"\\jl_helper.exe") + L" hold " +
-                           testing_support::Quote(locked) + L" 20000"));
-  ASSERT_TRUE(testing_support::WaitFor(
-      [&] {
-        HANDLE h = CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-        return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
-      },
-      10000));
+                           testing_support::Quote(locked) + L" " + testing_support::Quote(ready)));
+  std::string why;
+  ASSERT_TRUE(holder.WaitReady([&] { return testing_support::FileExists(ready); }, 120000, &why)) << why;
+  HANDLE h = CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  DWORD openError = GetLastError();
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  ASSERT_EQ(h, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(openError, (DWORD)ERROR_SHARING_VIOLATION);
   int errors = 0;
   jl.Delete_all(errors, nullptr, L"alice");
   holder.Kill();

@@ -229,6 +229,24 @@ bool ChildProcess::WaitExit(DWORD timeoutMs, DWORD* exitCode) {
   return true;
 }
 
+bool ChildProcess::WaitReady(const std::function<bool()>& ready, DWORD timeoutMs, std::string* why) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (ready()) return true;
+    DWORD code = 0;
+    if (!process_ || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0) {
+      if (process_) GetExitCodeProcess(process_, &code);
+      if (why) *why = "the child ended before it was ready, exit code " + std::to_string(code);
+      return ready();
+    }
+    if (GetTickCount() - start > timeoutMs) {
+      if (why) *why = "the child was not ready after " + std::to_string(timeoutMs) + " ms";
+      return false;
+    }
+    Sleep(10);
+  }
+}
+
 void ChildProcess::Kill() {
   if (process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
     TerminateProcess(process_, 1);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -100,6 +101,10 @@ class ChildProcess {
   ~ChildProcess();
   bool Start(const std::wstring& commandLine);
   bool WaitExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
+  // Waits until `ready` holds (polled every 10 ms) while the child runs. Fails at once when the
+  // child ends first, and after timeoutMs; `why` then says which. Starting a process under a
+  // busy Wine can take many seconds, so callers give generous timeouts.
+  bool WaitReady(const std::function<bool()>& ready, DWORD timeoutMs, std::string* why = nullptr);
   void Kill();
   DWORD pid() const { return pid_; }
   HANDLE handle() const { return process_; }
