@@ -8,8 +8,14 @@
 
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 4 && wcscmp(argv[1], L"hold") == 0) {
-    HANDLE h = CreateFileW(argv[2], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return 3;
+    // Another process may still be closing the file; try for a minute, then give the error.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < 600; ++tries) {
+      h = CreateFileW(argv[2], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
+      Sleep(100);
+    }
+    if (h == INVALID_HANDLE_VALUE) return 1000 + (int)GetLastError();
     HANDLE ready = CreateFileW(argv[3], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (ready == INVALID_HANDLE_VALUE) return 4;
     CloseHandle(ready);
