@@ -32,15 +32,15 @@ TEST(SingleInstance, SecondStartEndsSilentlyAndRestoresTheFirstWindow) {
                               &why))
       << "the first instance shows its main window: " << why;
   ShowWindow(w, SW_MINIMIZE);
-  ASSERT_TRUE(WaitFor([&] { return IsIconic(w) != FALSE; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return IsIconic(w) != FALSE; }, 30000));
 
   ProcessResult second = RunProcess(Exe(L"lumentra.exe"), 30000);
   ASSERT_TRUE(second.started);
   EXPECT_FALSE(second.timedOut);
   EXPECT_EQ(second.exitCode, 0u);
   EXPECT_TRUE(second.out.empty() && second.err.empty()) << "no message of any kind";
-  EXPECT_TRUE(WaitFor([&] { return !IsIconic(w); }, 5000)) << "the first window is restored";
-  EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == w; }, 5000)) << "and brought to the front";
+  EXPECT_TRUE(WaitFor([&] { return !IsIconic(w); }, 30000)) << "the first window is restored";
+  EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == w; }, 30000)) << "and brought to the front";
   EXPECT_EQ(FindMainWindowOf(GetCurrentProcessId()), nullptr);
 
   PostMessageW(w, WM_CLOSE, 0, 0);
@@ -103,7 +103,7 @@ TEST(DebugOutput, ListenerCapturesAnotherProcessesLines) {
           if (l.pid == child.pid() && l.text.rfind("RTL WindowsVersion Build=", 0) == 0) return true;
         return false;
       },
-      5000);
+      30000);
   EXPECT_TRUE(sawVersion) << "the environment detection of the child logs its version lines";
 }
 

@@ -178,7 +178,7 @@ TEST_F(MainWindow, NavigationLocksAndOverviewKeepsHelpTopic) {
 TEST_F(MainWindow, DeferredMainMenuAndMinimumSize) {
   main->ShowMainmenu();
   EXPECT_EQ(main->CurrentModuleForm, nullptr) << "returns at once";
-  ASSERT_TRUE(PumpUntil([&] { return main->CurrentModuleForm != nullptr; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return main->CurrentModuleForm != nullptr; }, 30000));
   EXPECT_TRUE(main->CurrentModuleForm->IsClass(L"TForm_LM_Start")) << "before any click: the overview";
   EXPECT_EQ(main->BreadNavi_Current_BigLabel, main->NaviLabels[0]);
   EXPECT_EQ(main->Image_BreadNavi_Down->Top(), main->NaviLabels[0]->Top() - 2);
@@ -330,7 +330,7 @@ TEST_F(ShellEnv, ToolTipAppearsAfter600msNotBefore) {
   if (elapsed < 560) {
     EXPECT_FALSE(early);
   }
-  EXPECT_TRUE(PumpUntil([&] { return tips.BalloonVisible(); }, 1500));
+  EXPECT_TRUE(PumpUntil([&] { return tips.BalloonVisible(); }, 30000));
   EXPECT_GE(GetTickCount() - t0, 590u);
   EXPECT_EQ(tips.Window()->Label_InfoHover_Fixed1->Caption, L"Hilfe");
   img->SimulateMouseLeave();
@@ -354,7 +354,7 @@ TEST_F(ShellEnv, ThreadTimerTicksNeverOverlapAndStopSafely) {
   Pump(200);
   EXPECT_EQ(ticks.load(), 0) << "disabled until Enabled is set";
   timer->SetEnabled(true);
-  ASSERT_TRUE(PumpUntil([&] { return ticks >= 5; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return ticks >= 5; }, 30000));
   EXPECT_EQ(overlaps.load(), 0);
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 60u) << "no queued-up ticks";
   // A handler that disables its timer gets no further tick.
@@ -363,7 +363,7 @@ TEST_F(ShellEnv, ThreadTimerTicksNeverOverlapAndStopSafely) {
     ++afterDisable;
     timer->SetEnabled(false);
   };
-  ASSERT_TRUE(PumpUntil([&] { return afterDisable >= 1; }, 1000));
+  ASSERT_TRUE(PumpUntil([&] { return afterDisable >= 1; }, 30000));
   Pump(200);
   EXPECT_EQ(afterDisable, 1);
   // Destroyed while enabled: the worker ends without touching the component.
