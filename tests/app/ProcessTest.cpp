@@ -90,21 +90,15 @@ TEST(ConsoleCompanion, StatsPrintsOneJsonObjectPerCounter) {
   EXPECT_NE(r.out.find(R"({"counter":"Files_undeleted",)"), std::string::npos);
 }
 
-TEST(DebugOutput, ListenerCapturesAnotherProcessesLines) {
-  DebugOutputListener listener;
-  ASSERT_TRUE(listener.ok());
-  ChildProcess child;
-  ASSERT_TRUE(child.Start(Exe(L"lumentra-cli.exe") + L" --version"));
-  DWORD code = 1;
-  ASSERT_TRUE(child.WaitExit(30000, &code));
-  bool sawVersion = WaitFor(
-      [&] {
-        for (auto& l : listener.lines())
-          if (l.pid == child.pid() && l.text.rfind("RTL WindowsVersion Build=", 0) == 0) return true;
-        return false;
-      },
-      30000);
-  EXPECT_TRUE(sawVersion) << "the environment detection of the child logs its version lines";
+TEST(DebugOutput, AChildsLogLinesReachItsDebugger) {
+  DebuggedRun r = RunUnderDebugger(Exe(L"lumentra-cli.exe") + L" --version");
+  ASSERT_TRUE(r.started);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0u);
+  bool sawVersion = false;
+  for (auto& l : r.lines) sawVersion = sawVersion || l.rfind("RTL WindowsVersion Build=", 0) == 0;
+  EXPECT_TRUE(sawVersion) << "the environment detection of the child logs its version lines (" << r.lines.size()
+                          << " lines)";
 }
 
 }  // namespace

@@ -101,49 +101,71 @@ void LogCapture::Clear() {
   lines_.clear();
 }
 
-DebugOutputListener::DebugOutputListener() {
-  bufferReady_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
-  dataReady_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
-  mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, L"DBWIN_BUFFER");
-  if (!bufferReady_ || !dataReady_ || !mapping_) return;
-  view_ = MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 4096);
-  if (!view_) return;
-  thread_ = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
-  ok_ = thread_ != nullptr;
-  SetEvent(bufferReady_);
-}
-
-DWORD WINAPI DebugOutputListener::ThreadMain(void* p) {
-  auto* self = static_cast<DebugOutputListener*>(p);
-  while (!self->stop_) {
-    if (WaitForSingleObject(self->dataReady_, 50) != WAIT_OBJECT_0) continue;
-    const char* base = static_cast<const char*>(self->view_);
-    DWORD pid = *reinterpret_cast<const DWORD*>(base);
-    std::string text(base + 4, strnlen(base + 4, 4096 - 4));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    {
-      std::lock_guard<std::mutex> lock(self->mutex_);
-      self->lines_.push_back({pid, text});
+DebuggedRun RunUnderDebugger(const std::wstring& commandLine, DWORD timeoutMs) {
+  DebuggedRun r;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
+  cmd.push_back(0);
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &si, &pi))
+    return r;
+  r.started = true;
+  const DWORD start = GetTickCount();
+  bool killed = false;
+  for (bool done = false; !done;) {
+    DEBUG_EVENT ev{};
+    if (!WaitForDebugEvent(&ev, 100)) {
+      const DWORD waited = GetTickCount() - start;
+      if (!killed && waited > timeoutMs) {
+        r.timedOut = killed = true;
+        TerminateProcess(pi.hProcess, 1);
+      } else if (waited > timeoutMs + 30000) {
+        DebugActiveProcessStop(pi.dwProcessId);  // the exit never came; let the child go
+        break;
+      }
+      continue;
     }
-    SetEvent(self->bufferReady_);
+    DWORD status = DBG_CONTINUE;
+    switch (ev.dwDebugEventCode) {
+      case CREATE_PROCESS_DEBUG_EVENT:
+        if (ev.u.CreateProcessInfo.hFile) CloseHandle(ev.u.CreateProcessInfo.hFile);
+        break;
+      case LOAD_DLL_DEBUG_EVENT:
+        if (ev.u.LoadDll.hFile) CloseHandle(ev.u.LoadDll.hFile);
+        break;
+      case OUTPUT_DEBUG_STRING_EVENT: {
+        const auto& d = ev.u.DebugString;
+        std::string text(d.nDebugStringLength * (d.fUnicode ? 2 : 1), '\0');
+        SIZE_T got = 0;
+        if (!text.empty() && ReadProcessMemory(pi.hProcess, d.lpDebugStringData, text.data(), text.size(), &got)) {
+          text.resize(got);
+          if (d.fUnicode) {
+            std::wstring w(reinterpret_cast<const wchar_t*>(text.data()), got / 2);
+            text = str::WideToUtf8(w.c_str());
+          }
+          text.resize(strnlen(text.c_str(), text.size()));
+          while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+          r.lines.push_back(text);
+        }
+        break;
+      }
+      case EXCEPTION_DEBUG_EVENT:
+        // The loader's breakpoint is ours to pass; every other exception is the child's own.
+        if (ev.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) status = DBG_EXCEPTION_NOT_HANDLED;
+        break;
+      case EXIT_PROCESS_DEBUG_EVENT:
+        r.exitCode = ev.u.ExitProcess.dwExitCode;
+        done = true;
+        break;
+      default:
+        break;
+    }
+    ContinueDebugEvent(ev.dwProcessId, ev.dwThreadId, status);
   }
-  return 0;
-}
-
-DebugOutputListener::~DebugOutputListener() {
-  stop_ = true;
-  if (thread_) {
-    WaitForSingleObject(thread_, 2000);
-    CloseHandle(thread_);
-  }
-  if (view_) UnmapViewOfFile(view_);
-  for (HANDLE h : {mapping_, dataReady_, bufferReady_})
-    if (h) CloseHandle(h);
-}
-
-std::vector<DebugOutputListener::Line> DebugOutputListener::lines() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return lines_;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return r;
 }
 
 static void DrainPipe(HANDLE h, std::string* out) {

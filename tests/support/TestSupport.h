@@ -60,28 +60,17 @@ class LogCapture {
   std::vector<std::wstring> lines_;
 };
 
-// Listens on the system debug-output buffer (DBWIN) for lines of other processes.
-// Text arrives as ANSI, so non-ASCII characters may be replaced.
-class DebugOutputListener {
- public:
-  DebugOutputListener();
-  ~DebugOutputListener();
-  struct Line {
-    DWORD pid;
-    std::string text;
-  };
-  std::vector<Line> lines() const;
-  bool ok() const { return ok_; }
-
- private:
-  static DWORD WINAPI ThreadMain(void* self);
-  bool ok_ = false;
-  HANDLE bufferReady_ = nullptr, dataReady_ = nullptr, mapping_ = nullptr, thread_ = nullptr;
-  void* view_ = nullptr;
-  volatile bool stop_ = false;
-  mutable std::mutex mutex_;
-  std::vector<Line> lines_;
+// Runs a command line as a debugged child and collects the lines it sends to the debug output.
+// Nothing outside the child is touched: a system-wide debug-output monitor would make every
+// other process of the session wait on it, and after it ends Wine lets their log calls wait
+// 10 s each for as long as one of them still has the monitor's objects open.
+struct DebuggedRun {
+  bool started = false;
+  bool timedOut = false;  // killed after the timeout
+  DWORD exitCode = 0;
+  std::vector<std::string> lines;  // as sent (ANSI; UTF-8 if sent as UTF-16), line ends removed
 };
+DebuggedRun RunUnderDebugger(const std::wstring& commandLine, DWORD timeoutMs = 60000);
 
 struct ProcessResult {
   bool started = false;
