@@ -77,7 +77,7 @@ TEST(CleanerCli, PreviewCleanAndReport) {
   ASSERT_FALSE(cl.empty());
   EXPECT_NE(cl.back().find("\"summary\":\"clean\""), std::string::npos);
   EXPECT_NE(cl.back().find("\"not_deleted\":0"), std::string::npos) << cl.back();
-  EXPECT_FALSE(FileExistsW(probe));
+  EXPECT_FALSE(FileExistsW(probe)) << c.out;
   EXPECT_FALSE(FileExistsW(w.anna.FireFoxProfile + L"\\sessionstore.js"));
   EXPECT_TRUE(FileExistsW(w.anna.ChromeUserData + L"Default\\IndexedDB\\https_safe-bank.test_0.indexeddb.leveldb\\LOG"))
       << "kept with --keep-site-data";
