@@ -114,18 +114,17 @@ DebuggedRun RunUnderDebugger(const std::wstring& commandLine, DWORD timeoutMs) {
   const DWORD start = GetTickCount();
   bool killed = false;
   for (bool done = false; !done;) {
-    DEBUG_EVENT ev{};
-    if (!WaitForDebugEvent(&ev, 100)) {
-      const DWORD waited = GetTickCount() - start;
-      if (!killed && waited > timeoutMs) {
-        r.timedOut = killed = true;
-        TerminateProcess(pi.hProcess, 1);
-      } else if (waited > timeoutMs + 30000) {
-        DebugActiveProcessStop(pi.dwProcessId);  // the exit never came; let the child go
-        break;
-      }
-      continue;
+    // The clock is checked on every event, so a child that never stops talking still times out.
+    const DWORD waited = GetTickCount() - start;
+    if (!killed && waited > timeoutMs) {
+      r.timedOut = killed = true;
+      TerminateProcess(pi.hProcess, 1);
+    } else if (killed && waited > timeoutMs + 30000) {
+      DebugActiveProcessStop(pi.dwProcessId);  // the exit never came; let the child go
+      break;
     }
+    DEBUG_EVENT ev{};
+    if (!WaitForDebugEvent(&ev, 100)) continue;
     DWORD status = DBG_CONTINUE;
     switch (ev.dwDebugEventCode) {
       case CREATE_PROCESS_DEBUG_EVENT:
@@ -140,10 +139,7 @@ DebuggedRun RunUnderDebugger(const std::wstring& commandLine, DWORD timeoutMs) {
         SIZE_T got = 0;
         if (!text.empty() && ReadProcessMemory(pi.hProcess, d.lpDebugStringData, text.data(), text.size(), &got)) {
           text.resize(got);
-          if (d.fUnicode) {
-            std::wstring w(reinterpret_cast<const wchar_t*>(text.data()), got / 2);
-            text = str::WideToUtf8(w.c_str());
-          }
+          if (d.fUnicode) text = str::WideToUtf8(std::wstring_view(reinterpret_cast<const wchar_t*>(text.data()), got / 2));
           text.resize(strnlen(text.c_str(), text.size()));
           while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
           r.lines.push_back(text);
