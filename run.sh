@@ -12,8 +12,10 @@ esac
 "$ROOT/tools/setup.sh" --wine
 LUMENTRA_XVFB_PID=""
 . "$ROOT/tools/xvfb.sh"
+# The virtual display ends with the program, also on Ctrl-C or a kill of this script.
+trap '[ -n "$LUMENTRA_XVFB_PID" ] && kill "$LUMENTRA_XVFB_PID" 2>/dev/null; true' EXIT
+trap 'exit 130' INT TERM
 [ -n "$LUMENTRA_XVFB_PID" ] && echo "No display: running on the virtual display $DISPLAY (Xvfb)." >&2
 status=0
 "$ROOT/tools/wine-run.sh" --prefix "${LUMENTRA_WINEPREFIX:-$ROOT/.cache/wine}" "$BUILD/dist/lumentra.exe" "$@" || status=$?
-[ -n "$LUMENTRA_XVFB_PID" ] && kill "$LUMENTRA_XVFB_PID" 2>/dev/null
 exit $status

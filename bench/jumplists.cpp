@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../tools/jumplists/JumpListFixtures.h"
+#include "../fixtures/jumplists/JumpListFixtures.h"
 #include "app/Environment.h"
 #include "app/Handles.h"
 #include "app/Log.h"

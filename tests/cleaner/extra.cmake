@@ -1,7 +1,7 @@
-# The cleaner tests build their profile trees with the fixture builder in tools/cleaner, and use a
+# The cleaner tests build their profile trees with the fixture builder in fixtures/cleaner, and use a
 # small helper program that is copied under a browser's process name (and can hold a file open).
-target_sources(test_cleaner PRIVATE ${CMAKE_SOURCE_DIR}/tools/cleaner/CleanerFixture.cpp)
-target_include_directories(test_cleaner PRIVATE ${CMAKE_SOURCE_DIR}/tools/cleaner)
+target_sources(test_cleaner PRIVATE ${CMAKE_SOURCE_DIR}/fixtures/cleaner/CleanerFixture.cpp)
+target_include_directories(test_cleaner PRIVATE ${CMAKE_SOURCE_DIR}/fixtures/cleaner)
 add_executable(cleaner_fake_browser ${CMAKE_CURRENT_LIST_DIR}/helper/fake_browser.cpp)
 target_link_libraries(cleaner_fake_browser PRIVATE lumentra_options)
 target_link_options(cleaner_fake_browser PRIVATE -municode)

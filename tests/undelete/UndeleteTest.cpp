@@ -1,5 +1,5 @@
 // The engine DLL through its table, the wrapper's list and filters, and the restore, on the
-// images made by tools/make_undelete_images.py and on crafted volumes.
+// images made by fixtures/volumes/make_undelete_images.py and on crafted volumes.
 #include <windows.h>
 #include <bcrypt.h>
 

@@ -3,7 +3,7 @@
 # U: is the FAT16 image, V: the NTFS image (when ntfs-3g could make it).
 set -eu
 ROOT="$1" IMAGES="$2" PREFIX="$3"
-python3 "$ROOT/tools/make_undelete_images.py" "$IMAGES"
+python3 "$ROOT/fixtures/volumes/make_undelete_images.py" "$IMAGES"
 if [ -d "$PREFIX/dosdevices" ]; then
   mkdir -p "$IMAGES/drive-u" "$IMAGES/drive-v"
   ln -sfn "$IMAGES/drive-u" "$PREFIX/dosdevices/u:"
