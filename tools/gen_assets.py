@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Generates the files shipped beside the program (assets/): translations, skins with the icon
 stripe and pictures, language flags and data files; and the program icon
-(src/app/main/lumentra.ico) that the exes, the DLLs and the installer carry. Deterministic: the
+(src/app/main/lumentra.ico) that the exes, the DLLs and the installer carry, with the installer's
+pictures (installer/*.bmp). Deterministic: the
 same fonts give the same bytes. The build never runs this; the output is committed.
 
     python3 tools/gen_assets.py [assets-folder]
@@ -489,8 +490,13 @@ def make_data(root):
 ICON_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'src', 'app', 'main', 'lumentra.ico')
 
 
+INSTALLER_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'installer')
+
+
 def make_program_icon():
     write(os.path.abspath(ICON_PATH), I.make_icon(fa))
+    bmp(os.path.join(os.path.abspath(INSTALLER_DIR), 'welcome.bmp'), I.welcome_bitmap(fa, dv_bold))
+    bmp(os.path.join(os.path.abspath(INSTALLER_DIR), 'header.bmp'), I.header_bitmap(fa))
 
 
 def main():

@@ -79,3 +79,36 @@ def make_icon(fa):
         blob = R.png_bytes(size, size, c.rgba_bytes()) if size >= 256 else dib_bytes(c)
         images.append((size, blob))
     return ico_bytes(images)
+
+
+# ---- the installer's pictures ---------------------------------------------------------------
+
+def draw_mark(fa, c, x, y, size):
+    """The icon's artwork without its tile, for pictures that are blue already."""
+    s = size / 256.0
+    c.fill_polys(R.glyph_polys(fa, SHIELD_GLYPH, x + 44 * s, y + 34 * s, 150 * s, 164 * s), R.hexcolor(SHIELD))
+    cx, cy, r = x + 176 * s, y + 176 * s, 62 * s
+    c.fill_polys([R.circle(cx, cy, r, 48)], R.hexcolor(TILE_BOTTOM))
+    lens = 80 * s
+    c.fill_polys(R.glyph_polys(fa, LENS_GLYPH, cx - lens / 2, cy - lens / 2, lens, lens), R.hexcolor(LENS))
+
+
+def welcome_bitmap(fa, bold):
+    """Left side of the installer's welcome and finish pages (164 x 314, the size they show)."""
+    w, h = 164, 314
+    c = R.Canvas(w, h)
+    c.fill_polys([R.rect(0, 0, w, h)], R.vgradient(R.hexcolor(TILE_TOP), R.hexcolor(TILE_BOTTOM), 0, h))
+    # No version here: the pages show it in their own line, and a picture would go stale.
+    draw_mark(fa, c, 22, 56, 120)
+    for text, size, baseline, alpha in (('Orvanta', 15, 222, 0.85), ('Lumentra', 24, 250, 1.0)):
+        polys, width = R.text_polys(bold, text, 0, baseline, size)
+        polys = [[(px + (w - width) / 2, py) for px, py in poly] for poly in polys]
+        c.fill_polys(polys, R.hexcolor('FFFFFF', alpha))
+    return c
+
+
+def header_bitmap(fa):
+    """Top-right picture of the installer's inner pages (150 x 57): the 48-pixel icon."""
+    c = R.Canvas(150, 57, R.hexcolor('FFFFFF'))
+    c.blit(draw(fa, 48), 150 - 48 - 6, (57 - 48) // 2)
+    return c
