@@ -84,6 +84,20 @@ makensis -V2 -WX -INPUTCHARSET UTF8 \
 # The portable archive unpacks into one folder named like the package.
 ln -s stage "$WORK/$BASE"
 (cd "$WORK" && zip -q -r -X "$OUT/$BASE-portable.zip" "$BASE/")
+# The archive must hold the program folder as it is, file by file.
+python3 - "$OUT/$BASE-portable.zip" "$STAGE" "$BASE" <<'PY'
+import os, sys, zipfile
+archive, stage, base = sys.argv[1:]
+want = {}
+for d, _, files in os.walk(stage):
+    for f in files:
+        p = os.path.join(d, f)
+        want[base + '/' + os.path.relpath(p, stage).replace(os.sep, '/')] = os.path.getsize(p)
+have = {i.filename: i.file_size for i in zipfile.ZipFile(archive).infolist() if not i.is_dir()}
+if have != want:
+    sys.exit('package: the portable archive differs from the program folder: %s'
+             % sorted(set(have.items()) ^ set(want.items()))[:5])
+PY
 
 (cd "$OUT" && sha256sum "$BASE-setup.exe" "$BASE-portable.zip" > SHA256SUMS)
 echo "package: $OUT"

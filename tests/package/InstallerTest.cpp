@@ -83,7 +83,7 @@ class Installer : public ::testing::Test {
   SettingsKeySnapshot settings_;
 };
 
-TEST_F(Installer, CarriesTheProgramIconAndVersion) {
+TEST_F(Installer, CarriesTheProgramIconAndVersionAndAsksForAdministratorRights) {
   VersionInfo v = ReadVersionInfo(setup_);
   ASSERT_TRUE(v.found);
   EXPECT_EQ(v.strings[L"ProductName"], L"Orvanta Lumentra");
@@ -93,6 +93,7 @@ TEST_F(Installer, CarriesTheProgramIconAndVersion) {
   std::vector<int> sizes;
   for (const auto& e : IconGroup(setup_)) sizes.push_back(e.size);
   EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 256}));
+  EXPECT_NE(ManifestText(setup_).find("requireAdministrator"), std::string::npos);
 }
 
 TEST_F(Installer, SilentInstallThenSilentUninstallKeepsTheBackups) {
