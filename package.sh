@@ -31,6 +31,11 @@ BASE="orvanta-lumentra-$VERSION"
 rm -rf "$WORK" "$OUT"
 mkdir -p "$WORK" "$OUT"
 cp -a "$DIST" "$STAGE"
+# What the program writes into its own folder when it runs from build/dist (run.sh) is the
+# developer's, not the package's: its registry backups, report, hosts-file copy and lists.
+# (The uninstaller asks about the same files.)
+rm -rf "$STAGE/Backups" "$STAGE/IC_export.txt" "$STAGE/data/hostsfile-backup" \
+  "$STAGE/data/DC-Files2.txt" "$STAGE/data/DC-Folders2.txt"
 # The build keeps debug information (RelWithDebInfo); a user needs none of it.
 find "$STAGE" -type f \( -iname '*.exe' -o -iname '*.dll' \) -exec i686-w64-mingw32-strip --strip-debug {} +
 

@@ -182,6 +182,7 @@ Section "Uninstall"
   ; What the program made and the user may still need: the registry backups that undo its
   ; changes to Windows settings, the copy of the hosts file, its own lists and report, and
   ; its settings. Kept unless the user says otherwise; silent removal always keeps them.
+  ; (package.sh leaves the same files out of the package.)
   MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(MSG_REMOVE_DATA)" /SD IDNO IDYES remove_data IDNO keep_data
   remove_data:
     RMDir /r "$INSTDIR\Backups"
