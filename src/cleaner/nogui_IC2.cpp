@@ -1020,20 +1020,23 @@ void TInternetCleaner2::Add_Images_To_ImagelistInternal_afterSearch() {
   }
 }
 
-int TInternetCleaner2::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) {
-  TCleanerNode* x = tree.GetNodeData<TCleanerNode>(a);
-  TCleanerNode* y = tree.GetNodeData<TCleanerNode>(b);
-  if (!x || !y) return 0;
-  auto cmp = [](const std::wstring& s, const std::wstring& t) {
-    int c = str::Upper(s).compare(str::Upper(t));
-    return c == 0 ? 0 : c < 0 ? -1 : 1;
-  };
+// Each column sorts by what it shows: the name, the location and the size. Group headers carry
+// empty texts and no size, so they keep their order among themselves.
+bool TInternetCleaner2::DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n, int column, TVTSortKey& key) const {
+  TCleanerNode* d = tree.GetNodeData<TCleanerNode>(n);
+  if (!d) return false;
   switch (column) {
-    case 0: return cmp(x->Name, y->Name);
-    case 1: return cmp(x->Location, y->Location);
-    case 2: return CompareInt64(x->Size, y->Size);
-    default: return 0;
+    case 0: key = TVTSortKey::OfText(d->Name); return true;
+    case 1: key = TVTSortKey::OfText(d->Location); return true;
+    case 2: key = TVTSortKey::OfInt(d->Size); return true;
+    default: return false;
   }
+}
+
+int TInternetCleaner2::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) {
+  return CompareNodesByKey(
+      [this](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) { return DefaultEvent_GetSortKey(t, n, c, k); },
+      tree, a, b, column);
 }
 
 void TInternetCleaner2::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) {

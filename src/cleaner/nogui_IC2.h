@@ -139,6 +139,7 @@ class TInternetCleaner2 {
   int Count_Objects(TVirtualNode* StartNode, TBrowserType Browser, TObjectType ObjectType, int& CheckedCount,
                     int64_t& CheckedMB);
   void Add_Images_To_ImagelistInternal_afterSearch();
+  bool DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n, int column, TVTSortKey& key) const;
   int DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column);
   void DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info);
 
