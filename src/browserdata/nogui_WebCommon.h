@@ -55,11 +55,23 @@ class TChromiumReadDb {
   bool broken_ = false;
 };
 
-// Opens a Firefox database in place, read-only (never copied, never tested for a lock).
-bool OpenFireFoxDb(TSQLiteDatabase& db, const std::wstring& file, const wchar_t* readerName);
-// Table test that logs once when the file is no database (damaged, truncated, foreign).
-bool FireFoxTableExists(TSQLiteDatabase& db, const std::wstring& table, const std::wstring& file,
-                        const wchar_t* readerName, bool& broken);
+// A Firefox database opened in place for reading (never copied, never tested for a lock).
+class TFireFoxReadDb {
+ public:
+  // False when the file is missing (quietly) or cannot be opened (with a log line).
+  bool Open(const std::wstring& dbFile, const wchar_t* readerName);
+  TSQLiteDatabase& Db() { return db_; }
+  // Table test: false when missing; a file that is not a database (damaged, truncated, foreign)
+  // logs why, once, and every later test answers false.
+  bool TableExists(const std::wstring& table);
+  bool Broken() const { return broken_; }
+
+ private:
+  TSQLiteDatabase db_;
+  std::wstring file_;
+  const wchar_t* reader_ = L"";
+  bool broken_ = false;
+};
 
 // Splits "k1: v1, k2: v2" texts as the download and log-in readers do: pieces at every ",",
 // trimmed; a last piece of one character or less dropped; each piece at its first ":" into key

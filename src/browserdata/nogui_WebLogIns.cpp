@@ -78,11 +78,11 @@ bool ParseFireFoxLogins(const std::string& bytes, std::vector<TFireFoxLogin>& ou
     // Keys are matched without regard to case, the first of a name wins.
     const TJsonValue *id = nullptr, *host = nullptr, *used = nullptr, *last = nullptr;
     for (auto& m : e.Members) {
-      std::wstring k = str::Upper(str::Utf8ToWide(m.first));
-      if (k == L"ID" && !id) id = &m.second;
-      else if (k == L"HOSTNAME" && !host) host = &m.second;
-      else if (k == L"TIMESUSED" && !used) used = &m.second;
-      else if (k == L"TIMELASTUSED" && !last) last = &m.second;
+      std::wstring k = str::Upper(str::Utf8ToWide(m.Key));
+      if (k == L"ID" && !id) id = &m.Value;
+      else if (k == L"HOSTNAME" && !host) host = &m.Value;
+      else if (k == L"TIMESUSED" && !used) used = &m.Value;
+      else if (k == L"TIMELASTUSED" && !last) last = &m.Value;
     }
     l.Id = id ? webdata::ToInt32Def0(ValueText(id)) : 0;
     l.HostName = ValueText(host);
@@ -96,7 +96,7 @@ bool ParseFireFoxLogins(const std::string& bytes, std::vector<TFireFoxLogin>& ou
     size_t from = e.Begin + 1;
     while (from < e.End && (bytes[from] == ' ' || bytes[from] == '\t' || bytes[from] == '\n' || bytes[from] == '\r'))
       ++from;
-    size_t to = e.Members.back().second.End;
+    size_t to = e.Members.back().Value.End;
     l.DataSize = (int64_t)str::Utf8ToWide(std::string_view(bytes).substr(from, to - from)).size();
     out.push_back(std::move(l));
   }

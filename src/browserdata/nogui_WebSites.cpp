@@ -241,15 +241,15 @@ static bool ReadBookmarkIds(TSQLiteDatabase& db, std::unordered_set<int64_t>& id
 }
 
 void TWebSites::Search_FireFoxFile(bool compactView, const std::wstring& dbFile, const std::wstring& userName) {
-  TSQLiteDatabase db;
-  if (!webdata::OpenFireFoxDb(db, dbFile, L"WebSites")) return;
-  bool broken = false;
-  if (!webdata::FireFoxTableExists(db, L"moz_places", dbFile, L"WebSites", broken)) return;
+  webdata::TFireFoxReadDb fdb;
+  if (!fdb.Open(dbFile, L"WebSites")) return;
+  TSQLiteDatabase& db = fdb.Db();
+  if (!fdb.TableExists(L"moz_places")) return;
   std::unordered_set<int64_t> bookmarks;
-  if (webdata::FireFoxTableExists(db, L"moz_bookmarks", dbFile, L"WebSites", broken) &&
+  if (fdb.TableExists(L"moz_bookmarks") &&
       !ReadBookmarkIds(db, bookmarks))
     return;
-  if (broken) return;
+  if (fdb.Broken()) return;
   // Rows are collected first: a query that fails half-way adds nothing for this profile.
   RawRows raw;
   TSQLiteStatement st(db, L"SELECT ID, URL, TITLE, VISIT_COUNT, LAST_VISIT_DATE FROM moz_places");

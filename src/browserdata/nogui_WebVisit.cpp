@@ -313,11 +313,11 @@ void TWebVisit::Search_FireFox(bool compactView, const std::wstring& userName) {
 void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile) {
   TVirtualDrawTree* target = compactView ? fTree_Tree : fTree_List;
   if (!target) return;
-  TSQLiteDatabase db;
-  if (!webdata::OpenFireFoxDb(db, dbFile, L"WebVisits")) return;
-  bool broken = false;
-  if (!webdata::FireFoxTableExists(db, L"moz_places", dbFile, L"WebVisits", broken) ||
-      !webdata::FireFoxTableExists(db, L"moz_historyvisits", dbFile, L"WebVisits", broken))
+  webdata::TFireFoxReadDb fdb;
+  if (!fdb.Open(dbFile, L"WebVisits")) return;
+  TSQLiteDatabase& db = fdb.Db();
+  if (!fdb.TableExists(L"moz_places") ||
+      !fdb.TableExists(L"moz_historyvisits"))
     return;
   TPlaceTable table = std::make_shared<std::vector<TDB_Places>>();
   std::vector<TDB_Places>& places = *table;
