@@ -71,11 +71,13 @@ std::vector<ExpectedFile> Expected(const wchar_t* image) {
   return rows;
 }
 
-bool NtfsImageMissing(std::string& reason) {
-  if (!FileExists(Image(L"ntfs.img.skip"))) return false;
-  reason = ReadFileBytes(Image(L"ntfs.img.skip"));
-  return true;
-}
+// The NTFS image is made with the ntfs-3g package: without the package a test that needs the
+// image is skipped, with it an image that could not be made fails the test.
+#define NEEDS_NTFS_IMAGE()                                                                           \
+  do {                                                                                               \
+    if (FileExists(Image(L"ntfs.img.failed"))) FAIL() << ReadFileBytes(Image(L"ntfs.img.failed"));   \
+    if (FileExists(Image(L"ntfs.img.skip"))) GTEST_SKIP() << ReadFileBytes(Image(L"ntfs.img.skip")); \
+  } while (0)
 
 class FakeUi : public TUndeleterUi {
  public:
@@ -315,8 +317,7 @@ TEST_F(UndeleteTest, ScansRawDrivesAndStopEndsOnlyTheCurrentDrive) {
   HANDLE h = CreateFileW(L"\\\\.\\U:", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) GTEST_SKIP() << "drive U: of the test prefix is not linked to the FAT16 image (run through test.sh)";
   CloseHandle(h);
-  std::string reason;
-  if (NtfsImageMissing(reason)) GTEST_SKIP() << reason;
+  NEEDS_NTFS_IMAGE();
   FakeUi ui;
   FakeProgress bar;
   TVirtualDrawTree tree;
@@ -356,8 +357,7 @@ TEST_F(UndeleteTest, ScansRawDrivesAndStopEndsOnlyTheCurrentDrive) {
 }
 
 TEST_F(UndeleteTest, GoodFilesRestoreByteIdenticalWithTheirStreams) {
-  std::string reason;
-  if (NtfsImageMissing(reason)) GTEST_SKIP() << reason;
+  NEEDS_NTFS_IMAGE();
   ScratchDir dir;
   FakeUi ui;
   FakeProgress bar;
@@ -468,8 +468,7 @@ TEST_F(UndeleteTest, NeverOverwritesWithoutAskingAndKeepsDeclinedFiles) {
 }
 
 TEST_F(UndeleteTest, AFailedReadLeavesNoHalfFile) {
-  std::string reason;
-  if (NtfsImageMissing(reason)) GTEST_SKIP() << reason;
+  NEEDS_NTFS_IMAGE();
   ScratchDir dir;
   // The image cut short: the records are there, the second part of fragmented.bin is not.
   std::string img = ReadFileBytes(Image(L"ntfs.img"));

@@ -51,11 +51,12 @@ TEST_P(ImageTest, ListsWhatSleuthKitListsAndRestoresGoodFilesExactly) {
   const char* dir = getenv("LUMENTRA_UNDELETE_IMAGES");
   ASSERT_NE(dir, nullptr) << "LUMENTRA_UNDELETE_IMAGES not set";
   std::string img = std::string(dir) + "/" + GetParam();
+  // An image that could not be made: skipped when its package is missing, a failure when the
+  // package is installed (see the generator).
+  std::ifstream failed(img + ".failed");
+  if (failed) FAIL() << std::string((std::istreambuf_iterator<char>(failed)), {});
   std::ifstream skip(img + ".skip");
-  if (skip) {
-    std::string reason((std::istreambuf_iterator<char>(skip)), {});
-    GTEST_SKIP() << reason;
-  }
+  if (skip) GTEST_SKIP() << std::string((std::istreambuf_iterator<char>(skip)), {});
   FileSource src(img);
   ASSERT_TRUE(src.ok()) << img;
   Volume v;
