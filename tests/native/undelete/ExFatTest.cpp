@@ -328,10 +328,22 @@ TEST(ExFatScan, HostileVolumesEndCleanly) {
       {"deleted folder claims 2^40 bytes",
        [&](auto& b) { put64(b, entryOf(base.old) + 32 + 24, 1ull << 40); },
        [&](ScanStatus st, const Volume& v) { EXPECT_EQ(st, ScanStatus::Ok); EXPECT_TRUE(Deleted(v).count("OldProject/notes.txt")); }},
-      {"deleted folder's cluster taken by a newer file",
+      {"deleted folder's cluster still marked taken: its entries are listed all the same",
        [&](auto& b) {
          const uint32_t c = base.img.At(base.old).clusters[0];
          b[(size_t)base.img.ClusterOffset(2) + (c - 2) / 8] |= (uint8_t)(1u << ((c - 2) % 8));
+       },
+       [&](ScanStatus, const Volume& v) {
+         auto d = Deleted(v);
+         EXPECT_FALSE(d.at("OldProject")->lost);
+         ASSERT_TRUE(d.count("OldProject/notes.txt"));
+         EXPECT_EQ(d.at("OldProject/notes.txt")->condition, kConditionGood);
+       }},
+      {"deleted folder's cluster taken and overwritten by a newer file",
+       [&](auto& b) {
+         const uint32_t c = base.img.At(base.old).clusters[0];
+         b[(size_t)base.img.ClusterOffset(2) + (c - 2) / 8] |= (uint8_t)(1u << ((c - 2) % 8));
+         std::fill_n(b.begin() + (long)base.img.ClusterOffset(c), cs, (uint8_t)0xAB);
        },
        [&](ScanStatus, const Volume& v) {
          auto d = Deleted(v);
