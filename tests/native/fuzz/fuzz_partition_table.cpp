@@ -1,8 +1,9 @@
-// A whole disk image in memory: its partition table (MBR, extended chain, GPT and its backup),
-// and the file system each partition's first sector names. Every partition must lie inside the
-// disk.
+// A whole disk image in memory as the engine opens it: its partition table (MBR, extended chain,
+// GPT and its backup), then the scan of each partition whose first sector names a file system,
+// confined to that partition. Every partition must lie inside the disk.
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "Partitions.h"
 
@@ -17,7 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       OffsetSource volume(disk, p.offset, p.length);
       uint8_t boot[512];
       FileSystemInfo info;
-      if (volume.Read(0, boot, sizeof boot)) DetectFileSystem(boot, sizeof boot, info);
+      if (volume.Read(0, boot, sizeof boot) && DetectFileSystem(boot, sizeof boot, info)) {
+        Volume v;
+        Scan(volume, v);
+        std::vector<uint8_t> buf(4096);
+        for (const Entry& e : v.entries)
+          for (const Stream& st : e.streams) ReadStream(volume, st, 0, buf.data(), buf.size());
+      }
       part::TypeName(p);
     }
   }
