@@ -1,6 +1,7 @@
 #pragma once
-// The interface of the undelete engine "undelete.dll": one export, UndeleteDLLEntryW, returns
-// the table of 23 functions below (stdcall, 32-bit layouts). Records handed out by a snapshot
+// The interface of the undelete engine "undelete.dll": the export UndeleteDLLEntryW returns the
+// table of 23 functions below (stdcall, 32-bit layouts); a second export, UndeleteDLLPartitionsW,
+// describes the partitions of whole-disk images (at the end). Records handed out by a snapshot
 // stay valid until FreeSnapshot. Shared by the engine and the program's wrapper.
 #include <windows.h>
 

@@ -258,8 +258,20 @@ class Scanner {
   std::vector<uint32_t> clusters_;
   // What the walk has seen of the clusters: those of live folders, those read for any folder,
   // and the first clusters that entries name. A deleted folder is never taken from a live
-  // folder's clusters, and a guessed continuation stops at any of them.
-  std::unordered_set<uint32_t> liveFolderClusters_, readForFolder_, claimed_;
+  // folder's clusters, and a guessed continuation stops at any of them. A bit per cluster each
+  // (the table itself takes 32 of them).
+  class ClusterSet {
+   public:
+    void Size(uint32_t clusters) { bits_.assign((size_t)clusters + 2, false); }
+    void insert(uint32_t c) {
+      if (c < bits_.size()) bits_[c] = true;
+    }
+    bool count(uint32_t c) const { return c < bits_.size() && bits_[c]; }
+
+   private:
+    std::vector<bool> bits_;
+  };
+  ClusterSet liveFolderClusters_, readForFolder_, claimed_;
   // Where each listed entry lies on the volume: folders laid over one another list it once.
   std::unordered_set<uint64_t> listed_;
 };
@@ -481,6 +493,9 @@ ScanStatus Scanner::Execute() {
   vol_.clusterCount = boot_.clusterCount;
   vol_.dataOffset = boot_.dataOffset;
   folderBudget_ = 2 * (uint64_t)boot_.clusterCount * boot_.clusterSize + (4u << 20);
+  liveFolderClusters_.Size(boot_.clusterCount);
+  readForFolder_.Size(boot_.clusterCount);
+  claimed_.Size(boot_.clusterCount);
   fat_.resize((size_t)std::min<uint64_t>(boot_.fatBytes, 512ull << 20));
   if (!src_.Read(boot_.fatOffset, fat_.data(), fat_.size())) return ScanStatus::IoError;
 
