@@ -1,5 +1,5 @@
-// Partition tables of whole-disk images (see Partitions.h). Layouts as the UEFI specification
-// and the PC's master boot record define them:
+// Partition tables of whole-disk images (see Partitions.h). Layouts as UEFI and the PC
+// master boot record define them:
 //  MBR (sector 0): four 16-byte entries at 446 (status, CHS start, type, CHS end, first LBA,
 //    sector count), signature 55 AA at 510. An extended partition (type 05, 0F or 85) holds a
 //    chain of extended boot records of the same layout: entry 1 the logical partition,
