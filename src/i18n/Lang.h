@@ -7,18 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/Files.h"
+
 class TComponent;  // ui/Component.h
 
-// How a text file was stored; files are written back in the encoding they came in with, except
-// translation files, which are always UTF-16 LE.
-enum class TTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
-
-// Decodes a whole file's bytes: byte-order mark first (UTF-16 LE/BE, UTF-8), otherwise the ANSI
-// code page. Returns the lines (CR, LF or CR LF end a line; a final line break adds no line).
-std::vector<std::wstring> DecodeTextLines(const std::string& bytes, TTextEncoding* encoding = nullptr);
-std::string EncodeTextLines(const std::vector<std::wstring>& lines, TTextEncoding encoding);
-bool ReadTextFileLines(const std::wstring& path, std::vector<std::wstring>& lines, TTextEncoding* encoding = nullptr);
-bool WriteTextFileLines(const std::wstring& path, const std::vector<std::wstring>& lines, TTextEncoding encoding);
+// Files are written back in the encoding they came in with (app/Files.h), except translation
+// files, which are always UTF-16 LE.
 
 class THashedStringList {
  public:

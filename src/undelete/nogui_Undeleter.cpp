@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/AppContext.h"
+#include "app/DynCalls.h"
 #include "app/Log.h"
 #include "app/Str.h"
 #include "i18n/Messages.h"
@@ -64,7 +65,7 @@ TUndeleter::TUndeleter(TVirtualDrawTree* Tree, TUndeleterUi* ui, const std::wstr
   }
   const std::wstring caption = AppContext().ProductDisplayName;
   if (DLLHandle) {
-    Undeleter = reinterpret_cast<TUndeleteDLLEntryW>(reinterpret_cast<void*>(GetProcAddress(DLLHandle, "UndeleteDLLEntryW")));
+    Undeleter = dyn::Proc<TUndeleteDLLEntryW>(DLLHandle, "UndeleteDLLEntryW");
     if (!Undeleter) Ui().ShowMessage(L"Error in accessing Undelete.dll!", TUndeleterUi::icError, caption);
   } else {
     Ui().ShowMessage(L"Error loading Undelete-DLL! Handle=0 ?", TUndeleterUi::icError, caption);
