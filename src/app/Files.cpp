@@ -119,12 +119,20 @@ bool ReplaceFileAtomically(const std::wstring& path, std::string_view bytes, boo
   f.reset();
   if (ok) {
     bool replaced = false;
-    if (keepAttributes && FileExistsW(path))
+    const DWORD oldAttributes = FileExistsW(path) ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (keepAttributes && oldAttributes != INVALID_FILE_ATTRIBUTES) {
       replaced = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+      // Some systems' ReplaceFileW keeps the security but not the attributes.
+      if (replaced && GetFileAttributesW(target.c_str()) != oldAttributes)
+        SetFileAttributesW(target.c_str(), oldAttributes);
+    }
     if (!replaced) {
       // A read-only, hidden or system target would refuse the rename; its attributes go.
-      if (!keepAttributes && FileExistsW(path)) SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (!keepAttributes && oldAttributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
       replaced = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+      if (replaced && keepAttributes && oldAttributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesW(target.c_str(), oldAttributes);
     }
     ok = replaced;
   }

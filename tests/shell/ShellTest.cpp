@@ -122,7 +122,7 @@ struct MainWindow : ShellEnv {
   }
   int EntryOf(const std::wstring& cls) {
     for (size_t i = 0; i < main->Navi.size(); ++i)
-      if (cls == main->Navi[i]->FormClass) return static_cast<int>(i);
+      if (cls == main->Navi[i].FormClass) return static_cast<int>(i);
     return -1;
   }
 };

@@ -32,27 +32,33 @@ void LoadLanguage() {
 }
 }  // namespace
 
-void RunTranslationDump() {
+std::vector<std::wstring> DumpTranslations() {
   AppContext().LanguageLcid = 7;
   AppContext().LanguageFile = L"de-de";
   PrepareGui();
-  for (const TModuleForm* row : DumpOrder()) {
-    if (!row->Create) {
-      Log(L"translation dump: form not in this build: " + std::wstring(row->FormClass));
+  std::vector<std::wstring> saved;
+  for (const TModuleForm& row : DumpOrder()) {
+    if (!row.Create) {
+      Log(L"translation dump: form not in this build: " + std::wstring(row.FormClass));
       continue;
     }
     std::unique_ptr<TForm> form;
     try {
-      form.reset(row->Create(nullptr));
+      form.reset(row.Create(nullptr));
     } catch (...) {
       form.reset();
     }
     if (!form) {
-      Log(L"*** ERROR: translation dump: cannot create " + std::wstring(row->FormClass));
+      Log(L"*** ERROR: translation dump: cannot create " + std::wstring(row.FormClass));
       continue;
     }
-    SAVE_TRANSLATION_FROM_FORM(*form);
+    if (SAVE_TRANSLATION_FROM_FORM(*form)) saved.push_back(row.FormClass);
   }
+  return saved;
+}
+
+void RunTranslationDump() {
+  DumpTranslations();
   MessageBoxW(nullptr, L"Translation saved...", AppContext().ProductDisplayName.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 

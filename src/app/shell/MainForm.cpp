@@ -153,7 +153,7 @@ TForm_KV7::TForm_KV7() : TForm(nullptr, L"TForm_KV7", L"Form_KV7", 894, 712) {
   Image_BreadNavi_Down->SetVisible(false);
   Navi = NavigationEntries();
   for (int i = 0; i < static_cast<int>(Navi.size()); ++i) {
-    const TNaviEntry& e = Navi[static_cast<size_t>(i)]->Navi;
+    const TNaviEntry& e = Navi[static_cast<size_t>(i)].Navi;
     auto* icon = new TImage(this, Panel_BreadNavi, L"Image_BreadNavi" + std::to_wstring(i + 1), 14, 79 + 50 * i + 13,
                             24, 24);
     icon->Cursor = IDC_HAND;
@@ -320,7 +320,7 @@ void TForm_KV7::Perform_EveryThingAfterOnCreate() {
     if (label->Name == L"Label_BreadNavi_Big2_LM" && !MESSAGE_MAINMENU_LM_WEBSITES.empty())
       label->SetCaption(MESSAGE_MAINMENU_LM_WEBSITES);
   }
-  for (size_t i = 0; i < NaviIcons.size(); ++i) NaviIcons[i]->SetPicture(StripePicture(24, Navi[i]->Navi.IconNormal));
+  for (size_t i = 0; i < NaviIcons.size(); ++i) NaviIcons[i]->SetPicture(StripePicture(24, Navi[i].Navi.IconNormal));
   Shape_AntiFlicker2->SetTop(Panel_BreadNavi->Top() + Panel_BreadNavi->Height());
   Shape_AntiFlicker1->Color = Shape_AntiFlicker2->Color = Shape_Header->Color;
   if (!Switcher) Switcher = new TMainMenuSwitcherThread(this);
@@ -371,7 +371,7 @@ void TForm_KV7::NaviLabelClick(int entry) {
   if (entry < 0 || entry >= static_cast<int>(Navi.size())) return;
   if (!ModuleSwitchEnabled() || FirstArgumentUpper() == L"-TASK") return;
   AppContext().StopRequested = 0;
-  const TModuleForm& e = *Navi[static_cast<size_t>(entry)];
+  const TModuleForm& e = Navi[static_cast<size_t>(entry)];
   BreadNavi_SetBig(NaviLabels[static_cast<size_t>(entry)]);
   ChangeModule_Real(e.FormClass, true);
   if (e.Navi.HelpKeyword) LastHelpKeyword = e.Navi.HelpKeyword;
@@ -382,7 +382,7 @@ void TForm_KV7::BreadNavi_SetBig(TLabel* label) {
   BreadNavi_Current_BigLabel = label;
   int sel = -1;
   for (size_t i = 0; i < NaviLabels.size(); ++i) {
-    NaviIcons[i]->SetPicture(StripePicture(24, Navi[i]->Navi.IconNormal));
+    NaviIcons[i]->SetPicture(StripePicture(24, Navi[i].Navi.IconNormal));
     NaviLabels[i]->Font.Color = FontColorNormal;
     NaviLabels[i]->Invalidate();
     if (NaviLabels[i] == label) sel = static_cast<int>(i);
@@ -394,7 +394,7 @@ void TForm_KV7::BreadNavi_SetBig(TLabel* label) {
     NaviIcons[i]->SetTop(slots[i].IconTop);
   }
   if (sel < 0) return;
-  NaviIcons[static_cast<size_t>(sel)]->SetPicture(StripePicture(24, Navi[static_cast<size_t>(sel)]->Navi.IconSelected));
+  NaviIcons[static_cast<size_t>(sel)]->SetPicture(StripePicture(24, Navi[static_cast<size_t>(sel)].Navi.IconSelected));
   NaviLabels[static_cast<size_t>(sel)]->Font.Color = FontColorDown;
   Image_BreadNavi_Down->SetBounds(0, label->Top() - 2, Image_BreadNavi_Down->Width(), Image_BreadNavi_Down->Height());
   Image_BreadNavi_Down->SetVisible(true);

@@ -64,7 +64,7 @@ class TForm_KV7 : public TForm {
   TImage* Image_BreadNavi_Down;
   std::vector<TImage*> NaviIcons;     // Image_BreadNavi1 …
   std::vector<TLabel*> NaviLabels;    // Label_BreadNavi_Big1_LM …
-  std::vector<const TModuleForm*> Navi;  // the entry behind each label, top to bottom
+  std::vector<TModuleForm> Navi;      // the entry behind each label, top to bottom
   TPanel* Panel1;
   TImage* Image_SizeGrip;
   TImage* Image_Schnellzugriff;

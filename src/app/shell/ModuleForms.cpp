@@ -25,12 +25,12 @@ class TEmptyModuleForm : public TForm {
   }
 };
 
-std::vector<const TModuleForm*> RowsBy(int TModuleForm::*position) {
-  std::vector<const TModuleForm*> rows;
+std::vector<TModuleForm> RowsBy(int TModuleForm::*position) {
+  std::vector<TModuleForm> rows;
   for (const TModuleForm& f : Table())
-    if (f.*position > 0) rows.push_back(&f);
+    if (f.*position > 0) rows.push_back(f);
   std::stable_sort(rows.begin(), rows.end(),
-                   [position](const TModuleForm* a, const TModuleForm* b) { return a->*position < b->*position; });
+                   [position](const TModuleForm& a, const TModuleForm& b) { return a.*position < b.*position; });
   return rows;
 }
 
@@ -46,9 +46,9 @@ const TModuleForm* FindModuleForm(const std::wstring& formClass) {
   return nullptr;
 }
 
-std::vector<const TModuleForm*> NavigationEntries() { return RowsBy(&TModuleForm::NaviPosition); }
+std::vector<TModuleForm> NavigationEntries() { return RowsBy(&TModuleForm::NaviPosition); }
 
-std::vector<const TModuleForm*> DumpOrder() { return RowsBy(&TModuleForm::DumpPosition); }
+std::vector<TModuleForm> DumpOrder() { return RowsBy(&TModuleForm::DumpPosition); }
 
 TForm* CreateModuleForm(const std::wstring& formClass, TComponent* owner) {
   const TModuleForm* row = FindModuleForm(formClass);

@@ -33,9 +33,10 @@ struct TModuleForm {
 void SetModuleForms(std::vector<TModuleForm> forms);
 const std::vector<TModuleForm>& ModuleForms();
 const TModuleForm* FindModuleForm(const std::wstring& formClass);
-// The rows with a navigation position, top to bottom; the rows with a dump position, in order.
-std::vector<const TModuleForm*> NavigationEntries();
-std::vector<const TModuleForm*> DumpOrder();
+// Copies of the rows with a navigation position, top to bottom, and of the rows with a dump
+// position, in order (copies: a later SetModuleForms does not pull them away).
+std::vector<TModuleForm> NavigationEntries();
+std::vector<TModuleForm> DumpOrder();
 
 // Creates a form of that class. A class without a factory gets an empty module panel of that
 // class name, so that navigation works; so does a factory that fails (throws or returns null),
