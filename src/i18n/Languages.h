@@ -41,7 +41,7 @@ struct TStartLanguageChoice {
   bool DropForcedLanguage = false;  // the forced value names no file: remove it
 };
 TStartLanguageChoice ChooseStartLanguage(const TLanguageLists& lists, const TStartLanguageInput& in);
-// Scans ProgramFolder\translation and sets LanguageFile/LanguageLcid (declared in app/StartSteps.h).
+// The start sequence's choice: scans ProgramFolder\translation and sets LanguageFile/LanguageLcid.
 void SelectStartLanguage();
 
 // The language code of a locale: ISO 639 "-" ISO 3166, lower case ("de-de").
