@@ -293,11 +293,7 @@ void TUndeleter::Delete_ItemsFromTree_RemovedFlagSet() {
 
 // ---- drawing and sorting ----
 
-std::wstring UndeleteSizeText(int64_t size) {
-  if (size < 10240) return str::IntToStr(size);
-  if (size < 10485760) return str::IntToStr((int64_t)std::nearbyint((double)size / 1024.0)) + L" KB";
-  return str::IntToStr((int64_t)std::nearbyint((double)size / 1048576.0)) + L" MB";
-}
+std::wstring UndeleteSizeText(int64_t size) { return str::ByteSizeText(size, L"", L""); }
 
 namespace {
 void DrawTextAt(HDC dc, const std::wstring& text, int left, int top, int right, int bottom) {
