@@ -48,3 +48,34 @@ function(lumentra_library name)
   add_dependencies(layercheck_${name} ${name})
   set_target_properties(layercheck_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layercheck)
 endfunction()
+
+# lumentra_module(NAME DEPENDS lib... [VIEWS_DEPEND lib...])
+#
+# A module folder holds two libraries. NAME is its logic (nogui_… and the rest): a layer below the
+# shell, headless, also linked by the console companion. NAME_views holds the module's views
+# (Form*.cpp): they own their logic objects and show the shell's dialogs, tool tips and thread
+# timers, so they sit above the shell and below main, whose form table creates them. A view can
+# never be called from the logic (the layer check of NAME fails). VIEWS_DEPEND names the logic of
+# other modules the views use (the start page sums up every module).
+function(lumentra_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 MOD "" "" "DEPENDS;VIEWS_DEPEND")
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB views CONFIGURE_DEPENDS RELATIVE ${dir} ${dir}/Form*.cpp)
+  lumentra_library(${name} DIRS ${dir} EXCLUDE ${views} DEPENDS ${MOD_DEPENDS})
+  set(view_srcs)
+  foreach(v ${views})
+    list(APPEND view_srcs ${dir}/${v})
+  endforeach()
+  if(NOT view_srcs)
+    set(view_srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  # The views library globs nothing itself: its files are the ones the logic left out.
+  add_library(${name}_views STATIC ${view_srcs})
+  target_link_libraries(${name}_views PUBLIC ${name} ${MOD_VIEWS_DEPEND} lm_shell lumentra_options)
+  add_executable(layercheck_${name}_views ${CMAKE_SOURCE_DIR}/cmake/layercheck.cpp)
+  target_link_libraries(layercheck_${name}_views PRIVATE
+    -Wl,--whole-archive $<TARGET_FILE:${name}_views> -Wl,--no-whole-archive ${name} ${MOD_VIEWS_DEPEND} lm_shell
+    lumentra_options)
+  add_dependencies(layercheck_${name}_views ${name}_views)
+  set_target_properties(layercheck_${name}_views PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layercheck)
+endfunction()
