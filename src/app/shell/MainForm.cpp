@@ -15,7 +15,7 @@
 #include "ui/Skin.h"
 #include "ui/Synchronize.h"
 
-// ---- form classes ------------------------------------------------------------------------------------
+// ---- command line, the main window ---------------------------------------------------------------
 namespace {
 std::wstring g_firstArg;
 bool g_firstArgSet = false;
