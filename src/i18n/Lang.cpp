@@ -152,6 +152,11 @@ std::unique_ptr<TLang> g_lang;
 TLang* GlobalLang() { return g_lang.get(); }
 void ResetGlobalLangForTests() { g_lang.reset(); }
 
+void SwitchGlobalLang(const std::wstring& folder, const std::wstring& language) {
+  g_lang.reset();
+  EnsureGlobalLang(folder, language, false);
+}
+
 std::wstring TranslationFolder() { return AppContext().ProgramFolder + L"\\translation"; }
 
 // Shared by both loaders: the store is made only when both files are there, so that a half

@@ -84,6 +84,9 @@ std::wstring TranslationFolder();  // ProgramFolder + "\translation"
 // Creates the process-wide store when both files exist (reloading an existing one when asked);
 // false when there is no store.
 bool EnsureGlobalLang(const std::wstring& folder, const std::wstring& language, bool reloadExisting);
+// The process-wide store becomes that language's alone: the store of another language is
+// dropped, and there is none when the language's files are missing. The catalogue stays.
+void SwitchGlobalLang(const std::wstring& folder, const std::wstring& language);
 // MESSAGE_TRANSLATOR_NAME of one translation file (a temporary store of folder\base.nlang3 and
 // folder\index.txt), for the Options dialog's language list; empty when it has none.
 std::wstring TranslatorNameOf(const std::wstring& folder, const std::wstring& baseName);

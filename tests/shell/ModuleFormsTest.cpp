@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "TestSupport.h"
@@ -8,6 +9,7 @@
 #include "app/main/ModuleForms.h"
 #include "app/main/Program.h"
 #include "app/shell/MainForm.h"
+#include "i18n/Lang.h"
 #include "ui/Synchronize.h"
 
 using namespace testing_support;
@@ -122,6 +124,28 @@ TEST_F(FormTable, TheDumpSavesTheFormsTheBuildHasInTableOrder) {
   EXPECT_TRUE(has(L"Form_WebSearch.Label_Title="));
   EXPECT_FALSE(has(L"Form_IC."));
   EXPECT_EQ(AppContext().LanguageFile, L"de-de");
+}
+
+TEST_F(FormTable, TheDumpTranslatesTheFormsFromTheGermanFileNotTheStartLanguage) {
+  // An English system started with the English translation; the dump must not carry its texts
+  // into the German file.
+  const std::wstring folder = dir / L"translation";
+  ASSERT_TRUE(ForceFolders(folder));
+  ASSERT_TRUE(WriteTextFileLines(folder + L"\\de-de.nlang3", {L"Form_Options.TabSheet_Language=Sprache"},
+                                 TTextEncoding::Utf16LE));
+  ASSERT_TRUE(WriteTextFileLines(folder + L"\\en-us.nlang3", {L"Form_Options.TabSheet_Language=Language"},
+                                 TTextEncoding::Utf16LE));
+  ASSERT_TRUE(WriteTextFileLines(folder + L"\\index.txt", {L"Form_Options.TabSheet_Language=TEXT,0,01.00.10"},
+                                 TTextEncoding::Ansi));
+  ResetGlobalLangForTests();
+  ASSERT_TRUE(EnsureGlobalLang(folder, L"en-us", false));
+  std::vector<std::wstring> saved = DumpTranslations();
+  ResetGlobalLangForTests();
+  ASSERT_EQ(saved.size(), 2u);
+  std::vector<std::wstring> german;
+  ASSERT_TRUE(ReadTextFileLines(folder + L"\\de-de.nlang3", german));
+  EXPECT_NE(std::find(german.begin(), german.end(), L"Form_Options.TabSheet_Language=Sprache"), german.end());
+  EXPECT_EQ(std::find(german.begin(), german.end(), L"Form_Options.TabSheet_Language=Language"), german.end());
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ void LoadLanguage() {
 std::vector<std::wstring> DumpTranslations() {
   AppContext().LanguageLcid = 7;
   AppContext().LanguageFile = L"de-de";
+  // The forms translate themselves while they are made. From the start language's store (English
+  // on an English system) they would carry its texts into the German file; from the German file
+  // itself they come out unchanged.
+  SwitchGlobalLang(TranslationFolder(), L"de-de");
   PrepareGui();
   std::vector<std::wstring> saved;
   for (const TModuleForm& row : DumpOrder()) {
