@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/DateTime.h"
+#include "app/Files.h"
+#include "app/SystemFunctions.h"
+#include "app/UserAccounts.h"
+
 enum TBrowser : uint8_t {
   browser_ie = 0,
   browser_Opera = 1,
@@ -31,34 +36,15 @@ std::wstring BrowserProcessName(TBrowser b);
 // Short English key of a browser for the console companion ("chrome", "firefox", "edge", ...).
 std::wstring BrowserKey(TBrowser b);
 
-// ---- accounts and folders ----
-// Account names: sub-folders of the users folder minus DEFAULT, DEFAULT USER, PUBLIC, ALL USERS
-// and names starting with "."; built once (first call) and never refreshed.
-const std::vector<std::wstring>& UserAccounts();
-// Builds the list from another folder (tests); replaces the process-wide list.
-void BuildUserAccountsFrom(const std::wstring& usersFolder);
-// Folder holding the accounts, ending in "\" ("C:\Users\").
-std::wstring UsersFolder();
-void SetUsersFolderForTests(const std::wstring& folder);
-
-// Application-data folders of an account, ending in "\"; the running user is the empty name
-// (served through the shell folders). Empty on failure.
-std::wstring GetRoamingAppDataPath(const std::wstring& userName);
-std::wstring GetLocalAppDataPath(const std::wstring& userName);
-
-// Appends the names of all sub-folders not starting with "." (pumps GUI messages per entry).
-void ListSubFolders(const std::wstring& folder, std::vector<std::wstring>& list);
-
 // ---- files and databases ----
-bool IsFileLocked(const std::wstring& fileName);
+// (Accounts and their folders, file helpers, date-time texts and process helpers are the
+// program's own: app/UserAccounts.h, app/Files.h, app/DateTime.h, app/SystemFunctions.h.)
 // Backup copy: only when both names are given, the target is absent and the source exists.
 // Always true.
 bool CopyFileIfAbsent(const std::wstring& source, const std::wstring& target);
 // DELETE FROM the table and VACUUM; false when the file is missing or locked. A database error
 // is reported as false too (with a log line) and never leaves a transaction open.
 bool DeleteTableContents(const std::wstring& dbFile, const std::wstring& tableName);
-bool FileExistsW(const std::wstring& path);
-bool DirectoryExistsW(const std::wstring& path);
 
 // Resolves which file a Chromium reader opens: the file itself, or a fresh copy in the user's
 // temp folder when the browser holds it locked. Logs the shared lines. Returns false (nothing to
@@ -73,19 +59,9 @@ void RemoveChromiumDbCopy(const TChromiumDbSource& src);
 std::wstring TemporaryDbCopyPath();  // UserTempFolder + "\LM_Tempfile.db"
 
 // ---- time ----
-// Date-times are days since 1899-12-30 (local time), 0 meaning "no time".
-// 100 ns ticks since 1601: UTC to local time with the zone's rules in force at that date.
-bool UtcTicksToLocalTicks(uint64_t ticks, uint64_t& local);
+// Date-times are days since 1899-12-30 (local time), 0 meaning "no time" (app/DateTime.h).
 double ChromiumTimeToDateTime(int64_t v);
 double FireFoxTimeToDateTime(int64_t v);
 std::wstring ChromiumTimeToStr(int64_t v);
-std::wstring DateTimeToStr(double dt);  // short date + long time (no time at midnight); "" for 0
-// UTC FILETIME-style 100 ns ticks of a local date-time (for ISO output); 0 for 0.
-uint64_t DateTimeToUtcFileTime(double localDateTime);
 uint64_t ChromiumTimeToUtcFileTime(int64_t v);
 uint64_t FireFoxTimeToUtcFileTime(int64_t v);
-
-// ---- running browsers ----
-int CountProcessesByName(const std::wstring& exeName);
-// Terminates every process with that executable name; returns how many were ended.
-int TerminateProcessesByName(const std::wstring& exeName);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/AppContext.h"
+#include "app/DynCalls.h"
 #include "app/Handles.h"
 #include "app/Log.h"
 #include "app/MessagePump.h"
@@ -41,12 +42,6 @@ bool EndsWithJournal(const std::wstring& s) {
     if (c != kSuffix[i]) return false;
   }
   return true;
-}
-
-int64_t FileSizeOf(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA fa;
-  if (!GetFileAttributesExW(str::LongPath(path).c_str(), GetFileExInfoStandard, &fa)) return -1;
-  return (int64_t)(((uint64_t)fa.nFileSizeHigh << 32) | fa.nFileSizeLow);
 }
 
 }  // namespace
@@ -354,8 +349,7 @@ void TInternetCleaner2::ListDir(const std::wstring& dir, const std::wstring& Fil
   // same listing. Links inside a target folder (junctions, symbolic links to folders) are never
   // entered, so nothing outside the folder a catalogue entry names is listed.
   WIN32_FIND_DATAW fd;
-  UniqueFindHandle h(FindFirstFileExW(str::LongPath(q + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
-                                      nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  UniqueFindHandle h(dyn::FindFirstFileBasic(str::LongPath(q + L"*"), fd, true));
   if (!h) return;
   std::vector<std::wstring> subDirs;
   const bool slashEnd = !dir.empty() && dir.back() == L'\\';
@@ -417,16 +411,8 @@ void TInternetCleaner2::AddSingleFile(const std::wstring& file, TBrowserType b, 
 // ---------------------------------------------------------------------------------------------
 std::wstring TInternetCleaner2::FireFoxPrefsCacheFolder(const std::wstring& profile) {
   std::wstring prefs = FUserDataPath_Roaming + kFireFoxProfiles + profile + L"\\prefs.js";
-  int64_t size = FileSizeOf(prefs);
-  if (size < 0 || size > kMaxPrefsSize) return {};
-  UniqueKernelHandle h(CreateFileW(str::LongPath(prefs).c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return {};
-  std::string content((size_t)size, '\0');
-  DWORD got = 0;
-  if (size > 0 && !ReadFile(h.get(), content.data(), (DWORD)size, &got, nullptr)) return {};
-  content.resize(got);
+  std::string content;
+  if (!ReadWholeFile(prefs, content, kMaxPrefsSize)) return {};
   return ParseFireFoxCacheParentFromPrefs(content);
 }
 
@@ -697,8 +683,7 @@ const std::wstring& TInternetCleaner2::DiskSpelling(const std::wstring& folder, 
     std::wstring asText = parent + (parent.back() == L'\\' ? L"" : L"\\") + name;
     if (name.find_first_of(L"*?") == std::wstring::npos) {
       WIN32_FIND_DATAW fd;
-      UniqueFindHandle h(FindFirstFileExW(str::LongPath(asText).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
-                                          nullptr, 0));
+      UniqueFindHandle h(dyn::FindFirstFileBasic(str::LongPath(asText), fd, false));
       if (h && name != fd.cFileName &&
           CompareStringOrdinal(fd.cFileName, -1, name.c_str(), (int)name.size(), TRUE) == CSTR_EQUAL) {
         std::wstring onDisk = asText.substr(0, asText.size() - name.size()) + fd.cFileName;

@@ -5,11 +5,10 @@
 #include <memory>
 
 #include "app/AppContext.h"
+#include "app/Files.h"
 #include "app/Log.h"
 #include "app/Registry.h"
-#include "app/StartSteps.h"
 #include "app/Str.h"
-#include "i18n/Messages.h"
 #include "ui/SkinImage.h"
 
 // ---- colours ----------------------------------------------------------------
@@ -71,11 +70,6 @@ std::wstring IniString(const std::wstring& iniFile, const std::wstring& section,
   return buf;
 }
 
-bool IsFile(const std::wstring& path) {
-  DWORD a = GetFileAttributesW(str::LongPath(path).c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::wstring SkinIni() { return AppContext().SkinFolder + L"\\skin.ini"; }
 
 }  // namespace
@@ -117,7 +111,7 @@ bool ParseSkinColor(const std::wstring& raw, COLORREF& color) {
 }
 
 COLORREF ReadSkinColor(const std::wstring& iniFile, const std::wstring& section, const std::wstring& key) {
-  if (!IsFile(iniFile)) return 0;
+  if (!FileExistsW(iniFile)) return 0;
   std::wstring value = IniString(iniFile, section, key);
   COLORREF c = 0;
   if (!ParseSkinColor(value, c)) {
@@ -147,24 +141,6 @@ TTavoButtonColors ReadTavoButtonColors(const std::wstring& section) {
   return c;
 }
 
-// ---- sizes ------------------------------------------------------------------
-
-namespace {
-// n / d rounded to the nearest whole number, ties to even (as the shared size texts always did).
-int64_t DivRoundHalfEven(int64_t n, int64_t d) {
-  int64_t q = n / d, r = n % d;
-  if (2 * r > d || (2 * r == d && (q & 1))) ++q;
-  return q;
-}
-}  // namespace
-
-std::wstring FormatByteSize(int64_t bytes) {
-  if (bytes == 0) return L"0 " + MESSAGE_BYTE;
-  if (bytes < 10240) return str::IntToStr(bytes) + L" " + MESSAGE_BYTES;
-  if (bytes < 10485760) return str::IntToStr(DivRoundHalfEven(bytes, 1024)) + L" KB";
-  return str::IntToStr(DivRoundHalfEven(bytes, 1048576)) + L" MB";
-}
-
 // ---- skin selection ---------------------------------------------------------
 
 std::wstring SkinFolderFor(const std::wstring& programFolder, const std::wstring& useSkin) {
@@ -174,7 +150,7 @@ std::wstring SkinFolderFor(const std::wstring& programFolder, const std::wstring
   std::wstring candidate = skins + L"\\" + useSkin;
   // The option names a folder below skins\; anything that leads elsewhere is ignored.
   if (!str::IsPathBelow(candidate, skins)) return folder;
-  if (IsFile(candidate + L"\\skin.ini")) folder = candidate;
+  if (FileExistsW(candidate + L"\\skin.ini")) folder = candidate;
   return folder;
 }
 
@@ -191,7 +167,7 @@ std::vector<std::wstring> ListSkinNames(const std::wstring& skinsFolder) {
   if (h == INVALID_HANDLE_VALUE) return names;
   do {
     if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || fd.cFileName[0] == L'.') continue;
-    if (IsFile(str::IncludeTrailingBackslash(skinsFolder) + fd.cFileName + L"\\skin.ini")) names.push_back(fd.cFileName);
+    if (FileExistsW(str::IncludeTrailingBackslash(skinsFolder) + fd.cFileName + L"\\skin.ini")) names.push_back(fd.cFileName);
   } while (FindNextFileW(h, &fd));
   FindClose(h);
   return names;
@@ -228,7 +204,7 @@ void DrawSkinListItem(HWND listBox, HDC dc, int index, const RECT& rect) {
   SetTextColor(dc, oldColor);
   SetBkMode(dc, old);
   TPixels preview;
-  if (IsFile(folder + L"\\preview_small.png") && LoadImageFile(folder + L"\\preview_small.png", preview)) {
+  if (FileExistsW(folder + L"\\preview_small.png") && LoadImageFile(folder + L"\\preview_small.png", preview)) {
     HBITMAP bmp = CreatePremultipliedDib(preview);
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ prev = SelectObject(mem, bmp);

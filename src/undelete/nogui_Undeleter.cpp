@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/AppContext.h"
+#include "app/DynCalls.h"
 #include "app/Log.h"
 #include "app/MessagePump.h"
 #include "app/Str.h"
@@ -54,7 +55,7 @@ TUndeleter::TUndeleter(TVirtualDrawTree* Tree, TUndeleterUi* ui, const std::wstr
   }
   const std::wstring caption = AppContext().ProductDisplayName;
   if (DLLHandle) {
-    Undeleter = reinterpret_cast<TUndeleteDLLEntryW>(reinterpret_cast<void*>(GetProcAddress(DLLHandle, "UndeleteDLLEntryW")));
+    Undeleter = dyn::Proc<TUndeleteDLLEntryW>(DLLHandle, "UndeleteDLLEntryW");
     if (!Undeleter) Ui().ShowMessage(L"Error in accessing Undelete.dll!", TUndeleterUi::icError, caption);
   } else {
     Ui().ShowMessage(L"Error loading Undelete-DLL! Handle=0 ?", TUndeleterUi::icError, caption);
@@ -282,11 +283,7 @@ void TUndeleter::Delete_ItemsFromTree_RemovedFlagSet() {
 
 // ---- drawing and sorting ----
 
-std::wstring UndeleteSizeText(int64_t size) {
-  if (size < 10240) return str::IntToStr(size);
-  if (size < 10485760) return str::IntToStr((int64_t)std::nearbyint((double)size / 1024.0)) + L" KB";
-  return str::IntToStr((int64_t)std::nearbyint((double)size / 1048576.0)) + L" MB";
-}
+std::wstring UndeleteSizeText(int64_t size) { return str::ByteSizeText(size, L"", L""); }
 
 namespace {
 void DrawTextAt(HDC dc, const std::wstring& text, int left, int top, int right, int bottom) {

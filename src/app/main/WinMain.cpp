@@ -1,5 +1,5 @@
 #include <windows.h>
 
-#include "app/Startup.h"
+#include "app/main/Program.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { return RunProgram(instance); }

@@ -1,7 +1,7 @@
 #include "app/shell/Dialogs.h"
 
 #include "app/AppContext.h"
-#include "app/StartSteps.h"
+#include "app/shell/Shell.h"
 #include "i18n/Messages.h"
 #include "ui/Skin.h"
 

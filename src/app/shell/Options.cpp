@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/AppContext.h"
+#include "app/Files.h"
 #include "app/Log.h"
 #include "app/Options.h"
 #include "app/Registry.h"
@@ -169,42 +170,17 @@ TPicture NaviButtonPicture(const std::wstring& caption, int icon, int state) {
 
 std::wstring OrText(const std::wstring& s, const wchar_t* fallback) { return s.empty() ? fallback : s; }
 
+// The safe list as the list box held it: one entry per line, blank lines dropped.
 std::vector<std::wstring> ReadLinesFile(const std::wstring& file) {
-  std::vector<std::wstring> lines;
-  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return lines;
-  LARGE_INTEGER size{};
-  GetFileSizeEx(h, &size);
-  std::string data;
-  if (size.QuadPart > 0 && size.QuadPart < (64 << 20)) {
-    data.resize(static_cast<size_t>(size.QuadPart));
-    DWORD got = 0;
-    ReadFile(h, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
-    data.resize(got);
-  }
-  CloseHandle(h);
-  std::wstring text;
-  if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0xFF && static_cast<unsigned char>(data[1]) == 0xFE) {
-    text.assign(reinterpret_cast<const wchar_t*>(data.data() + 2), (data.size() - 2) / 2);
-  } else if (data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    text = str::Utf8ToWide(std::string_view(data).substr(3));
-  } else {
-    text = str::AnsiToWide(data);
-  }
-  for (const std::wstring& l : SplitLines(text))
-    if (!l.empty()) lines.push_back(l);
+  std::vector<std::wstring> all, lines;
+  ReadTextFileLines(file, all);
+  for (std::wstring& l : all)
+    if (!l.empty()) lines.push_back(std::move(l));
   return lines;
 }
 
 bool WriteLinesFile(const std::wstring& file, const std::vector<std::wstring>& lines) {
-  std::wstring text = L"\xFEFF";
-  for (const auto& l : lines) text += l + L"\r\n";
-  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD put = 0;
-  BOOL ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size() * 2), &put, nullptr);
-  CloseHandle(h);
-  return ok && put == text.size() * 2;
+  return WriteTextFileLines(file, lines, TTextEncoding::Utf16LE);
 }
 
 std::unique_ptr<TForm_Options>& DialogSlot() {
@@ -502,7 +478,6 @@ void TForm_Options::SAVE_OPTIONS() {
   std::wstring data = AppContext().ProgramFolder + L"\\data";
   CreateDirectoryW(data.c_str(), nullptr);
   std::wstring file = data + L"\\SafeCookies.txt";
-  DeleteFileW(file.c_str());
   if (!WriteLinesFile(file, CookieItems)) Log(L"** Options: could not write " + file);
 }
 

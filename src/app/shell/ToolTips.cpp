@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "app/AppContext.h"
-#include "app/StartSteps.h"
+#include "app/shell/Shell.h"
 #include "ui/Skin.h"
 #include "ui/Synchronize.h"
 

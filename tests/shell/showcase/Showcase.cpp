@@ -4,7 +4,8 @@
 #include <string>
 
 #include "app/AppContext.h"
-#include "app/StartSteps.h"
+#include "app/main/ModuleForms.h"
+#include "app/shell/Shell.h"
 #include "app/shell/Dialogs.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/Options.h"
@@ -76,6 +77,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     TreeScene();
     return 0;
   }
+  InstallModuleForms();
   CreateMainForm();
   Perform_EveryThingAfterOnCreate();
   CreateOptionsDialog();
