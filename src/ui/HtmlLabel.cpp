@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "ui/Controls.h"
+#include "ui/OwnControls.h"
 
 namespace {
 

@@ -1,0 +1,627 @@
+#include "ui/Window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "ui/OwnControls.h"
+
+namespace {
+constexpr wchar_t kControlClass[] = L"LumentraControl";
+constexpr wchar_t kProp[] = L"LumentraCtl";
+
+HINSTANCE Inst() { return GetModuleHandleW(nullptr); }
+
+void RegisterControlClass() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
+  InitCommonControlsEx(&icc);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = LmControlProc;
+  wc.hInstance = Inst();
+  wc.hCursor = nullptr;
+  wc.lpszClassName = kControlClass;
+  RegisterClassExW(&wc);
+}
+}  // namespace
+
+// ---- TControl ---------------------------------------------------------------------------------------
+LRESULT CALLBACK LmControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+    auto* c = static_cast<TControl*>(cs->lpCreateParams);
+    if (c) {
+      c->hwnd_ = h;
+      SetPropW(h, kProp, c);
+    }
+  }
+  TControl* c = TControl::FromHandle(h);
+  if (!c) return DefWindowProcW(h, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    RemovePropW(h, kProp);
+    LRESULT r = c->DefaultProc(msg, wp, lp);
+    c->hwnd_ = nullptr;
+    return r;
+  }
+  return c->WndProc(msg, wp, lp);
+}
+
+TControl::TControl(TComponent* owner, TWinControl* parent, const std::wstring& className, const std::wstring& name,
+                   int left, int top, int width, int height)
+    : TComponent(owner, className, name), parent_(parent) {
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  if (parent_) parent_->controls_.push_back(this);
+  Publish(L"Hint", [this] { return Hint; }, [this](const std::wstring& v) { Hint = v; });
+  Publish(L"Visible", [this] { return std::wstring(visible_ ? L"TRUE" : L"FALSE"); },
+          [this](const std::wstring& v) { SetVisible(ComponentSameText(v, L"TRUE")); });
+  Publish(L"Enabled", [this] { return std::wstring(enabled_ ? L"TRUE" : L"FALSE"); },
+          [this](const std::wstring& v) { SetEnabled(ComponentSameText(v, L"TRUE")); });
+}
+
+TControl::~TControl() {
+  DestroyComponents();  // owned controls go first, while our window still exists
+  if (parent_) {
+    auto& l = parent_->controls_;
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+  }
+  if (auto* w = dynamic_cast<TWinControl*>(this)) {
+    for (TControl* c : w->controls_) c->parent_ = nullptr;
+  }
+  DestroyHandle();
+}
+
+TControl* TControl::FromHandle(HWND h) { return h ? static_cast<TControl*>(GetPropW(h, kProp)) : nullptr; }
+
+const wchar_t* TControl::WindowClass() const { return kControlClass; }
+
+void TControl::CreateHandle() {
+  if (hwnd_ || !parent_ || !parent_->hwnd_) return;
+  RegisterControlClass();
+  DWORD style = WindowStyle() | (visible_ ? WS_VISIBLE : 0) | (enabled_ ? 0 : WS_DISABLED);
+  if (std::wstring(WindowClass()) == kControlClass) {
+    CreateWindowExW(WindowExStyle(), kControlClass, L"", style, left_, top_, width_, height_, parent_->hwnd_, nullptr,
+                    Inst(), this);
+  } else {
+    HWND h = CreateWindowExW(WindowExStyle(), WindowClass(), WindowText().c_str(), style, left_, top_, width_,
+                             height_, parent_->hwnd_, nullptr, Inst(), nullptr);
+    if (!h) return;
+    hwnd_ = h;
+    SetPropW(h, kProp, this);
+    oldProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LmControlProc)));
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(GetUiFont(Font)), FALSE);
+  }
+}
+
+void TControl::DestroyHandle() {
+  if (hwnd_) {
+    HWND h = hwnd_;
+    DestroyWindow(h);
+    hwnd_ = nullptr;
+  }
+}
+
+LRESULT TControl::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (oldProc_) return CallWindowProcW(oldProc_, hwnd_, msg, wp, lp);
+  return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent_ == parent) return;
+  if (parent_) {
+    auto& l = parent_->controls_;
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+  }
+  parent_ = parent;
+  if (parent_) parent_->controls_.push_back(this);
+  if (hwnd_ && parent_ && parent_->hwnd_) ::SetParent(hwnd_, parent_->hwnd_);
+  else if (!hwnd_) CreateHandle();
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  int ow = width_, oh = height_;
+  TComponent::SetBounds(left, top, width, height);
+  if (hwnd_) {
+    DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE));
+    if (style & WS_CHILD) {
+      MoveWindow(hwnd_, left, top, width, height, TRUE);
+    } else if (ow != width || oh != height) {
+      // A top-level form: the size is its client size; the frame is added around it.
+      RECT r{0, 0, width, height};
+      AdjustWindowRectEx(&r, style, FALSE, static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_EXSTYLE)));
+      SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  if (auto* w = dynamic_cast<TWinControl*>(this); w && !hwnd_ && (ow != width || oh != height)) w->Realign(ow, oh);
+}
+
+int TControl::ClientWidth() const {
+  if (hwnd_) {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    return r.right;
+  }
+  return width_;
+}
+int TControl::ClientHeight() const {
+  if (hwnd_) {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    return r.bottom;
+  }
+  return height_;
+}
+
+void TControl::SetVisible(bool v) {
+  visible_ = v;
+  if (hwnd_) ShowWindow(hwnd_, v ? SW_SHOWNA : SW_HIDE);
+}
+
+void TControl::SetEnabled(bool e) {
+  enabled_ = e;
+  if (hwnd_) EnableWindow(hwnd_, e);
+  Invalidate();
+}
+
+void TControl::BringToFront() {
+  if (hwnd_) SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+void TControl::SendToBack() {
+  if (hwnd_) SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+void TControl::Invalidate() {
+  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+void TControl::Update() {
+  if (hwnd_) UpdateWindow(hwnd_);
+}
+
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TControl::HandleMouseEnter() {
+  mouseInside_ = true;
+  if (enabled_ && OnMouseEnter) OnMouseEnter(this);
+}
+void TControl::HandleMouseLeave() {
+  mouseInside_ = false;
+  if (enabled_ && OnMouseLeave) OnMouseLeave(this);
+}
+void TControl::HandleMouseDown(TMouseButton b, int x, int y) {
+  if (!enabled_) return;
+  if (b == TMouseButton::mbLeft) pressed_ = true;
+  if (OnMouseDown) OnMouseDown(this, b, x, y);
+}
+void TControl::HandleMouseUp(TMouseButton b, int x, int y) {
+  if (!enabled_) return;
+  bool wasPressed = pressed_ && b == TMouseButton::mbLeft;
+  pressed_ = false;
+  if (OnMouseUp) OnMouseUp(this, b, x, y);
+  if (wasPressed && x >= 0 && y >= 0 && x < Width() && y < Height()) Click();
+}
+
+void TControl::PaintParentBackground(HDC dc) {
+  RECT r{0, 0, Width(), Height()};
+  COLORREF c = parent_ ? parent_->Color : Color;
+  FillSolid(dc, r, c);
+  if (parent_ && !parent_->BackgroundPicture.Empty())
+    parent_->BackgroundPicture.Draw(dc, -Left(), -Top(), parent_->ClientWidth(), parent_->ClientHeight());
+  if (!hwnd_ || !parent_) return;
+  // Sibling images below this control (in z-order) show through, bottom-most first.
+  std::vector<TImage*> below;
+  for (HWND h = GetWindow(hwnd_, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    auto* img = dynamic_cast<TImage*>(FromHandle(h));
+    if (!img || !img->Visible() || img->Picture.Empty()) continue;
+    RECT a{Left(), Top(), Left() + Width(), Top() + Height()};
+    RECT b{img->Left(), img->Top(), img->Left() + img->Width(), img->Top() + img->Height()};
+    RECT i;
+    if (IntersectRect(&i, &a, &b)) below.push_back(img);
+  }
+  for (auto it = below.rbegin(); it != below.rend(); ++it) {
+    TImage* img = *it;
+    int saved = SaveDC(dc);
+    SetViewportOrgEx(dc, img->Left() - Left(), img->Top() - Top(), nullptr);
+    IntersectClipRect(dc, 0, 0, img->Width(), img->Height());
+    img->Paint(dc);
+    RestoreDC(dc, saved);
+  }
+}
+
+LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  auto btn = [](UINT m) {
+    return m == WM_LBUTTONDOWN || m == WM_LBUTTONUP ? TMouseButton::mbLeft
+           : m == WM_RBUTTONDOWN || m == WM_RBUTTONUP ? TMouseButton::mbRight
+                                                      : TMouseButton::mbMiddle;
+  };
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      if (!mouseInside_) {
+        TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, hwnd_, 0};
+        TrackMouseEvent(&t);
+        HandleMouseEnter();
+      }
+      break;
+    case WM_MOUSELEAVE:
+      if (mouseInside_) HandleMouseLeave();
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (!IsNative()) {
+        SetCapture(hwnd_);
+        HandleMouseDown(btn(msg), static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+        return 0;
+      }
+      break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      if (!IsNative()) {
+        if (GetCapture() == hwnd_) ReleaseCapture();
+        HandleMouseUp(btn(msg), static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+        return 0;
+      }
+      break;
+    case WM_LBUTTONDBLCLK:
+      if (!IsNative()) {
+        if (OnDblClick) OnDblClick(this);
+        else HandleMouseDown(TMouseButton::mbLeft, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+        return 0;
+      }
+      break;
+    case WM_SETCURSOR:
+      if (!IsNative() && LOWORD(lp) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, Cursor));
+        return TRUE;
+      }
+      break;
+    case WM_ERASEBKGND:
+      if (!IsNative()) return 1;
+      break;
+    case WM_PAINT:
+      if (!IsNative()) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        RECT r;
+        GetClientRect(hwnd_, &r);
+        if (r.right > 0 && r.bottom > 0) {
+          HDC mem = CreateCompatibleDC(dc);
+          HBITMAP bmp = CreateCompatibleBitmap(dc, r.right, r.bottom);
+          HGDIOBJ old = SelectObject(mem, bmp);
+          if (Transparent) PaintParentBackground(mem);
+          else FillSolid(mem, r, Color);
+          Paint(mem);
+          BitBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, SRCCOPY);
+          SelectObject(mem, old);
+          DeleteObject(bmp);
+          DeleteDC(mem);
+        }
+        EndPaint(hwnd_, &ps);
+        return 0;
+      }
+      break;
+    case WM_KEYDOWN:
+      if ((wp == VK_RETURN || wp == VK_SPACE) &&
+          (IsClass(L"TTavoButton2") || IsClass(L"TButton") || IsClass(L"TAdvGlowButton"))) {
+        if (enabled_) Click();
+        return 0;
+      }
+      if (wp == VK_TAB && parent_) {
+        HWND next = GetNextDlgTabItem(GetAncestor(hwnd_, GA_ROOT), hwnd_, GetKeyState(VK_SHIFT) < 0);
+        if (next) SetFocus(next);
+        return 0;
+      }
+      break;
+    case WM_GETDLGCODE:
+      if (!IsNative()) return DLGC_WANTALLKEYS;
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (!IsNative()) Invalidate();
+      break;
+  }
+  return DefaultProc(msg, wp, lp);
+}
+
+// ---- TWinControl, TPanel, TShape ---------------------------------------------------------------------
+void TWinControl::Realign(int oldWidth, int oldHeight) {
+  int cw = ClientWidth(), ch = ClientHeight();
+  RECT free{0, 0, cw, ch};
+  for (TControl* c : controls_) {
+    if (c->Align == TAlign::alNone) {
+      if (oldWidth <= 0 || oldHeight <= 0) continue;
+      int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+      int dw = cw - oldWidth, dh = ch - oldHeight;
+      if (c->Anchors & akRight) {
+        if (c->Anchors & akLeft) w += dw;
+        else l += dw;
+      }
+      if (c->Anchors & akBottom) {
+        if (c->Anchors & akTop) h += dh;
+        else t += dh;
+      }
+      if (l != c->Left() || t != c->Top() || w != c->Width() || h != c->Height()) c->SetBounds(l, t, w, h);
+      continue;
+    }
+    if (!c->Visible()) continue;
+    switch (c->Align) {
+      case TAlign::alTop:
+        c->SetBounds(free.left, free.top, free.right - free.left, c->Height());
+        free.top += c->Height();
+        break;
+      case TAlign::alBottom:
+        c->SetBounds(free.left, free.bottom - c->Height(), free.right - free.left, c->Height());
+        free.bottom -= c->Height();
+        break;
+      case TAlign::alLeft:
+        c->SetBounds(free.left, free.top, c->Width(), free.bottom - free.top);
+        free.left += c->Width();
+        break;
+      case TAlign::alRight:
+        c->SetBounds(free.right - c->Width(), free.top, c->Width(), free.bottom - free.top);
+        free.right -= c->Width();
+        break;
+      case TAlign::alClient:
+        c->SetBounds(free.left, free.top, free.right - free.left, free.bottom - free.top);
+        break;
+      case TAlign::alNone:
+        break;
+    }
+  }
+}
+
+void TWinControl::Paint(HDC dc) {
+  if (!BackgroundPicture.Empty()) BackgroundPicture.Draw(dc, 0, 0, ClientWidth(), ClientHeight());
+}
+
+LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (lp) {
+        if (TControl* c = FromHandle(reinterpret_cast<HWND>(lp))) return c->Notify(msg, wp, lp);
+      }
+      break;
+    case WM_NOTIFY: {
+      auto* hdr = reinterpret_cast<NMHDR*>(lp);
+      if (TControl* c = FromHandle(hdr->hwndFrom)) return c->Notify(msg, wp, lp);
+      if (HWND p = GetParent(hdr->hwndFrom)) {  // a list view's header
+        if (TControl* c2 = FromHandle(p); c2 && c2 != this) return c2->Notify(msg, wp, lp);
+      }
+      break;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      HDC dc = reinterpret_cast<HDC>(wp);
+      SetBkMode(dc, TRANSPARENT);
+      COLORREF textColor = 0;
+      if (TControl* c = FromHandle(reinterpret_cast<HWND>(lp))) textColor = c->Font.Color;
+      SetTextColor(dc, textColor);
+      return reinterpret_cast<LRESULT>(SolidBrush(Color));
+    }
+    case WM_SIZE: {
+      Realign(sizeCache_w_, sizeCache_h_);
+      sizeCache_w_ = LOWORD(lp);
+      sizeCache_h_ = HIWORD(lp);
+      break;
+    }
+  }
+  return TControl::WndProc(msg, wp, lp);
+}
+
+// ---- TForm ----------------------------------------------------------------------------------------------
+void ProcessMessagesOnce() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+TForm::TForm(TComponent* owner, const std::wstring& className, const std::wstring& name, int clientWidth,
+             int clientHeight)
+    : TWinControl(owner, nullptr, className, name, 0, 0, clientWidth, clientHeight), windowClass_(className) {
+  visible_ = false;
+  Publish(L"Caption", [this] { return caption_; }, [this](const std::wstring& v) { SetCaption(v); });
+  CreateHandle();
+}
+
+TForm::~TForm() {
+  if (OnDestroy) OnDestroy();
+}
+
+void TForm::SetCaption(const std::wstring& c) {
+  caption_ = c;
+  if (hwnd_) SetWindowTextW(hwnd_, c.c_str());
+}
+
+void TForm::CreateHandle() {
+  if (hwnd_) return;
+  RegisterControlClass();
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  if (!GetClassInfoExW(Inst(), windowClass_.c_str(), &wc)) {
+    wc = WNDCLASSEXW{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = LmControlProc;
+    wc.hInstance = Inst();
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconW(Inst(), MAKEINTRESOURCEW(1));
+    wc.lpszClassName = windowClass_.c_str();
+    RegisterClassExW(&wc);
+  }
+  DWORD style = WS_POPUP | WS_CLIPCHILDREN;
+  DWORD ex = TopMost ? WS_EX_TOPMOST : 0;
+  switch (BorderStyle) {
+    case TBorderStyle::bsNone: break;
+    case TBorderStyle::bsSingle: style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX; break;
+    case TBorderStyle::bsDialog: style |= WS_CAPTION | WS_SYSMENU; ex |= WS_EX_DLGMODALFRAME; break;
+    case TBorderStyle::bsSizeable: style |= WS_OVERLAPPEDWINDOW; break;
+    case TBorderStyle::bsToolWindow: style |= WS_CAPTION | WS_SYSMENU; ex |= WS_EX_TOOLWINDOW; break;
+  }
+  RECT r{0, 0, width_, height_};
+  AdjustWindowRectEx(&r, style, FALSE, ex);
+  CreateWindowExW(ex, windowClass_.c_str(), caption_.c_str(), style, 0, 0, r.right - r.left, r.bottom - r.top,
+                  OwnerWindow, nullptr, Inst(), this);
+  createdTopLevel_ = true;
+  sizeCache_w_ = width_;
+  sizeCache_h_ = height_;
+}
+
+void TForm::CreateWindowNow() { CreateHandle(); }
+
+// Re-applies the border style (the window exists from construction, before a derived form sets it).
+static void ApplyFormStyle(HWND h, TBorderStyle bs, bool topMost, int cw, int ch) {
+  DWORD style = WS_POPUP | WS_CLIPCHILDREN;
+  DWORD ex = topMost ? WS_EX_TOPMOST : 0;
+  switch (bs) {
+    case TBorderStyle::bsNone: break;
+    case TBorderStyle::bsSingle: style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX; break;
+    case TBorderStyle::bsDialog: style |= WS_CAPTION | WS_SYSMENU; ex |= WS_EX_DLGMODALFRAME; break;
+    case TBorderStyle::bsSizeable: style |= WS_OVERLAPPEDWINDOW; break;
+    case TBorderStyle::bsToolWindow: style |= WS_CAPTION | WS_SYSMENU; ex |= WS_EX_TOOLWINDOW; break;
+  }
+  DWORD cur = static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE));
+  style |= cur & (WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE);
+  SetWindowLongW(h, GWL_STYLE, static_cast<LONG>(style));
+  SetWindowLongW(h, GWL_EXSTYLE, static_cast<LONG>(ex));
+  RECT r{0, 0, cw, ch};
+  AdjustWindowRectEx(&r, style, FALSE, ex);
+  SetWindowPos(h, topMost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, r.right - r.left, r.bottom - r.top,
+               SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void TForm::SetParent(TWinControl* parent) {
+  if (parent_ == parent) return;
+  if (parent_) {
+    auto& l = parent_->controls_;
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+  }
+  parent_ = parent;
+  if (!hwnd_) return;
+  if (parent_) {
+    parent_->controls_.push_back(this);
+    SetWindowLongW(hwnd_, GWL_STYLE,
+                   static_cast<LONG>(WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS |
+                                     (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE)));
+    SetWindowLongW(hwnd_, GWL_EXSTYLE, 0);
+    ::SetParent(hwnd_, parent_->hwnd_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  } else {
+    ::SetParent(hwnd_, nullptr);
+    ApplyFormStyle(hwnd_, BorderStyle, TopMost, width_, height_);
+  }
+}
+
+void TForm::ShowForm() {
+  if (!hwnd_) CreateHandle();
+  if (!parent_) {
+    ApplyFormStyle(hwnd_, BorderStyle, TopMost, width_, height_);
+    RECT wr;
+    GetWindowRect(hwnd_, &wr);
+    if (CenterOnScreen && !IsWindowVisible(hwnd_)) {
+      RECT work;
+      SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+      int w = wr.right - wr.left, h = wr.bottom - wr.top;
+      SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - w) / 2,
+                   work.top + (work.bottom - work.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  visible_ = true;
+  ShowWindow(hwnd_, parent_ ? SW_SHOWNA : SW_SHOW);
+  if (ActiveControl && ActiveControl->Handle()) SetFocus(ActiveControl->Handle());
+  if (OnShow) OnShow();
+}
+
+void TForm::Close() {
+  if (OnCloseQuery && !OnCloseQuery()) return;
+  if (modal_) {
+    if (ModalResult == 0) ModalResult = static_cast<int>(TModalResult::mrCancel);
+    return;
+  }
+  visible_ = false;
+  if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+}
+
+int TForm::ShowModal() {
+  ModalResult = 0;
+  modal_ = true;
+  HWND owner = OwnerWindow ? OwnerWindow : GetActiveWindow();
+  if (owner == hwnd_) owner = nullptr;
+  if (owner) {
+    SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    EnableWindow(owner, FALSE);
+  }
+  ShowForm();
+  SetForegroundWindow(hwnd_);
+  if (ActiveControl && ActiveControl->Handle()) SetFocus(ActiveControl->Handle());
+  MSG m;
+  while (ModalResult == 0 && hwnd_) {
+    BOOL r = GetMessageW(&m, nullptr, 0, 0);
+    if (r <= 0) {
+      if (r == 0) PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  if (owner) EnableWindow(owner, TRUE);
+  if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+  visible_ = false;
+  modal_ = false;
+  if (owner) SetForegroundWindow(owner);
+  return ModalResult;
+}
+
+LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
+      DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE));
+      RECT r{0, 0, 0, 0};
+      AdjustWindowRectEx(&r, style & ~WS_CAPTION, FALSE, 0);
+      if (minW_ > 0) mm->ptMinTrackSize.x = minW_;
+      if (minH_ > 0) mm->ptMinTrackSize.y = minH_;
+      if (maxH_ > 0) {
+        mm->ptMaxTrackSize.y = maxH_;
+        if (mm->ptMaxSize.y > maxH_) mm->ptMaxSize.y = maxH_;
+      }
+      if (maxW_ > 0) mm->ptMaxTrackSize.x = maxW_;
+      return 0;
+    }
+    case WM_SIZE: {
+      LRESULT r = TWinControl::WndProc(msg, wp, lp);
+      width_ = LOWORD(lp);
+      height_ = HIWORD(lp);
+      if (OnResize) OnResize();
+      return r;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE && ActiveControl && ActiveControl->Handle()) {
+        SetFocus(ActiveControl->Handle());
+        return 0;
+      }
+      break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (OnKeyDown && OnKeyDown(static_cast<WORD>(wp), msg == WM_SYSKEYDOWN)) return 0;
+      break;
+  }
+  return TWinControl::WndProc(msg, wp, lp);
+}
+
