@@ -171,16 +171,6 @@ void TPopupMenu::Popup(HWND owner, int x, int y) {
 }
 
 // ---- TEdit ---------------------------------------------------------------------------------------------------
-namespace {
-LRESULT CALLBACK EditSubclass(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* owner = static_cast<TEdit*>(GetPropW(h, L"LumentraEditOwner"));
-  auto old = reinterpret_cast<WNDPROC>(GetPropW(h, L"LumentraEditProc"));
-  LRESULT r = CallWindowProcW(old, h, msg, wp, lp);
-  if (owner && (msg == WM_SETFOCUS || msg == WM_KILLFOCUS)) owner->Invalidate();
-  return r;
-}
-}  // namespace
-
 TEdit::TEdit(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h)
     : TWinControl(owner, parent, L"TEdit", name, l, t, w, h) {
   Publish(L"Text", [this] { return Text(); }, [this](const std::wstring& v) { SetText(v); });
@@ -189,9 +179,6 @@ TEdit::TEdit(TComponent* owner, TWinControl* parent, const std::wstring& name, i
     edit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 10, hwnd_,
                             nullptr, GetModuleHandleW(nullptr), nullptr);
     SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(GetUiFont(Font)), FALSE);
-    SetPropW(edit_, L"LumentraEditOwner", this);
-    SetPropW(edit_, L"LumentraEditProc",
-             reinterpret_cast<HANDLE>(SetWindowLongPtrW(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditSubclass))));
     Place();
   }
 }
@@ -228,9 +215,18 @@ void TEdit::Paint(HDC dc) {
 }
 
 LRESULT TEdit::Notify(UINT msg, WPARAM wp, LPARAM) {
-  if (msg == WM_COMMAND && HIWORD(wp) == EN_CHANGE) {
-    if (edit_) InvalidateRect(edit_, nullptr, TRUE);
-    if (OnChange) OnChange(this);
+  if (msg != WM_COMMAND) return 0;
+  switch (HIWORD(wp)) {
+    case EN_CHANGE:
+      if (edit_) InvalidateRect(edit_, nullptr, TRUE);
+      if (OnChange) OnChange(this);
+      break;
+    case EN_SETFOCUS:
+    case EN_KILLFOCUS:
+      // The empty-text hint comes and goes with the focus.
+      if (edit_) InvalidateRect(edit_, nullptr, TRUE);
+      Invalidate();
+      break;
   }
   return 0;
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "ui/OwnControls.h"
 
 namespace {
 constexpr wchar_t kControlClass[] = L"LumentraControl";
@@ -71,9 +70,6 @@ TControl::~TControl() {
     auto& l = parent_->controls_;
     l.erase(std::remove(l.begin(), l.end(), this), l.end());
   }
-  if (auto* w = dynamic_cast<TWinControl*>(this)) {
-    for (TControl* c : w->controls_) c->parent_ = nullptr;
-  }
   DestroyHandle();
 }
 
@@ -100,12 +96,19 @@ void TControl::CreateHandle() {
   }
 }
 
+// The fixed order of destruction: first the window stops leading to this object (messages sent
+// while the window goes, and any that reach a window that outlives us, find no control), then a
+// system control gets its own procedure back, then the window goes.
 void TControl::DestroyHandle() {
-  if (hwnd_) {
-    HWND h = hwnd_;
-    DestroyWindow(h);
-    hwnd_ = nullptr;
+  if (!hwnd_) return;
+  HWND h = hwnd_;
+  hwnd_ = nullptr;
+  RemovePropW(h, kProp);
+  if (oldProc_) {
+    SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc_));
+    oldProc_ = nullptr;
   }
+  DestroyWindow(h);
 }
 
 LRESULT TControl::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -215,24 +218,34 @@ void TControl::PaintParentBackground(HDC dc) {
   if (parent_ && !parent_->BackgroundPicture.Empty())
     parent_->BackgroundPicture.Draw(dc, -Left(), -Top(), parent_->ClientWidth(), parent_->ClientHeight());
   if (!hwnd_ || !parent_) return;
-  // Sibling images below this control (in z-order) show through, bottom-most first.
-  std::vector<TImage*> below;
+  // Every own-drawn sibling below this control (in z-order) shows through, bottom-most first: a
+  // picture with transparent parts over a coloured shape (the title-bar buttons on the header)
+  // shows the shape, not the parent's colour.
+  std::vector<TControl*> below;
+  RECT mine{Left(), Top(), Left() + Width(), Top() + Height()};
   for (HWND h = GetWindow(hwnd_, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT)) {
-    auto* img = dynamic_cast<TImage*>(FromHandle(h));
-    if (!img || !img->Visible() || img->Picture.Empty()) continue;
-    RECT a{Left(), Top(), Left() + Width(), Top() + Height()};
-    RECT b{img->Left(), img->Top(), img->Left() + img->Width(), img->Top() + img->Height()};
-    RECT i;
-    if (IntersectRect(&i, &a, &b)) below.push_back(img);
+    TControl* s = FromHandle(h);
+    if (!s || s->IsNative() || !s->Visible()) continue;
+    RECT theirs{s->Left(), s->Top(), s->Left() + s->Width(), s->Top() + s->Height()};
+    RECT common;
+    if (IntersectRect(&common, &mine, &theirs)) below.push_back(s);
   }
   for (auto it = below.rbegin(); it != below.rend(); ++it) {
-    TImage* img = *it;
+    TControl* s = *it;
     int saved = SaveDC(dc);
-    SetViewportOrgEx(dc, img->Left() - Left(), img->Top() - Top(), nullptr);
-    IntersectClipRect(dc, 0, 0, img->Width(), img->Height());
-    img->Paint(dc);
+    SetViewportOrgEx(dc, s->Left() - Left(), s->Top() - Top(), nullptr);
+    IntersectClipRect(dc, 0, 0, s->Width(), s->Height());
+    if (!s->Transparent) FillSolid(dc, RECT{0, 0, s->Width(), s->Height()}, s->Color);
+    s->Paint(dc);
     RestoreDC(dc, saved);
   }
+}
+
+void TControl::PaintWithBackground(HDC dc) {
+  RECT r{0, 0, Width(), Height()};
+  if (Transparent) PaintParentBackground(dc);
+  else FillSolid(dc, r, Color);
+  Paint(dc);
 }
 
 LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -296,9 +309,7 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
           HDC mem = CreateCompatibleDC(dc);
           HBITMAP bmp = CreateCompatibleBitmap(dc, r.right, r.bottom);
           HGDIOBJ old = SelectObject(mem, bmp);
-          if (Transparent) PaintParentBackground(mem);
-          else FillSolid(mem, r, Color);
-          Paint(mem);
+          PaintWithBackground(mem);
           BitBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, SRCCOPY);
           SelectObject(mem, old);
           DeleteObject(bmp);
@@ -331,7 +342,15 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return DefaultProc(msg, wp, lp);
 }
 
-// ---- TWinControl, TPanel, TShape ---------------------------------------------------------------------
+// ---- TWinControl ---------------------------------------------------------------------
+TWinControl::~TWinControl() {
+  DestroyComponents();
+  // Children owned elsewhere (a label of the form placed on this panel) outlive us: they must not
+  // keep our address. This cannot wait for ~TControl, where the object is no TWinControl any more.
+  for (TControl* c : controls_) c->parent_ = nullptr;
+  controls_.clear();
+}
+
 void TWinControl::Realign(int oldWidth, int oldHeight) {
   int cw = ClientWidth(), ch = ClientHeight();
   RECT free{0, 0, cw, ch};

@@ -78,8 +78,12 @@ class TControl : public TComponent {
 
   // Painting hook of own-drawn controls (the DC is a memory buffer of the client size).
   virtual void Paint(HDC) {}
-  // Paints what lies under a transparent control: the parent's colour and picture.
+  // Paints what lies under a transparent control: the parent's colour and picture and the
+  // own-drawn siblings below it.
   void PaintParentBackground(HDC dc);
+  // The whole control as its window shows it: background (own colour, or what lies under a
+  // transparent control), then Paint.
+  void PaintWithBackground(HDC dc);
 
   virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
   // Called by the parent for WM_COMMAND / WM_NOTIFY coming from this (native) control.
@@ -116,6 +120,7 @@ class TControl : public TComponent {
 class TWinControl : public TControl {
  public:
   using TControl::TControl;
+  ~TWinControl() override;
   const std::vector<TControl*>& Controls() const { return controls_; }
   // Lays out children with Align/Anchors after a size change.
   void Realign(int oldWidth, int oldHeight);
