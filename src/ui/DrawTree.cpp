@@ -28,11 +28,8 @@ TDrawTreeControl::TDrawTreeControl(TComponent* owner, TWinControl* parent, const
     if (r < topRow_) SetTopRow(r);
     else if (r >= topRow_ + cap) SetTopRow(r - cap + 1);
   };
+  tabStop_ = true;
   CreateHandle();
-  if (hwnd_) {
-    SetWindowLongW(hwnd_, GWL_STYLE, GetWindowLongW(hwnd_, GWL_STYLE) | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP);
-    SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-  }
 }
 
 TDrawTreeControl::~TDrawTreeControl() {

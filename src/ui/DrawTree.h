@@ -57,6 +57,8 @@ class TDrawTreeControl : public TControl {
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  protected:
+  DWORD WindowStyle() const override { return TControl::WindowStyle() | WS_VSCROLL | WS_HSCROLL; }
+  void PaintFocusMark(HDC) override {}  // the focused row carries the mark
   void HandleMouseDown(TMouseButton b, int x, int y) override;
   void HandleMouseUp(TMouseButton b, int x, int y) override;
 

@@ -107,6 +107,7 @@ std::wstring THTMLabel::HTMLText() const {
 
 void THTMLabel::SetHTMLText(const std::wstring& text) {
   HTMLLines = SplitLines(text);
+  UpdateWindowText();
   Invalidate();
 }
 

@@ -171,14 +171,29 @@ void TPopupMenu::Popup(HWND owner, int x, int y) {
 }
 
 // ---- TEdit ---------------------------------------------------------------------------------------------------
+namespace {
+// The text field inside the edit box: a system edit control that, like every control, moves the
+// focus on with Tab and passes Enter and Escape to its form.
+class TEditField : public TControl {
+ public:
+  explicit TEditField(TEdit* box) : TControl(box, box, L"TEditField", L"", 0, 0, 10, 10) {
+    Font = box->Font;
+    tabStop_ = true;
+    CreateHandle();
+  }
+
+ protected:
+  const wchar_t* WindowClass() const override { return L"EDIT"; }
+  DWORD WindowStyle() const override { return WS_CHILD | ES_AUTOHSCROLL; }
+};
+}  // namespace
+
 TEdit::TEdit(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h)
     : TWinControl(owner, parent, L"TEdit", name, l, t, w, h) {
   Publish(L"Text", [this] { return Text(); }, [this](const std::wstring& v) { SetText(v); });
   CreateHandle();
   if (hwnd_) {
-    edit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 10, 10, hwnd_,
-                            nullptr, GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(GetUiFont(Font)), FALSE);
+    edit_ = (new TEditField(this))->Handle();
     Place();
   }
 }

@@ -1,6 +1,7 @@
 #include "ui/OwnControls.h"
 
 #include <algorithm>
+#include <cstring>
 
 TPanel::TPanel(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h)
     : TWinControl(owner, parent, L"TPanel", name, l, t, w, h) {
@@ -26,16 +27,21 @@ TShape::TShape(TComponent* owner, TWinControl* parent, const std::wstring& name,
 }
 void TShape::Paint(HDC) {}  // the body is the control colour
 
-
 // ---- TLabel, TImage, TPellamMouseImage3State ---------------------------------------------------------------
 TLabel::TLabel(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h,
                const std::wstring& caption, const std::wstring& className)
-    : TControl(owner, parent, className, name, l, t, w, h), Caption(caption) {
+    : TControl(owner, parent, className, name, l, t, w, h), caption_(caption) {
   Transparent = true;
-  Publish(L"Caption", [this] { return Caption; }, [this](const std::wstring& v) { SetCaption(v); });
+  Publish(L"Caption", [this] { return caption_; }, [this](const std::wstring& v) { SetCaption(v); });
   Publish(L"AutoSize", [this] { return std::wstring(AutoSize ? L"TRUE" : L"FALSE"); },
           [this](const std::wstring& v) { AutoSize = ComponentSameText(v, L"TRUE"); });
   CreateHandle();
+}
+
+void TLabel::SetCaption(const std::wstring& c) {
+  caption_ = c;
+  UpdateWindowText();
+  Invalidate();
 }
 
 void TLabel::Paint(HDC dc) {
@@ -45,7 +51,7 @@ void TLabel::Paint(HDC dc) {
   RECT r{0, 0, Width(), Height()};
   UINT fmt = DT_NOPREFIX | (WordWrap ? DT_WORDBREAK : DT_SINGLELINE) |
              (Alignment == 1 ? DT_RIGHT : Alignment == 2 ? DT_CENTER : DT_LEFT) | (VCenter && !WordWrap ? DT_VCENTER : 0);
-  DrawTextW(dc, Caption.c_str(), -1, &r, fmt);
+  DrawTextW(dc, caption_.c_str(), -1, &r, fmt);
   SelectObject(dc, old);
 }
 
@@ -53,6 +59,7 @@ TImage::TImage(TComponent* owner, TWinControl* parent, const std::wstring& name,
                const std::wstring& className)
     : TControl(owner, parent, className, name, l, t, w, h) {
   Transparent = true;
+  Publish(L"Caption", [this] { return AccessibleName(); }, [this](const std::wstring& v) { SetAccessibleName(v); });
   CreateHandle();
 }
 
@@ -106,6 +113,7 @@ TPellamMouseImage3State::TPellamMouseImage3State(TComponent* owner, TWinControl*
                                                  int l, int t, int w, int h)
     : TImage(owner, parent, name, l, t, w, h, L"TPellamMouseImage3State") {
   Stretch = true;
+  SetTabStop(true);
 }
 
 void TPellamMouseImage3State::SetPicture_Normal(const TPicture& p) {
@@ -187,6 +195,7 @@ TTavoButton2::TTavoButton2(TComponent* owner, TWinControl* parent, const std::ws
   Font = TFontSpec{L"Segeo UI", 10, 0, 0};
   Cursor = IDC_HAND;
   Transparent = true;
+  tabStop_ = true;
   Publish(L"Caption", [this] { return caption_; }, [this](const std::wstring& v) { SetCaption(v); });
   CreateHandle();
 }
@@ -194,7 +203,15 @@ TTavoButton2::TTavoButton2(TComponent* owner, TWinControl* parent, const std::ws
 void TTavoButton2::SetCaption(const std::wstring& c) {
   if (c == caption_) return;
   caption_ = c;
+  UpdateWindowText();
   Invalidate();
+}
+
+void TTavoButton2::PaintFocusMark(HDC dc) {
+  RECT fr{3, 3, Width() - 3, Height() - 3};
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkColor(dc, RGB(255, 255, 255));
+  DrawFocusRect(dc, &fr);
 }
 
 void TTavoButton2::SetEnabled(bool e) { TControl::SetEnabled(e); }
@@ -252,10 +269,6 @@ void TTavoButton2::PaintTo(HDC dc, int left, int top) {
     SelectObject(dc, oap);
     DeleteObject(ap);
   }
-  if (hwnd_ && GetFocus() == hwnd_) {
-    RECT fr{left + 3, top + 3, left + L.Width - 3, top + Height() - 3};
-    DrawFocusRect(dc, &fr);
-  }
   SelectObject(dc, oldFont);
 }
 
@@ -280,12 +293,19 @@ void TTavoButton2::HandleMouseUp(TMouseButton b, int x, int y) { TControl::Handl
 // ---- TTavoUnicodeSTButton ------------------------------------------------------------------------------------
 TTavoUnicodeSTButton::TTavoUnicodeSTButton(TComponent* owner, TWinControl* parent, const std::wstring& name, int l,
                                            int t, int w, int h, const std::wstring& caption)
-    : TControl(owner, parent, L"TTavoUnicodeSTButton", name, l, t, w, h), Caption(caption) {
+    : TControl(owner, parent, L"TTavoUnicodeSTButton", name, l, t, w, h), caption_(caption) {
   Cursor = IDC_HAND;
   Transparent = true;
+  tabStop_ = true;
   FontHOT = Font;
-  Publish(L"Caption", [this] { return Caption; }, [this](const std::wstring& v) { Caption = v; Invalidate(); });
+  Publish(L"Caption", [this] { return caption_; }, [this](const std::wstring& v) { SetCaption(v); });
   CreateHandle();
+}
+
+void TTavoUnicodeSTButton::SetCaption(const std::wstring& c) {
+  caption_ = c;
+  UpdateWindowText();
+  Invalidate();
 }
 
 void TTavoUnicodeSTButton::Paint(HDC dc) {
@@ -293,7 +313,7 @@ void TTavoUnicodeSTButton::Paint(HDC dc) {
   HGDIOBJ old = SelectObject(dc, GetUiFont(f));
   SetBkMode(dc, TRANSPARENT);
   SIZE ts{0, 0};
-  GetTextExtentPoint32W(dc, Caption.c_str(), static_cast<int>(Caption.size()), &ts);
+  GetTextExtentPoint32W(dc, caption_.c_str(), static_cast<int>(caption_.size()), &ts);
   int tw = ts.cx + (Shadow ? 1 : 0);
   TEXTMETRICW tm;
   GetTextMetricsW(dc, &tm);
@@ -305,13 +325,13 @@ void TTavoUnicodeSTButton::Paint(HDC dc) {
   else if (Alignment == 2) x = std::max(0, (Width() - tw) / 2 + gw / 2);
   if (!Glyph.Empty()) Glyph.Draw(dc, x - gw - 4, (Height() - Glyph.Height()) / 2);
   if (!GlyphRightSide.Empty()) GlyphRightSide.Draw(dc, GlyphRightSide_OffsetX, GlyphRightSide_OffsetY);
-  if (!Caption.empty()) {
+  if (!caption_.empty()) {
     if (Shadow) {
       SetTextColor(dc, ShadowColor);
-      TextOutW(dc, x + 1, ty + 1, Caption.c_str(), static_cast<int>(Caption.size()));
+      TextOutW(dc, x + 1, ty + 1, caption_.c_str(), static_cast<int>(caption_.size()));
     }
     SetTextColor(dc, f.Color);
-    TextOutW(dc, x, ty, Caption.c_str(), static_cast<int>(Caption.size()));
+    TextOutW(dc, x, ty, caption_.c_str(), static_cast<int>(caption_.size()));
   }
   SelectObject(dc, old);
 }
@@ -335,6 +355,7 @@ TAdvOfficeTabSet::TAdvOfficeTabSet(TComponent* owner, TWinControl* parent, const
                                    int w, int h)
     : TControl(owner, parent, L"TAdvOfficeTabSet", name, l, t, w, h) {
   Cursor = IDC_HAND;
+  tabStop_ = true;
   CreateHandle();
 }
 std::wstring TAdvOfficeTabSet::TabText(int i) const {
@@ -348,6 +369,7 @@ void TAdvOfficeTabSet::SetTabText(int i, const std::wstring& t) {
 void TAdvOfficeTabSet::SetActiveTabIndex(int i) {
   if (i < 0 || i >= TabCount() || i == ActiveTabIndex) return;
   ActiveTabIndex = i;
+  UpdateWindowText();
   Invalidate();
   if (OnChange) OnChange(this);
 }
@@ -379,6 +401,21 @@ void TAdvOfficeTabSet::Paint(HDC dc) {
     DrawTextW(dc, Tabs[static_cast<size_t>(i)].c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
   SelectObject(dc, old);
+  SyncWindowText();  // the tabs are a public list that callers refill and repaint
+}
+LRESULT TAdvOfficeTabSet::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_KEYDOWN && (wp == VK_LEFT || wp == VK_RIGHT || wp == VK_HOME || wp == VK_END)) {
+    // The next visible tab in that direction (Home and End: from the far side).
+    auto visible = [this](int k) {
+      return k >= static_cast<int>(TabVisible.size()) || TabVisible[static_cast<size_t>(k)];
+    };
+    int step = wp == VK_LEFT || wp == VK_END ? -1 : 1;
+    int k = wp == VK_HOME ? 0 : wp == VK_END ? TabCount() - 1 : ActiveTabIndex + step;
+    while (k >= 0 && k < TabCount() && !visible(k)) k += step;
+    if (k >= 0 && k < TabCount() && enabled_) SetActiveTabIndex(k);
+    return 0;
+  }
+  return TControl::WndProc(msg, wp, lp);
 }
 void TAdvOfficeTabSet::HandleMouseDown(TMouseButton b, int x, int y) {
   TControl::HandleMouseDown(b, x, y);
@@ -396,6 +433,16 @@ TProgressBar::TProgressBar(TComponent* owner, TWinControl* parent, const std::ws
   Color = RGB(230, 230, 230);
   CreateHandle();
 }
+void TProgressBar::SetPosition(int p) {
+  Position = p;
+  UpdateWindowText();
+  Invalidate();
+}
+std::wstring TProgressBar::WindowText() const {
+  int range = Max - Min;
+  int pos = std::clamp(Position, Min, Max) - Min;
+  return std::to_wstring(range > 0 ? static_cast<int>(static_cast<long long>(pos) * 100 / range) : 0) + L" %";
+}
 void TProgressBar::Paint(HDC dc) {
   int range = Max - Min;
   int pos = std::clamp(Position, Min, Max) - Min;
@@ -408,13 +455,29 @@ void TProgressBar::Paint(HDC dc) {
 // ---- TListBox ------------------------------------------------------------------------------------------------
 TListBox::TListBox(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h)
     : TControl(owner, parent, L"TListBox", name, l, t, w, h) {
+  tabStop_ = true;
   CreateHandle();
 }
 void TListBox::SetItems(const std::vector<std::wstring>& items) {
   Items = items;
   if (ItemIndex >= static_cast<int>(Items.size())) ItemIndex = -1;
   TopIndex = 0;
+  UpdateWindowText();
   Invalidate();
+}
+std::wstring TListBox::WindowText() const {
+  return ItemIndex >= 0 && ItemIndex < static_cast<int>(Items.size()) ? Items[static_cast<size_t>(ItemIndex)] : L"";
+}
+// Selects an item, scrolls it into view and tells the owner.
+void TListBox::Choose(int i) {
+  if (i < 0 || i >= static_cast<int>(Items.size()) || i == ItemIndex) return;
+  ItemIndex = i;
+  int rows = std::max(1, Height() / std::max(1, ItemHeight));
+  if (i < TopIndex) TopIndex = i;
+  else if (i >= TopIndex + rows) TopIndex = i - rows + 1;
+  UpdateWindowText();
+  Invalidate();
+  if (OnChange) OnChange(this);
 }
 void TListBox::Paint(HDC dc) {
   HGDIOBJ old = SelectObject(dc, GetUiFont(Font));
@@ -433,17 +496,37 @@ void TListBox::Paint(HDC dc) {
     DrawTextW(dc, Items[static_cast<size_t>(i)].c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
   SelectObject(dc, old);
+  SyncWindowText();  // Items and ItemIndex are public fields
 }
 void TListBox::HandleMouseDown(TMouseButton b, int x, int y) {
   TControl::HandleMouseDown(b, x, y);
-  int i = TopIndex + y / std::max(1, ItemHeight);
-  if (i >= 0 && i < static_cast<int>(Items.size()) && i != ItemIndex) {
-    ItemIndex = i;
-    Invalidate();
-    if (OnChange) OnChange(this);
-  }
+  if (hwnd_) SetFocus(hwnd_);
+  Choose(TopIndex + y / std::max(1, ItemHeight));
 }
 LRESULT TListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  int count = static_cast<int>(Items.size());
+  switch (msg) {
+    // What a system list box answers, so that screen readers and other processes can read it.
+    case LB_GETCOUNT: return count;
+    case LB_GETCURSEL: return ItemIndex >= 0 && ItemIndex < count ? ItemIndex : LB_ERR;
+    case LB_GETTEXTLEN:
+      return static_cast<int>(wp) >= 0 && static_cast<int>(wp) < count
+                 ? static_cast<LRESULT>(Items[static_cast<size_t>(wp)].size()) : LB_ERR;
+    case LB_GETTEXT: {
+      if (static_cast<int>(wp) < 0 || static_cast<int>(wp) >= count || !lp) return LB_ERR;
+      const std::wstring& t = Items[static_cast<size_t>(wp)];
+      memcpy(reinterpret_cast<wchar_t*>(lp), t.c_str(), (t.size() + 1) * sizeof(wchar_t));
+      return static_cast<LRESULT>(t.size());
+    }
+    case WM_KEYDOWN:
+      if (wp == VK_UP || wp == VK_DOWN || wp == VK_HOME || wp == VK_END) {
+        if (enabled_ && count > 0)
+          Choose(wp == VK_HOME ? 0 : wp == VK_END ? count - 1
+                 : std::clamp(ItemIndex + (wp == VK_UP ? -1 : 1), 0, count - 1));
+        return 0;
+      }
+      break;
+  }
   if (msg == WM_MOUSEWHEEL) {
     int rows = std::max(1, Height() / std::max(1, ItemHeight));
     int maxTop = std::max(0, static_cast<int>(Items.size()) - rows);

@@ -21,21 +21,29 @@ class TShape : public TControl {
   void Paint(HDC dc) override;
 };
 
-
 // ---- labels and images -------------------------------------------------------------------------------
 class TLabel : public TControl {
  public:
   TLabel(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h,
          const std::wstring& caption, const std::wstring& className = L"TLabel");
-  std::wstring Caption;
+  // The caption is also the window text (count headers and status lines are read from there).
+  const std::wstring& Caption() const { return caption_; }
+  void SetCaption(const std::wstring& c);
   bool AutoSize = false;
   bool WordWrap = false;
   int Alignment = 0;        // 0 left, 1 right, 2 centre
   bool VCenter = false;
-  void SetCaption(const std::wstring& c) { Caption = c; Invalidate(); }
   void Paint(HDC dc) override;
+
+ protected:
+  std::wstring WindowText() const override { return caption_; }
+
+ private:
+  std::wstring caption_;
 };
 
+// A picture. Its published "Caption" is the accessible name (an image has no text of its own), so
+// that image buttons can carry a translated name.
 class TImage : public TControl {
  public:
   TImage(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h,
@@ -59,7 +67,8 @@ class TImage : public TControl {
   int frame_ = 0;
 };
 
-// Image button with three pictures (normal, pointer over it, pressed) that moves while pressed.
+// Image button with three pictures (normal, pointer over it, pressed) that moves while pressed; a
+// tab stop.
 class TPellamMouseImage3State : public TImage {
  public:
   TPellamMouseImage3State(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w,
@@ -98,6 +107,8 @@ TTavoButton2Layout CalcTavoButton2Layout(int width, int height, int textWidth, i
                                          int autoWidthMin, bool hasCaption, int glyphW, int glyphH, bool dropDownArrow,
                                          bool arrowUp, int imageW, int imageH);
 
+// The flat button; a tab stop. A button without caption (a picture only) is named for screen
+// readers by its accessible name.
 class TTavoButton2 : public TControl {
  public:
   TTavoButton2(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h,
@@ -126,6 +137,8 @@ class TTavoButton2 : public TControl {
   void HandleMouseEnter() override;
   void HandleMouseLeave() override;
   void HandleMouseUp(TMouseButton b, int x, int y) override;
+  std::wstring WindowText() const override { return caption_.empty() ? accessibleName_ : caption_; }
+  void PaintFocusMark(HDC dc) override;
 
  private:
   std::wstring caption_;
@@ -142,12 +155,13 @@ class TAdvGlowButton : public TTavoButton2 {
   }
 };
 
-// A caption drawn as a link, with a second font while the pointer is over it.
+// A caption drawn as a link, with a second font while the pointer is over it; a tab stop.
 class TTavoUnicodeSTButton : public TControl {
  public:
   TTavoUnicodeSTButton(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h,
                        const std::wstring& caption = L"xxxxxx");
-  std::wstring Caption;
+  const std::wstring& Caption() const { return caption_; }
+  void SetCaption(const std::wstring& c);
   TFontSpec FontHOT;
   TPicture Glyph, GlyphRightSide;
   int GlyphRightSide_OffsetX = 0, GlyphRightSide_OffsetY = 0;
@@ -160,6 +174,10 @@ class TTavoUnicodeSTButton : public TControl {
  protected:
   void HandleMouseEnter() override;
   void HandleMouseLeave() override;
+  std::wstring WindowText() const override { return caption_; }
+
+ private:
+  std::wstring caption_;
 };
 
 // ---- pages, tabs, lists -------------------------------------------------------------------------
@@ -188,7 +206,8 @@ class TPageControl : public TWinControl {
   int active_ = -1;
 };
 
-// Tab strip (office tab set): painted tabs; only the captions and the selected index matter.
+// Tab strip (office tab set): painted tabs; only the captions and the selected index matter. A tab
+// stop: Left and Right (Home, End) choose the tab; the window text is the chosen tab's caption.
 class TAdvOfficeTabSet : public TControl {
  public:
   TAdvOfficeTabSet(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h);
@@ -203,12 +222,16 @@ class TAdvOfficeTabSet : public TControl {
   void SetActiveTabIndex(int i);
   void Paint(HDC dc) override;
   RECT TabRect(int i) const;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  protected:
   void HandleMouseDown(TMouseButton b, int x, int y) override;
+  std::wstring WindowText() const override { return TabText(ActiveTabIndex); }
 };
 
-// Owner-drawn list box: the items are texts; OnDrawItem paints one (default: the text).
+// Owner-drawn list box: the items are texts; OnDrawItem paints one (default: the text). A tab stop:
+// Up, Down, Home and End choose an item. Other processes read it like a system list box (count,
+// item texts, selection); the window text is the chosen item.
 class TListBox : public TControl {
  public:
   TListBox(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h);
@@ -224,12 +247,17 @@ class TListBox : public TControl {
  protected:
   void HandleMouseDown(TMouseButton b, int x, int y) override;
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  std::wstring WindowText() const override;
+
+ private:
+  void Choose(int index);
 };
 
 
 // ---- HTML label ----------------------------------------------------------------------------------------
 // The mark-up subset of the program's texts: FONT (color, face, size), B, I, U, IND x=, SUP, P
-// align=, BR, A href=, UL/LI bullet lists. Other tags are skipped.
+// align=, BR, A href=, UL/LI bullet lists. Other tags are skipped. The window text is the plain
+// text (status lines and count headers are read from there).
 class THTMLabel : public TControl {
  public:
   THTMLabel(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h,
@@ -248,6 +276,7 @@ class THTMLabel : public TControl {
 
  protected:
   void HandleMouseUp(TMouseButton b, int x, int y) override;
+  std::wstring WindowText() const override { return PlainText(); }
 
  private:
   struct Run { std::wstring text; TFontSpec font; int x, y, w, h; std::wstring href; };
@@ -263,13 +292,16 @@ class TAdvSmoothLabel : public TLabel {
       : TLabel(owner, parent, name, l, t, w, h, caption, L"TAdvSmoothLabel") {}
 };
 
-// Progress bar drawn flat.
+// Progress bar drawn flat; its window text is the share done ("42 %").
 class TProgressBar : public TControl {
  public:
   TProgressBar(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h);
   int Min = 0, Max = 100, Position = 0;
   COLORREF BarColor = RGB(0, 103, 192);
-  void SetPosition(int p) { Position = p; Invalidate(); }
+  void SetPosition(int p);
   void Paint(HDC dc) override;
+
+ protected:
+  std::wstring WindowText() const override;
 };
 

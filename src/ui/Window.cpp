@@ -6,26 +6,33 @@
 
 
 namespace {
-constexpr wchar_t kControlClass[] = L"LumentraControl";
 constexpr wchar_t kProp[] = L"LumentraCtl";
 
 HINSTANCE Inst() { return GetModuleHandleW(nullptr); }
 
-void RegisterControlClass() {
+void InitControlLibrary() {
   static bool done = false;
   if (done) return;
   done = true;
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
   InitCommonControlsEx(&icc);
+}
+
+// One window class per kind of own control, all served by LmControlProc.
+void RegisterOwnClass(const std::wstring& name) {
   WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  if (GetClassInfoExW(Inst(), name.c_str(), &wc)) return;
+  wc = WNDCLASSEXW{};
   wc.cbSize = sizeof wc;
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = LmControlProc;
   wc.hInstance = Inst();
-  wc.hCursor = nullptr;
-  wc.lpszClassName = kControlClass;
+  wc.hCursor = nullptr;  // WM_SETCURSOR sets the control's cursor
+  wc.lpszClassName = name.c_str();
   RegisterClassExW(&wc);
 }
+
 }  // namespace
 
 // ---- TControl ---------------------------------------------------------------------------------------
@@ -75,15 +82,15 @@ TControl::~TControl() {
 
 TControl* TControl::FromHandle(HWND h) { return h ? static_cast<TControl*>(GetPropW(h, kProp)) : nullptr; }
 
-const wchar_t* TControl::WindowClass() const { return kControlClass; }
 
 void TControl::CreateHandle() {
   if (hwnd_ || !parent_ || !parent_->hwnd_) return;
-  RegisterControlClass();
-  DWORD style = WindowStyle() | (visible_ ? WS_VISIBLE : 0) | (enabled_ ? 0 : WS_DISABLED);
-  if (std::wstring(WindowClass()) == kControlClass) {
-    CreateWindowExW(WindowExStyle(), kControlClass, L"", style, left_, top_, width_, height_, parent_->hwnd_, nullptr,
-                    Inst(), this);
+  InitControlLibrary();
+  DWORD style = WindowStyle() | (visible_ ? WS_VISIBLE : 0) | (enabled_ ? 0 : WS_DISABLED) | (tabStop_ ? WS_TABSTOP : 0);
+  if (!WindowClass()) {
+    RegisterOwnClass(ClassName());
+    CreateWindowExW(WindowExStyle(), ClassName().c_str(), WindowText().c_str(), style, left_, top_, width_, height_,
+                    parent_->hwnd_, nullptr, Inst(), this);
   } else {
     HWND h = CreateWindowExW(WindowExStyle(), WindowClass(), WindowText().c_str(), style, left_, top_, width_,
                              height_, parent_->hwnd_, nullptr, Inst(), nullptr);
@@ -94,6 +101,47 @@ void TControl::CreateHandle() {
         SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LmControlProc)));
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(GetUiFont(Font)), FALSE);
   }
+}
+
+void TControl::SetTabStop(bool t) {
+  tabStop_ = t;
+  if (!hwnd_) return;
+  LONG style = GetWindowLongW(hwnd_, GWL_STYLE);
+  SetWindowLongW(hwnd_, GWL_STYLE, t ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+}
+
+void TControl::SetAccessibleName(const std::wstring& name) {
+  accessibleName_ = name;
+  UpdateWindowText();
+}
+
+void TControl::UpdateWindowText() {
+  if (hwnd_) SetWindowTextW(hwnd_, WindowText().c_str());
+}
+
+void TControl::SyncWindowText() {
+  if (!hwnd_) return;
+  std::wstring want = WindowText();
+  int n = GetWindowTextLengthW(hwnd_);
+  std::wstring have(static_cast<size_t>(n) + 1, L'\0');
+  have.resize(static_cast<size_t>(GetWindowTextW(hwnd_, have.data(), n + 1)));
+  if (have != want) SetWindowTextW(hwnd_, want.c_str());
+}
+
+void TControl::PaintFocusMark(HDC dc) {
+  RECT r{1, 1, Width() - 1, Height() - 1};
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkColor(dc, RGB(255, 255, 255));
+  DrawFocusRect(dc, &r);
+}
+
+bool MoveFocusToNextTabStop(HWND from, bool backwards) {
+  HWND root = from ? GetAncestor(from, GA_ROOT) : nullptr;
+  if (!root) return false;
+  HWND next = GetNextDlgTabItem(root, from == root ? nullptr : from, backwards);
+  if (!next || next == from) return false;
+  SetFocus(next);
+  return true;
 }
 
 // The fixed order of destruction: first the window stops leading to this object (messages sent
@@ -241,11 +289,12 @@ void TControl::PaintParentBackground(HDC dc) {
   }
 }
 
-void TControl::PaintWithBackground(HDC dc) {
+void TControl::PaintAsShown(HDC dc) {
   RECT r{0, 0, Width(), Height()};
   if (Transparent) PaintParentBackground(dc);
   else FillSolid(dc, r, Color);
   Paint(dc);
+  if (tabStop_ && hwnd_ && GetFocus() == hwnd_) PaintFocusMark(dc);
 }
 
 LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -309,7 +358,7 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
           HDC mem = CreateCompatibleDC(dc);
           HBITMAP bmp = CreateCompatibleBitmap(dc, r.right, r.bottom);
           HGDIOBJ old = SelectObject(mem, bmp);
-          PaintWithBackground(mem);
+          PaintAsShown(mem);
           BitBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, SRCCOPY);
           SelectObject(mem, old);
           DeleteObject(bmp);
@@ -320,17 +369,39 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_KEYDOWN:
-      if ((wp == VK_RETURN || wp == VK_SPACE) &&
-          (IsClass(L"TTavoButton2") || IsClass(L"TButton") || IsClass(L"TAdvGlowButton"))) {
+    case WM_SYSKEYDOWN: {
+      bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = msg == WM_SYSKEYDOWN;
+      if (msg == WM_KEYDOWN && wp == VK_TAB && !ctrl) {
+        if (MoveFocusToNextTabStop(hwnd_, GetKeyState(VK_SHIFT) < 0)) return 0;
+        break;
+      }
+      // An own tab stop and the system push button are clicked by Enter and Space (the button
+      // itself only reacts to Space, and only under a dialog manager).
+      bool pushes = (!IsNative() && tabStop_) || IsClass(L"TButton");
+      if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_SPACE) && pushes) {
         if (enabled_) Click();
         return 0;
       }
-      if (wp == VK_TAB && parent_) {
-        HWND next = GetNextDlgTabItem(GetAncestor(hwnd_, GA_ROOT), hwnd_, GetKeyState(VK_SHIFT) < 0);
-        if (next) SetFocus(next);
-        return 0;
+      // Enter and Escape: the default or cancel button of the nearest form around that has one
+      // (an embedded module form before the main window).
+      if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE)) {
+        for (TControl* p = this; p; p = p->parent_) {
+          auto* f = dynamic_cast<TForm*>(p);
+          TControl* b = !f ? nullptr : wp == VK_RETURN ? f->DefaultButton : f->CancelButton;
+          if (b && b->Enabled() && b->Visible()) {
+            b->Click();
+            return 0;
+          }
+        }
+      }
+      // Function keys (F1: help) belong to the forms around the focused control.
+      if (wp >= VK_F1 && wp <= VK_F24) {
+        for (TWinControl* p = parent_; p; p = p->parent_)
+          if (auto* f = dynamic_cast<TForm*>(p); f && f->OnKeyDown && f->OnKeyDown(static_cast<WORD>(wp), alt))
+            return 0;
       }
       break;
+    }
     case WM_GETDLGCODE:
       if (!IsNative()) return DLGC_WANTALLKEYS;
       break;
@@ -467,7 +538,7 @@ void TForm::SetCaption(const std::wstring& c) {
 
 void TForm::CreateHandle() {
   if (hwnd_) return;
-  RegisterControlClass();
+  InitControlLibrary();
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   if (!GetClassInfoExW(Inst(), windowClass_.c_str(), &wc)) {
@@ -535,7 +606,7 @@ void TForm::SetParent(TWinControl* parent) {
     SetWindowLongW(hwnd_, GWL_STYLE,
                    static_cast<LONG>(WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS |
                                      (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE)));
-    SetWindowLongW(hwnd_, GWL_EXSTYLE, 0);
+    SetWindowLongW(hwnd_, GWL_EXSTYLE, WS_EX_CONTROLPARENT);  // Tab walks into the embedded form
     ::SetParent(hwnd_, parent_->hwnd_);
     SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
   } else {

@@ -69,6 +69,19 @@ class TControl : public TComponent {
   TNotifyEvent OnClick, OnDblClick, OnMouseEnter, OnMouseLeave;
   TMouseEvent OnMouseDown, OnMouseUp;
 
+  // Keyboard: a tab stop is reached with Tab and Shift+Tab (in creation order, into panels and
+  // embedded forms), shows a focus mark while it has the focus, and an own control is clicked by
+  // Enter and Space.
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool t);
+  // What screen readers and other processes read as the window text of a control that has no
+  // caption of its own (an image button: its tool-tip caption). A control with a caption shows
+  // the caption, and every caption change reaches the window text at once.
+  const std::wstring& AccessibleName() const { return accessibleName_; }
+  void SetAccessibleName(const std::wstring& name);
+  // The text the window carries now.
+  std::wstring CurrentWindowText() const { return WindowText(); }
+
   // Simulated input for tests and code that presses buttons (same paths as real messages).
   virtual void Click();
   void SimulateMouseEnter() { HandleMouseEnter(); }
@@ -82,8 +95,8 @@ class TControl : public TComponent {
   // own-drawn siblings below it.
   void PaintParentBackground(HDC dc);
   // The whole control as its window shows it: background (own colour, or what lies under a
-  // transparent control), then Paint.
-  void PaintWithBackground(HDC dc);
+  // transparent control), Paint, and the focus mark while a tab stop has the focus.
+  void PaintAsShown(HDC dc);
 
   virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
   // Called by the parent for WM_COMMAND / WM_NOTIFY coming from this (native) control.
@@ -92,11 +105,20 @@ class TControl : public TComponent {
  protected:
   virtual void CreateHandle();
   void DestroyHandle();
-  // Native controls: class and styles of the window made by CreateHandle.
-  virtual const wchar_t* WindowClass() const;
+  // The window class of a system control; own controls give none and get a class of their own
+  // named after their kind ("TLabel", "TTavoButton2", ...), so that other processes can tell
+  // them apart.
+  virtual const wchar_t* WindowClass() const { return nullptr; }
   virtual DWORD WindowStyle() const { return WS_CHILD | WS_CLIPSIBLINGS; }
   virtual DWORD WindowExStyle() const { return 0; }
-  virtual std::wstring WindowText() const { return L""; }
+  // The window text: the caption, for controls that have one.
+  virtual std::wstring WindowText() const { return accessibleName_; }
+  // Callers of caption setters: brings the window text up to date.
+  void UpdateWindowText();
+  // The same for controls whose text follows public fields: only when it differs (from Paint).
+  void SyncWindowText();
+  // Drawn over a focused tab stop (default: a dotted rectangle inside the edge).
+  virtual void PaintFocusMark(HDC dc);
   bool IsNative() const { return oldProc_ != nullptr; }
   LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp);
 
@@ -111,6 +133,8 @@ class TControl : public TComponent {
   bool enabled_ = true;
   bool mouseInside_ = false;
   bool pressed_ = false;
+  bool tabStop_ = false;
+  std::wstring accessibleName_;
   WNDPROC oldProc_ = nullptr;   // native controls: the class procedure
   friend class TWinControl;
   friend LRESULT CALLBACK LmControlProc(HWND, UINT, WPARAM, LPARAM);
@@ -129,6 +153,8 @@ class TWinControl : public TControl {
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  protected:
+  // Tab and Shift+Tab walk into the children.
+  DWORD WindowExStyle() const override { return WS_EX_CONTROLPARENT; }
   std::vector<TControl*> controls_;
   int sizeCache_w_ = 0, sizeCache_h_ = 0;   // client size before the last WM_SIZE
   friend class TControl;
@@ -162,6 +188,10 @@ class TForm : public TWinControl {
   int ModalResult = 0;
   bool IsModal() const { return modal_; }
   TControl* ActiveControl = nullptr;               // gets the focus on showing
+  // Keyboard: Enter clicks the default button unless the focused control takes Enter itself (a
+  // button); Escape clicks the cancel button. Either may be left unset.
+  TControl* DefaultButton = nullptr;
+  TControl* CancelButton = nullptr;
   void SetMinMax(int minW, int minH, int maxW, int maxH) { minW_ = minW; minH_ = minH; maxW_ = maxW; maxH_ = maxH; }
   int MinWidth() const { return minW_; }
   int MinHeight() const { return minH_; }
@@ -179,6 +209,7 @@ class TForm : public TWinControl {
  protected:
   void CreateHandle() override;
   const wchar_t* WindowClass() const override { return windowClass_.c_str(); }
+  std::wstring WindowText() const override { return caption_; }
   std::wstring caption_;
   std::wstring windowClass_;
   bool modal_ = false;
@@ -188,4 +219,7 @@ class TForm : public TWinControl {
 
 // Pumps the GUI thread's queue once.
 void ProcessMessagesOnce();
+// Moves the keyboard focus from `from` to the next (or previous) tab stop of its top-level window;
+// false when there is none.
+bool MoveFocusToNextTabStop(HWND from, bool backwards);
 

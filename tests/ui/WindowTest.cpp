@@ -103,7 +103,7 @@ TEST_F(WindowHost, ATransparentControlShowsTheShapesBelowIt) {
   HBITMAP bmp = CreateDib32(32, 32, &bits);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, bmp);
-  button->PaintWithBackground(dc);
+  button->PaintAsShown(dc);
   GdiFlush();
   auto at = [&](int x, int y) { return static_cast<const uint32_t*>(bits)[y * 32 + x] & 0xFFFFFFu; };
   const uint32_t headerBgr = (GetRValue(header) << 16) | (GetGValue(header) << 8) | GetBValue(header);

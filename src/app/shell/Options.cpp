@@ -345,6 +345,7 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
     auto* b = new TPellamMouseImage3State(this, Panel_Navi, L"Image_NaviGroup" + std::to_wstring(g + 1), 7,
                                           20 + g * 66, 176, 62);
     b->Cursor = IDC_HAND;
+    b->SetAccessibleName(groupCaptions[g]);  // the caption is part of the pictures
     // The skin paints the three pictures on the column's background; without a background the
     // buttons get plain pictures of their own.
     RECT at{7, 20 + g * 66, 7 + 176, 20 + g * 66 + 62};  // icon above, caption below
@@ -397,6 +398,8 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
     Close();
   };
   Button_Reset->OnClick = [this](TComponent*) { Button_ResetClick(); };
+  DefaultButton = Button_Ok;
+  CancelButton = Button_Cancel;
   OnShow = [this] {
     LOAD_OPTIONS(false);
     if (TForm_KV7* m = MainForm(); m && m->CurrentModuleForm) {
