@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the six browser readers share beyond nogui_CommonWebStuff: where each browser keeps
-// its files for an account, opening a database for reading with the locked-file rule, the
-// "key: value" splitting of JSON-like texts, and the cell drawing of the result lists.
+// its files for an account, opening a database for reading with the locked-file rule, and the
+// "key: value" splitting of JSON-like texts. Cells are painted by the shared painter of ui/.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -13,15 +13,19 @@
 
 #include "browserdata/SQLiteDb.h"
 #include "browserdata/nogui_CommonWebStuff.h"
+#include "ui/CellPainter.h"
 #include "ui/VirtualTree.h"
 
 namespace webdata {
 
 // Binds a result list to a reader: header clicks sort through the shared handler, comparing and
-// drawing go to the reader's own callbacks (sorting through the keys the reader hands out). Every reader does this in its constructor.
+// drawing go to the reader's own callbacks (sorting through the keys the reader hands out); the
+// rows carry a browser icon before the first column's text. Every reader does this in its
+// constructor.
 template <typename Reader>
 void BindTreeToReader(TVirtualDrawTree* tree, Reader* reader) {
   if (!tree) return;
+  tree->RowIconSize = kCellIconSize;
   tree->OnHeaderClick = TVTree_DefaultEvents::OnHeaderClick;
   tree->OnHeaderDblClick = TVTree_DefaultEvents::OnHeaderClick;
   tree->OnCompareNodes = [reader](TVirtualDrawTree& t, TVirtualNode* a, TVirtualNode* b, int c) {
@@ -104,11 +108,11 @@ std::wstring DateTimeText(double dt);
 // Rounds to the nearest whole number, ties to even.
 int64_t RoundHalfEven(double v);
 
-// The shared way a result-list cell is drawn: font colour by selection and focus, transparent
-// background, 10 point font, text shortened with an ellipsis; the browser icon in the first
-// column of flat lists.
-void DrawReaderCell(const TVTPaintInfo& info, bool withBrowserIcon, uint8_t browser, const std::wstring& text,
-                    int dx = 0, int dy = 2);
+// A reader's cell: the text of the column, with the record's browser icon in the first column
+// (every reader's list is flat, with the icon before the text of column 0).
+inline void PaintReaderCell(const TVTPaintInfo& info, uint8_t browser, const std::wstring& text) {
+  PaintResultCell(info, text, info.Column == 0 ? TCellIcon::Browser(browser) : TCellIcon{});
+}
 
 template <typename F>
 void ForEachFireFoxProfile(const std::wstring& userName, F f) {

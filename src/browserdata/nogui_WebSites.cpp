@@ -416,5 +416,5 @@ int TWebSites::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a
 void TWebSites::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {
   auto* r = tree.GetNodeData<TWebSiteRecord>(info.Node);
   if (!r) return;
-  webdata::DrawReaderCell(info, info.Column == 0, r->Browser, CellText(*r, info.Column));
+  webdata::PaintReaderCell(info, r->Browser, CellText(*r, info.Column));
 }

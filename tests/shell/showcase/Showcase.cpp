@@ -39,14 +39,13 @@ void TreeScene() {
     Row* rb = tr.GetNodeData<Row>(b);
     return col == 1 ? CompareInt(ra->n, rb->n) : CompareTextNoCase(ra->host, rb->host);
   };
+  tree.RowIconSize = kCellIconSize;
+  tree.DefaultNodeHeight = 20;
   tree.OnDrawNode = [](TVirtualDrawTree& tr, const TVTPaintInfo& pi) {
     Row* r = tr.GetNodeData<Row>(pi.Node);
+    uint8_t browser = static_cast<uint8_t>(r->n % 3 == 0 ? 2 : r->n % 3 == 1 ? 3 : 5);
     std::wstring s = pi.Column == 0 ? r->host : pi.Column == 1 ? std::to_wstring(r->n) : L"Chrome";
-    RECT rc = pi.ContentRect;
-    rc.left += 2;
-    rc.right -= 4;
-    DrawTextW(pi.Canvas, s.c_str(), -1, &rc,
-              DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (pi.Column == 1 ? DT_RIGHT : DT_LEFT));
+    PaintResultCell(pi, s, pi.Column == 0 ? TCellIcon::Browser(browser) : TCellIcon{});
   };
   t->HeaderClick(1);
   tree.SetSelected(tree.GetFirst()->NextSibling, true);
