@@ -407,6 +407,12 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
       else if (m->CurrentModuleForm->IsClass(L"TForm_IC")) SelectGroup(grpInternetCleaner);
     }
   };
+  // The controls made after the first translation (the language list's columns, the buttons)
+  // get their texts now; the page titles repeat the translated page names.
+  LOAD_TRANSLATION_TO_FORM(*this);
+  for (int p = 0; p < pgCount; ++p)
+    if (auto* title = dynamic_cast<TLabel*>(FindComponent(std::wstring(L"Label_Title_") + kPageNames[p])))
+      title->SetCaption(Pages[static_cast<size_t>(p)]->Caption);
   SIGNAL_RECREATE_FORM = 0;
   Current_Sender = nullptr;
   SelectGroup(grpGeneral);

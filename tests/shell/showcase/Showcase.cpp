@@ -1,4 +1,5 @@
-// Shows one scene of the GUI for the screenshot script: lumentra_showcase SCENE DISTFOLDER.
+// Shows one scene of the GUI for the screenshot script:
+//   lumentra_showcase SCENE DISTFOLDER [SKIN [LANGUAGE]]   (e.g. "light" and "en-us")
 #include <windows.h>
 
 #include <string>
@@ -67,8 +68,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::wstring scene = argc > 1 ? argv[1] : L"main";
   AppContext().ProgramFolder = argc > 2 ? argv[2] : L".";
-  AppContext().SkinFolder = AppContext().ProgramFolder + L"\\skins\\default";
+  AppContext().SkinFolder = AppContext().ProgramFolder + L"\\skins\\" + (argc > 3 ? argv[3] : L"default");
   AppContext().IsWindows10 = true;
+  if (argc > 4) {
+    // The language of a normal start, then the one asked for.
+    SelectStartLanguage();
+    AppContext().LanguageFile = argv[4];
+    AppContext().LanguageLcid = std::wstring(argv[4]) == L"de-de" ? 1031 : 1033;
+    LOAD_INTERNAL_ONLY();
+  }
   RegisterUiFonts();
   InitSynchronize();
   if (scene == L"tree") {
