@@ -375,9 +375,10 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (MoveFocusToNextTabStop(hwnd_, GetKeyState(VK_SHIFT) < 0)) return 0;
         break;
       }
-      // An own tab stop and the system push button are clicked by Enter and Space (the button
-      // itself only reacts to Space, and only under a dialog manager).
-      bool pushes = (!IsNative() && tabStop_) || IsClass(L"TButton");
+      // An own tab stop that reacts to clicks and the system push button are clicked by Enter and
+      // Space (the button itself only reacts to Space, and only under a dialog manager). Other
+      // controls (a list) leave Enter to the form's default button.
+      bool pushes = (!IsNative() && tabStop_ && OnClick) || IsClass(L"TButton");
       if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_SPACE) && pushes) {
         if (enabled_) Click();
         return 0;
