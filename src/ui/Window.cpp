@@ -384,8 +384,10 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       // Enter and Escape: the default or cancel button of the nearest form around that has one
-      // (an embedded module form before the main window).
-      if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE)) {
+      // (an embedded module form before the main window); a dropped-down combo box keeps them to
+      // close its list.
+      bool systemWantsKey = IsClass(L"TComboBox") && SendMessageW(hwnd_, CB_GETDROPPEDSTATE, 0, 0);
+      if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE) && !systemWantsKey) {
         for (TControl* p = this; p; p = p->parent_) {
           auto* f = dynamic_cast<TForm*>(p);
           TControl* b = !f ? nullptr : wp == VK_RETURN ? f->DefaultButton : f->CancelButton;

@@ -179,6 +179,11 @@ TEST_F(AccessHost, TheKeyboardAloneReachesAndPressesEveryControl) {
   Press(VK_RETURN);
   EXPECT_EQ(cancel, 2);
   EXPECT_EQ(ok, 1);
+  // A control that is not clicked (a list) leaves Enter to the default button.
+  auto* list = new TListBox(&form, &form, L"ListBox1", 400, 200, 150, 100);
+  SetFocus(list->Handle());
+  Press(VK_RETURN);
+  EXPECT_EQ(ok, 2);
 
   // The focused control shows a focus mark; the same control without the focus does not.
   auto render = [](TControl* c) {

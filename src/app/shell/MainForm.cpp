@@ -637,7 +637,7 @@ void TForm_KV7::ShowAbout(const std::wstring& menuCaption) {
   ok->OnClick = [&about](TComponent*) {
     about.ModalResult = 1;
   };
-  about.ActiveControl = ok;
+  about.ActiveControl = about.DefaultButton = about.CancelButton = ok;
   about.ShowModal();
 }
 
