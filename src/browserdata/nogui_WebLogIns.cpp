@@ -410,5 +410,5 @@ bool TWebLogIns::DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n
 void TWebLogIns::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {
   auto* r = tree.GetNodeData<TWebLogInRecord>(info.Node);
   if (!r) return;
-  webdata::DrawReaderCell(info, info.Column == 0, r->Browser, CellText(*r, info.Column));
+  webdata::PaintReaderCell(info, r->Browser, CellText(*r, info.Column));
 }

@@ -17,6 +17,7 @@
 #include "app/UserAccounts.h"
 #include "i18n/Messages.h"
 #include "jumplists/nogui_DestList.h"
+#include "ui/CellPainter.h"
 
 namespace {
 
@@ -438,24 +439,6 @@ std::wstring JumpList_CellText(const TJumpListNode& d, int column) {
 
 void TJumpList::DefaultEvent_DrawNode(TVirtualDrawTree& Sender, const TVTPaintInfo& PaintInfo) {
   const TJumpListNode* d = Sender.GetNodeData<TJumpListNode>(PaintInfo.Node);
-  if (!d || !PaintInfo.Canvas) return;
-  std::wstring text = JumpList_CellText(*d, PaintInfo.Column);
-  if (text.empty()) return;
-  HDC dc = PaintInfo.Canvas;
-  static HFONT font = [] {
-    HDC screen = GetDC(nullptr);
-    int height = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
-    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma");
-  }();
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  COLORREF oldColor = SetTextColor(dc, PaintInfo.Selected && PaintInfo.Focused ? RGB(255, 255, 255) : RGB(0, 0, 0));
-  int oldMode = SetBkMode(dc, TRANSPARENT);
-  RECT r = PaintInfo.ContentRect;
-  r.top += 2;
-  DrawTextW(dc, text.c_str(), (int)text.size(), &r, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-  SetBkMode(dc, oldMode);
-  SetTextColor(dc, oldColor);
-  SelectObject(dc, oldFont);
+  if (!d) return;
+  PaintResultCell(PaintInfo, JumpList_CellText(*d, PaintInfo.Column));
 }

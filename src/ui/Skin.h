@@ -97,10 +97,3 @@ struct TDashboardColors {
 TDashboardColors DashboardColorsFrom(const std::wstring& iniFile, const std::wstring& skinFolder);
 // Read once per process from the active skin.
 const TDashboardColors& ReadDashboardColors();
-
-// ---- size grip ----------------------------------------------------------------------
-// Top-left of a grip of `grip` size in a client area of `client` size (2 px from the corner).
-POINT SizeGripPosition(SIZE client, SIZE grip);
-// Puts a grip showing `picture` (not taken over) into the bottom-right corner of `target`; it
-// follows the target's size and starts the window's bottom-right resize when pressed.
-HWND AddSizeGrip(HWND target, HBITMAP picture);

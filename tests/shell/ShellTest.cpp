@@ -347,7 +347,7 @@ TEST_F(ShellEnv, ToolTipAppearsAfter600msNotBefore) {
   }
   EXPECT_TRUE(PumpUntil([&] { return tips.BalloonVisible(); }, 30000));
   EXPECT_GE(GetTickCount() - t0, 590u);
-  EXPECT_EQ(tips.Window()->Label_InfoHover_Fixed1->Caption, L"Hilfe");
+  EXPECT_EQ(tips.Window()->Label_InfoHover_Fixed1->Caption(), L"Hilfe");
   img->SimulateMouseLeave();
   EXPECT_FALSE(tips.BalloonVisible());
 }

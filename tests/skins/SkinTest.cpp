@@ -145,8 +145,6 @@ TEST(SkinDashboard, ColoursWrappersAndShadow) {
     EXPECT_EQ(light.ShadowColor, 0x808080u);
     EXPECT_EQ(light.ShadowOffset, 4);
   }
-  EXPECT_EQ(SizeGripPosition({800, 600}, {24, 24}).x, 774);
-  EXPECT_EQ(SizeGripPosition({800, 600}, {24, 24}).y, 574);
 }
 
 // ---- icon stripe --------------------------------------------------------------------------

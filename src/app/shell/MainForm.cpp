@@ -165,6 +165,7 @@ TForm_KV7::TForm_KV7() : TForm(nullptr, L"TForm_KV7", L"Form_KV7", 894, 712) {
     label->Font = TFontSpec{L"Segoe UI", 12, 0, FontColorNormal};
     label->VCenter = true;
     label->Cursor = IDC_HAND;
+    label->SetTabStop(true);  // the navigation works with the keyboard: Tab, then Enter or Space
     label->OnClick = [this, i](TComponent*) { NaviLabelClick(i); };
     NaviIcons.push_back(icon);
     NaviLabels.push_back(label);
@@ -178,19 +179,26 @@ TForm_KV7::TForm_KV7() : TForm(nullptr, L"TForm_KV7", L"Form_KV7", 894, 712) {
   Image_Schnellzugriff = new TImage(this, this, L"Image_Schnellzugriff", 600, 8, 24, 24);
   Image_Schnellzugriff->SetVisible(false);
   Image_Schnellzugriff->Cursor = IDC_HAND;
+  // Created from left to right, which is their tab order. The captions name them for screen
+  // readers (translated; the three with a tool tip get its caption again when it is registered).
   struct B {
     TPellamMouseImage3State** field;
     const wchar_t* name;
     int x;
+    const wchar_t* caption;
   };
-  for (B b : {B{&Image_Close, L"Image_Close", 858}, B{&Image_Maximize, L"Image_Maximize", 822},
-              B{&Image_Minimize, L"Image_Minimize", 786}, B{&Image_Help, L"Image_Help", 750},
-              B{&Image_Options, L"Image_Options", 714}, B{&Image_Internet, L"Image_Internet", 678},
-              B{&Image_Feedback, L"Image_Feedback", 642}}) {
+  for (B b : {B{&Image_Feedback, L"Image_Feedback", 642, L"Ihre Meinung"},
+              B{&Image_Internet, L"Image_Internet", 678, L"Internet-Menü"},
+              B{&Image_Options, L"Image_Options", 714, L"Einstellungen"}, B{&Image_Help, L"Image_Help", 750, L"Hilfe"},
+              B{&Image_Minimize, L"Image_Minimize", 786, L"Minimieren"},
+              B{&Image_Maximize, L"Image_Maximize", 822, L"Maximieren"},
+              B{&Image_Close, L"Image_Close", 858, L"Schließen"}}) {
     auto* img = new TPellamMouseImage3State(this, this, b.name, b.x, 2, 32, 32);
     img->Anchors = akTop | akRight;
     img->Cursor = IDC_HAND;
     img->Color = header;
+    img->Tag = 1;
+    img->SetAccessibleName(b.caption);
     *b.field = img;
   }
   Image_Close->OnClick = [this](TComponent*) { Close(); };
@@ -596,7 +604,7 @@ void TForm_KV7::ShowAbout(const std::wstring& menuCaption) {
   ok->OnClick = [&about](TComponent*) {
     about.ModalResult = 1;
   };
-  about.ActiveControl = ok;
+  about.ActiveControl = about.DefaultButton = about.CancelButton = ok;
   about.ShowModal();
 }
 

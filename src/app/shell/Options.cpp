@@ -321,6 +321,7 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
     auto* b = new TPellamMouseImage3State(this, Panel_Navi, L"Image_NaviGroup" + std::to_wstring(g + 1), 7,
                                           20 + g * 66, 176, 62);
     b->Cursor = IDC_HAND;
+    b->SetAccessibleName(groupCaptions[g]);  // the caption is part of the pictures
     // The skin paints the three pictures on the column's background; without a background the
     // buttons get plain pictures of their own.
     RECT at{7, 20 + g * 66, 7 + 176, 20 + g * 66 + 62};  // icon above, caption below
@@ -373,6 +374,8 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
     Close();
   };
   Button_Reset->OnClick = [this](TComponent*) { Button_ResetClick(); };
+  DefaultButton = Button_Ok;
+  CancelButton = Button_Cancel;
   OnShow = [this] {
     LOAD_OPTIONS(false);
     if (TForm_KV7* m = MainForm(); m && m->CurrentModuleForm) {
@@ -380,6 +383,12 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
       else if (m->CurrentModuleForm->IsClass(L"TForm_IC")) SelectGroup(grpInternetCleaner);
     }
   };
+  // The controls made after the first translation (the language list's columns, the buttons)
+  // get their texts now; the page titles repeat the translated page names.
+  LOAD_TRANSLATION_TO_FORM(*this);
+  for (int p = 0; p < pgCount; ++p)
+    if (auto* title = dynamic_cast<TLabel*>(FindComponent(std::wstring(L"Label_Title_") + kPageNames[p])))
+      title->SetCaption(Pages[static_cast<size_t>(p)]->Caption);
   SIGNAL_RECREATE_FORM = 0;
   Current_Sender = nullptr;
   SelectGroup(grpGeneral);

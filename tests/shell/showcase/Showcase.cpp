@@ -1,4 +1,5 @@
-// Shows one scene of the GUI for the screenshot script: lumentra_showcase SCENE DISTFOLDER.
+// Shows one scene of the GUI for the screenshot script:
+//   lumentra_showcase SCENE DISTFOLDER [SKIN [LANGUAGE]]   (e.g. "light" and "en-us")
 #include <windows.h>
 
 #include <string>
@@ -40,14 +41,13 @@ void TreeScene() {
     Row* rb = tr.GetNodeData<Row>(b);
     return col == 1 ? CompareInt(ra->n, rb->n) : CompareTextNoCase(ra->host, rb->host);
   };
+  tree.RowIconSize = kCellIconSize;
+  tree.DefaultNodeHeight = 20;
   tree.OnDrawNode = [](TVirtualDrawTree& tr, const TVTPaintInfo& pi) {
     Row* r = tr.GetNodeData<Row>(pi.Node);
+    uint8_t browser = static_cast<uint8_t>(r->n % 3 == 0 ? 2 : r->n % 3 == 1 ? 3 : 5);
     std::wstring s = pi.Column == 0 ? r->host : pi.Column == 1 ? std::to_wstring(r->n) : L"Chrome";
-    RECT rc = pi.ContentRect;
-    rc.left += 2;
-    rc.right -= 4;
-    DrawTextW(pi.Canvas, s.c_str(), -1, &rc,
-              DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (pi.Column == 1 ? DT_RIGHT : DT_LEFT));
+    PaintResultCell(pi, s, pi.Column == 0 ? TCellIcon::Browser(browser) : TCellIcon{});
   };
   t->HeaderClick(1);
   tree.SetSelected(tree.GetFirst()->NextSibling, true);
@@ -69,8 +69,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::wstring scene = argc > 1 ? argv[1] : L"main";
   AppContext().ProgramFolder = argc > 2 ? argv[2] : L".";
-  AppContext().SkinFolder = AppContext().ProgramFolder + L"\\skins\\default";
+  AppContext().SkinFolder = AppContext().ProgramFolder + L"\\skins\\" + (argc > 3 ? argv[3] : L"default");
   AppContext().IsWindows10 = true;
+  if (argc > 4) {
+    // The language of a normal start, then the one asked for.
+    SelectStartLanguage();
+    AppContext().LanguageFile = argv[4];
+    AppContext().LanguageLcid = std::wstring(argv[4]) == L"de-de" ? 1031 : 1033;
+    LOAD_INTERNAL_ONLY();
+  }
   RegisterUiFonts();
   InitSynchronize();
   if (scene == L"tree") {
