@@ -11,6 +11,8 @@
 #include "app/shell/MainForm.h"
 #include "app/shell/Options.h"
 #include "app/shell/ToolTips.h"
+#include "i18n/Lang.h"
+#include "i18n/Languages.h"
 #include "ui/DrawTree.h"
 #include "ui/Synchronize.h"
 
@@ -76,7 +78,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SelectStartLanguage();
     AppContext().LanguageFile = argv[4];
     AppContext().LanguageLcid = std::wstring(argv[4]) == L"de-de" ? 1031 : 1033;
-    LOAD_INTERNAL_ONLY();
+    LOAD_INTERNAL_ONLY(TranslationFolder(), AppContext().LanguageFile);
   }
   RegisterUiFonts();
   InitSynchronize();
