@@ -13,6 +13,7 @@
 #include "app/StartSteps.h"
 #include "app/Stats.h"
 #include "app/Str.h"
+#include "browserdata/nogui_CommonWebStuff.h"
 
 namespace {
 TCommandLine g_commandLine;
@@ -160,7 +161,8 @@ int RunProgram(HINSTANCE) {
     return 0;
   }
 
-  // B7–B18.
+  // B7–B18. Temporary database copies left by a read that was cut off go before any new read.
+  RemoveStaleTemporaryDbCopies();
   if (!CreateMainForm()) return 1;
   ProcessPendingMessages();
   SelectStartLanguage();
