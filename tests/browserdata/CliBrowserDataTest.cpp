@@ -98,8 +98,8 @@ std::set<std::wstring> TemporaryCopiesIn(const std::wstring& folder) {
 }
 
 // Console runs at the same time on one database that a browser holds, as when a script runs the
-// companion while the program reads: each run prints every row, and no copy stays behind. A
-// database that cannot be copied fails the run with the reason.
+// companion while the program reads: each run prints every row, no copy stays behind, and copies
+// an earlier run left are removed. A database that cannot be copied fails the run with the reason.
 TEST_F(CliBrowserDataTest, ParallelRunsOnAHeldDatabase) {
   std::wstring db = scratch_ / L"History";
   const int kRows = 2000;
@@ -124,6 +124,20 @@ TEST_F(CliBrowserDataTest, ParallelRunsOnAHeldDatabase) {
   std::wstring temp = str::ReplaceAll(str::Utf8ToWide(env.substr(at, env.find('"', at) - at)), L"\\\\", L"\\");
   ASSERT_FALSE(temp.empty()) << env;
   std::set<std::wstring> before = TemporaryCopiesIn(temp);
+  // A copy that a run cut off two days ago left behind: the next run removes it.
+  CreateDirectoryW(temp.c_str(), nullptr);
+  std::wstring stale = temp + L"\\LM_Tempfile-" + std::to_wstring(GetCurrentProcessId()) + L"-1-00000000.db";
+  ASSERT_TRUE(testing_support::WriteFileBytes(stale, "left behind"));
+  {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    uint64_t t = (((uint64_t)now.dwHighDateTime << 32) | now.dwLowDateTime) - 2ULL * 86400 * 10000000;
+    FILETIME old{(DWORD)t, (DWORD)(t >> 32)};
+    HANDLE f = CreateFileW(stale.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    SetFileTime(f, &old, &old, &old);
+    CloseHandle(f);
+  }
 
   std::wstring ready = scratch_ / L"ready";
   testing_support::ChildProcess holder;
@@ -146,6 +160,7 @@ TEST_F(CliBrowserDataTest, ParallelRunsOnAHeldDatabase) {
     EXPECT_EQ(results[i].exitCode, 0u) << "run " << i << ": " << results[i].err;
     EXPECT_EQ(Lines(results[i].out).size(), (size_t)kRows) << "run " << i << ": " << results[i].err;
   }
+  EXPECT_FALSE(testing_support::FileExists(stale)) << "the stale copy went";
   EXPECT_EQ(TemporaryCopiesIn(temp), before) << "no copy stays behind";
   holder.Kill();
   holder.WaitExit(5000);
