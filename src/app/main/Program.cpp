@@ -10,6 +10,7 @@
 #include "app/Startup.h"
 #include "app/Stats.h"
 #include "app/main/ModuleForms.h"
+#include "browserdata/nogui_CommonWebStuff.h"
 #include "app/shell/ModuleForms.h"
 #include "app/shell/Shell.h"
 #include "i18n/Lang.h"
@@ -102,7 +103,8 @@ int RunProgram(HINSTANCE) {
     return 0;
   }
 
-  // B7–B18.
+  // B7–B18. Temporary database copies left by a read that was cut off go before any new read.
+  RemoveStaleTemporaryDbCopies();
   if (!CreateMainForm()) return 1;
   ProcessPendingMessages();
   LoadLanguage();
