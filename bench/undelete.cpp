@@ -112,7 +112,8 @@ int ScanImage(TUNDELETE_EXPORT_TABLE* t, const std::wstring& image, const std::w
       const TDIR_ITEM& d = item.record->DirItems[i];
       std::wstring path = item.path;
       if (!path.empty()) path += L'/';
-      if (d.FileName && d.FileName->Name) path += d.FileName->Name;
+      if (d.FileName && d.FileName->Name)
+        for (const wchar_t* c = d.FileName->Name; *c; ++c) path += *c < 0x20 ? L'?' : *c;  // keeps one entry per line
       if (d.aRecord->Flags & UNDEL_FLAG_LISTABLE) {
         ++listed;
         out += d.aRecord->IsDir ? "d\t" : "f\t";
@@ -242,6 +243,8 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("ratio by processor time (bare / scan): %.2f\n", bareCpu / scanCpu);
   std::printf("peak working set of the process: %.1f MB (%.1f MB before the scans; target < 250 MB)\n",
               after.PeakWorkingSetSize / 1048576.0, before.PeakWorkingSetSize / 1048576.0);
+  std::printf("undelete_wine_synthetic ratio=%.3f target=>=0.70 peak_mb=%.1f (scan throughput against a bare read)\n",
+              bare / scan, after.PeakWorkingSetSize / 1048576.0);
   FreeLibrary(dll);
   return allListed ? 0 : 2;
 }

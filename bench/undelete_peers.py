@@ -56,9 +56,12 @@ def timed(launcher, name, cmd, out, limit):
 
 def read_ours(path):
     rows = []
-    with open(path, encoding='utf-8', errors='replace') as f:
+    with open(path, encoding='utf-8', errors='replace', newline='\n') as f:
         for line in f:
-            rec, kind, p = line.rstrip('\n').split('\t', 2)
+            parts = line.rstrip('\n').split('\t', 2)
+            if len(parts) != 3:
+                raise ValueError('%s: not a list line: %r' % (path, line))
+            rec, kind, p = parts
             if p.startswith(LOST):
                 p = ORPHANS + p[len(LOST):]
             rows.append((int(rec), kind, p))
@@ -71,7 +74,7 @@ UNNAMED_ORPHAN = re.compile(r'^\$OrphanFiles/OrphanFile-\d+$')
 
 def read_fls(path):
     rows, unnamed, realloc, odd = [], 0, 0, []
-    with open(path, encoding='utf-8', errors='replace') as f:
+    with open(path, encoding='utf-8', errors='replace', newline='\n') as f:
         for line in f:
             line = line.rstrip('\n')
             m = FLS.match(line)
@@ -93,7 +96,7 @@ NU = re.compile(r'^(\d+)\s+(\S{4})\s+(\d+)%\s+\S+\s+\S+\s+(\d+)\s+(.*)$')
 
 def read_ntfsundelete(path):
     rows, unnamed = [], 0
-    with open(path, encoding='utf-8', errors='replace') as f:
+    with open(path, encoding='utf-8', errors='replace', newline='\n') as f:
         for line in f:
             m = NU.match(line.rstrip('\n'))
             if not m:
@@ -106,7 +109,7 @@ def read_ntfsundelete(path):
 
 
 def read_truth(path):
-    with open(path, encoding='utf-8') as f:
+    with open(path, encoding='utf-8', newline='\n') as f:
         return [tuple(l.rstrip('\n').split('\t', 1)) for l in f if l.strip()]
 
 
@@ -204,9 +207,9 @@ def bench_image(kind, img, build, work, rounds, wine, limit):
             print('  engine DLL under Wine (in-process, best of %d): %.3f s, %d entries, peak working set %.1f MB' %
                   (rounds, wsec, wlisted, wpeak))
             wrows = []
-            with open(out, encoding='utf-8', errors='replace') as f:
+            with open(out, encoding='utf-8', errors='replace', newline='\n') as f:
                 for line in f:
-                    k, p = line.rstrip('\n').split('\t', 1)
+                    k, _, p = line.rstrip('\n').partition('\t')
                     wrows.append((k, ORPHANS + p[len(LOST):] if p.startswith(LOST) else p))
             a, b = diff(wrows, ours_paths)
             print('  engine DLL list vs native list: %d only DLL, %d only native' % (len(a), len(b)))

@@ -6,7 +6,8 @@
 //   bench_undelete_list IMAGE [OUT]    (OUT: a file; default standard output)
 //
 // Line format: RECORD<TAB>d|f<TAB>path, paths separated by '/', in UTF-8; entries whose parent
-// is gone are below the lost folder ("{Lost Files}/..."). Exit 0 when the scan succeeded, 1
+// is gone are below the lost folder ("{Lost Files}/..."); control characters in a name are
+// written as '?'. Exit 0 when the scan succeeded, 1
 // when it did not (the reason on standard error).
 #include <cstdio>
 #include <cstring>
@@ -23,7 +24,9 @@ void AppendU8(std::string& out, std::u16string_view s) {
     uint32_t c = s[i];
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
       c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (c < 0x80) {
+    if (c < 0x20) {
+      out += '?';  // no real name holds control characters; they would break the line format
+    } else if (c < 0x80) {
       out += (char)c;
     } else if (c < 0x800) {
       out += (char)(0xC0 | (c >> 6));
