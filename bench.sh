@@ -93,7 +93,14 @@ if wanted jumplists; then
   mkdir -p "$JLDIR"  # making the shortcuts through Wine takes minutes: they are kept
   run jumplists wine "$BUILD/bench/bench_jumplists.exe" "${JL[@]}" --dir "$(winpath "$JLDIR")"
 fi
-wanted browserdata && run browserdata wine "$BUILD/bench/bench_browserdata.exe" "${BD[@]}"
+if wanted browserdata; then
+  # Generating the databases takes a minute: they are kept in the prefix's temporary folder and
+  # reused while their size stays the same.
+  kept="$PREFIX/drive_c/users/$(id -un)/Temp/lm_bench_browserdata"
+  [ "$(cat "$CACHE/browserdata.stamp" 2>/dev/null)" = "${BD[*]}" ] || { rm -rf "$kept"; rm -f "$CACHE/browserdata.stamp"; }
+  LUMENTRA_BENCH_KEEP=1 run browserdata wine "$BUILD/bench/bench_browserdata.exe" "${BD[@]}"
+  [ -d "$kept" ] && echo "${BD[*]}" >"$CACHE/browserdata.stamp"
+fi
 if wanted cleaner; then
   # The trees are written natively: creating them file by file through Wine would take longer
   # than all the measured work. The search tree is kept in the cache; each deletion round's two
@@ -135,7 +142,7 @@ wanted peers && run peers python3 "$ROOT/bench/undelete_peers.py" --build "$BUIL
 note "load at end: $(uptime)"
 # Figures outside their targets.
 missed=$(cat "$LOGS"/*.log | grep -E '^[a-z0-9_]+ ratio=[0-9.]+ target=(<=|>=)' | awk '{
-  split($2, r, "="); split($3, t, "="); v = r[2] + 0; op = substr(t[2], 1, 2); lim = substr(t[2], 3) + 0;
+  v = substr($2, 7) + 0; t = substr($3, 8); op = substr(t, 1, 2); lim = substr(t, 3) + 0;
   if ((op == "<=" && v > lim) || (op == ">=" && v < lim)) printf "%s ", $1 }')
 disagree=$(cat "$LOGS"/*.log | grep -E '^[a-z0-9_]+ agree=no' | awk '{printf "%s ", $1}')
 note "outside their targets: ${missed:-none}; results differing from the peers: ${disagree:-none}"

@@ -212,7 +212,9 @@ def bench_image(kind, img, build, work, rounds, wine, limit):
                     k, _, p = line.rstrip('\n').partition('\t')
                     wrows.append((k, ORPHANS + p[len(LOST):] if p.startswith(LOST) else p))
             a, b = diff(wrows, ours_paths)
-            print('  engine DLL list vs native list: %d only DLL, %d only native' % (len(a), len(b)))
+            real = sum(1 for x in a + b if x in truth_set)
+            print('  engine DLL list vs native list: %d only DLL, %d only native (%d of them deleted by the generator; '
+                  'the DLL hands out names up to a NUL character, the native list shows it as "?")' % (len(a), len(b), real))
             show('only DLL', a)
             show('only native', b)
             figures.append(('wine', wsec, wpeak))
