@@ -94,12 +94,17 @@ if wanted jumplists; then
   run jumplists wine "$BUILD/bench/bench_jumplists.exe" "${JL[@]}" --dir "$(winpath "$JLDIR")"
 fi
 if wanted browserdata; then
-  # Generating the databases takes a minute: they are kept in the prefix's temporary folder and
-  # reused while their size stays the same.
+  # Generating the full-size databases takes a minute: they are kept in the prefix's temporary
+  # folder and reused by the next full run (a quick run writes its own small ones there).
   kept="$PREFIX/drive_c/users/$(id -un)/Temp/lm_bench_browserdata"
-  [ "$(cat "$CACHE/browserdata.stamp" 2>/dev/null)" = "${BD[*]}" ] || { rm -rf "$kept"; rm -f "$CACHE/browserdata.stamp"; }
-  LUMENTRA_BENCH_KEEP=1 run browserdata wine "$BUILD/bench/bench_browserdata.exe" "${BD[@]}"
-  [ -d "$kept" ] && echo "${BD[*]}" >"$CACHE/browserdata.stamp"
+  if [ $quick = 1 ]; then
+    rm -rf "$kept" "$CACHE/browserdata.stamp"
+    run browserdata wine "$BUILD/bench/bench_browserdata.exe" "${BD[@]}"
+  else
+    [ "$(cat "$CACHE/browserdata.stamp" 2>/dev/null)" = "${BD[*]}" ] || rm -rf "$kept"
+    LUMENTRA_BENCH_KEEP=1 run browserdata wine "$BUILD/bench/bench_browserdata.exe" "${BD[@]}"
+    [ -d "$kept" ] && echo "${BD[*]}" >"$CACHE/browserdata.stamp"
+  fi
 fi
 if wanted cleaner; then
   # The trees are written natively: creating them file by file through Wine would take longer
@@ -108,7 +113,8 @@ if wanted cleaner; then
   # has room (LUMENTRA_BENCH_ROUNDS_DIR overrides): on this machine's disk one unlink costs up to
   # milliseconds under load, which would hide what the deletion itself costs and make the run
   # take half an hour.
-  python3 "$ROOT/fixtures/cleaner/make_bench_trees.py" search "$CACHE/cleaner" "${CL[0]}" "${CL[1]}" >&2
+  trees="$CACHE/cleaner-${CL[0]}-${CL[1]}"
+  python3 "$ROOT/fixtures/cleaner/make_bench_trees.py" search "$trees" "${CL[0]}" "${CL[1]}" >&2
   need_kb=$(( CL[0] * 2 * 6 + 65536 ))
   if [ -n "${LUMENTRA_BENCH_ROUNDS_DIR:-}" ]; then
     scratch="$LUMENTRA_BENCH_ROUNDS_DIR/lumentra-cleaner-rounds-$$"
@@ -123,7 +129,7 @@ if wanted cleaner; then
   python3 "$ROOT/fixtures/cleaner/make_bench_trees.py" rounds "$scratch" "${CL[@]}" --one-at-a-time \
     >"$LOGS/cleaner-trees.log" 2>&1 &
   builder=$!
-  run cleaner wine "$BUILD/bench/bench_cleaner_bench.exe" "${CL[@]}" --prebuilt "$(winpath "$CACHE/cleaner")" \
+  run cleaner wine "$BUILD/bench/bench_cleaner_bench.exe" "${CL[@]}" --prebuilt "$(winpath "$trees")" \
     --rounds-in "$(winpath "$scratch")"
   kill "$builder" 2>/dev/null || true
   wait "$builder" 2>/dev/null || true
