@@ -6,6 +6,11 @@ ROOT="$(cd "$(dirname "$0")" && pwd)"
 BUILD="${LUMENTRA_BUILD_DIR:-$ROOT/build}"
 export LUMENTRA_BUILD_DIR="$BUILD"
 "$ROOT/build.sh"
+# The package tests install what package.sh makes from this build: made fresh when selected.
+# (grep reads all of ctest's list: with -q it could stop early and fail the pipe.)
+if ctest --test-dir "$BUILD" -N ${LUMENTRA_CTEST_ARGS:-} | grep -E '^ *Test +#[0-9]+: package$' >/dev/null; then
+  "$ROOT/package.sh" --no-build
+fi
 "$ROOT/tools/setup.sh" --wine
 . "$ROOT/tools/wine-env.sh"
 

@@ -26,3 +26,5 @@ function(lumentra_library name)
   target_link_libraries(${name} PUBLIC lumentra_options)
   set_property(GLOBAL APPEND PROPERTY LUMENTRA_LIBS ${name})
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/VersionResource.cmake)

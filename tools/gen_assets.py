@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Generates the files shipped beside the program (assets/): translations, skins with the icon
-stripe and pictures, language flags and data files. Deterministic: the same fonts give the same
-bytes. The build never runs this; the output is committed.
+stripe and pictures, language flags and data files; and the program icon
+(src/app/main/lumentra.ico) that the exes, the DLLs and the installer carry, with the installer's
+pictures (installer/*.bmp). Deterministic: the
+same fonts give the same bytes. The build never runs this; the output is committed.
 
     python3 tools/gen_assets.py [assets-folder]
+    python3 tools/gen_assets.py --texts-only [assets-folder]
+    python3 tools/gen_assets.py --icon-only
 
 Icons are rendered from Font Awesome 4.7 (SIL OFL 1.1, Debian package fonts-font-awesome),
 texts in pictures from DejaVu Sans (Bitstream Vera licence, fonts-dejavu-core); see NOTICE.
@@ -13,6 +17,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_assets_icon as I  # noqa: E402
 import gen_assets_raster as R  # noqa: E402
 import gen_assets_texts as T  # noqa: E402
 
@@ -482,7 +487,22 @@ def make_data(root):
     write(os.path.join(f, 'DC-Folders2_default.txt'), b'')
 
 
+ICON_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'src', 'app', 'main', 'lumentra.ico')
+
+
+INSTALLER_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'installer')
+
+
+def make_program_icon():
+    write(os.path.abspath(ICON_PATH), I.make_icon(fa))
+    bmp(os.path.join(os.path.abspath(INSTALLER_DIR), 'welcome.bmp'), I.welcome_bitmap(fa, dv_bold))
+    bmp(os.path.join(os.path.abspath(INSTALLER_DIR), 'header.bmp'), I.header_bitmap(fa))
+
+
 def main():
+    if '--icon-only' in sys.argv:
+        make_program_icon()
+        return
     if '--texts-only' in sys.argv:
         sys.argv.remove('--texts-only')
         root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
@@ -497,6 +517,7 @@ def main():
     make_shared(root)
     for name, skin in SKINS.items():
         make_skin(root, name, skin)
+    make_program_icon()
 
 
 if __name__ == '__main__':

@@ -41,7 +41,10 @@ fetch_sqlite() {
     return 0
   fi
   log "fetching SQLite $SQLITE_VERSION from $SQLITE_NPM_PACKAGE"
-  local tmp; tmp="$(mktemp -d)"
+  # The download folder goes however this ends: a failed download or checksum exits the script.
+  FETCH_TMP="$(mktemp -d)"
+  trap 'rm -rf "$FETCH_TMP"' EXIT
+  local tmp="$FETCH_TMP"
   (cd "$tmp" && npm pack --silent "$SQLITE_NPM_PACKAGE" >/dev/null)
   local tgz; tgz="$(ls "$tmp"/*.tgz)"
   echo "$SQLITE_TGZ_SHA256  $tgz" | sha256sum -c --status || { log "SQLite package checksum mismatch"; exit 1; }
@@ -51,6 +54,7 @@ fetch_sqlite() {
   mkdir -p "$dir"
   cp "$tmp/package/deps/sqlite3/sqlite3.c" "$tmp/package/deps/sqlite3/sqlite3.h" "$dir/"
   rm -rf "$tmp"
+  trap - EXIT
 }
 
 install_packages

@@ -1,5 +1,7 @@
 #include "browserdata/nogui_JsonTokenizer.h"
 
+#include <utility>
+
 namespace {
 
 class Parser {
@@ -194,8 +196,8 @@ class Parser {
       if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("expected :");
       ++pos_;
       SkipWs();
-      v.Members.emplace_back(std::move(key), TJsonValue());
-      if (!Value(v.Members.back().second, depth + 1)) return false;
+      v.Members.push_back(TJsonMember{std::move(key), TJsonValue()});
+      if (!Value(v.Members.back().Value, depth + 1)) return false;
       SkipWs();
       if (pos_ >= s_.size()) return Fail("unterminated object");
       if (s_[pos_] == ',') {
@@ -219,7 +221,7 @@ class Parser {
 
 const TJsonValue* TJsonValue::Member(std::string_view key) const {
   for (auto& m : Members)
-    if (m.first == key) return &m.second;
+    if (m.Key == key) return &m.Value;
   return nullptr;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Pieces the six browser readers share beyond nogui_CommonWebStuff: where each browser keeps
 // its files for an account, opening a database for reading with the locked-file rule, the
-// "key: value" splitting of JSON-like texts, and the cell drawing of the result lists.
+// "key: value" splitting of JSON-like texts, and the cell drawing of the result lists. The
+// readers' common shape is nogui_WebReader.h.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -16,30 +17,6 @@
 #include "ui/VirtualTree.h"
 
 namespace webdata {
-
-// Binds a result list to a reader: header clicks sort through the shared handler, comparing and
-// drawing go to the reader's own callbacks (sorting through the keys the reader hands out). Every reader does this in its constructor.
-template <typename Reader>
-void BindTreeToReader(TVirtualDrawTree* tree, Reader* reader) {
-  if (!tree) return;
-  tree->OnHeaderClick = TVTree_DefaultEvents::OnHeaderClick;
-  tree->OnHeaderDblClick = TVTree_DefaultEvents::OnHeaderClick;
-  tree->OnCompareNodes = [reader](TVirtualDrawTree& t, TVirtualNode* a, TVirtualNode* b, int c) {
-    return reader->DefaultEvent_CompareNodes(t, a, b, c);
-  };
-  tree->OnGetSortKey = [reader](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) {
-    return reader->DefaultEvent_GetSortKey(t, n, c, k);
-  };
-  tree->OnDrawNode = [reader](TVirtualDrawTree& t, const TVTPaintInfo& i) { reader->DefaultEvent_DrawNode(t, i); };
-}
-
-// A reader's compare callback: the order of the keys its DefaultEvent_GetSortKey hands out.
-template <typename Reader>
-int CompareByReaderKeys(const Reader* reader, TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) {
-  return CompareNodesByKey(
-      [reader](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) { return reader->DefaultEvent_GetSortKey(t, n, c, k); },
-      tree, a, b, column);
-}
 
 // Relative Chromium paths below the Local application-data folder.
 std::wstring ChromiumUserDataFolder(TBrowser b);  // "Google\Chrome\User Data\Default\" / Edge's
@@ -78,11 +55,23 @@ class TChromiumReadDb {
   bool broken_ = false;
 };
 
-// Opens a Firefox database in place, read-only (never copied, never tested for a lock).
-bool OpenFireFoxDb(TSQLiteDatabase& db, const std::wstring& file, const wchar_t* readerName);
-// Table test that logs once when the file is no database (damaged, truncated, foreign).
-bool FireFoxTableExists(TSQLiteDatabase& db, const std::wstring& table, const std::wstring& file,
-                        const wchar_t* readerName, bool& broken);
+// A Firefox database opened in place for reading (never copied, never tested for a lock).
+class TFireFoxReadDb {
+ public:
+  // False when the file is missing (quietly) or cannot be opened (with a log line).
+  bool Open(const std::wstring& dbFile, const wchar_t* readerName);
+  TSQLiteDatabase& Db() { return db_; }
+  // Table test: false when missing; a file that is not a database (damaged, truncated, foreign)
+  // logs why, once, and every later test answers false.
+  bool TableExists(const std::wstring& table);
+  bool Broken() const { return broken_; }
+
+ private:
+  TSQLiteDatabase db_;
+  std::wstring file_;
+  const wchar_t* reader_ = L"";
+  bool broken_ = false;
+};
 
 // Splits "k1: v1, k2: v2" texts as the download and log-in readers do: pieces at every ",",
 // trimmed; a last piece of one character or less dropped; each piece at its first ":" into key

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "browserdata/nogui_CommonWebStuff.h"
+#include "browserdata/nogui_WebReader.h"
 #include "ui/VirtualTree.h"
 
 struct TWebFormDataRecord {
@@ -23,29 +24,24 @@ struct TWebFormDataRecord {
 // Text of the first column (templates from the message catalogue).
 std::wstring WebFormData_Text(const TWebFormDataRecord& r);
 
-class TWebFormData {
+class TWebFormData : public webdata::TWebReader<TWebFormData, TWebFormDataRecord> {
  public:
-  explicit TWebFormData(TVirtualDrawTree* tree);
-  TVirtualDrawTree* fTree;
+  using TWebReader::TWebReader;
 
-  void Search_all(const std::wstring& userName);
-  void Search_Chrome(const std::wstring& userName);
   void Search_FireFox(const std::wstring& userName);
-  void Search_EdgeChrome(const std::wstring& userName);
   void Delete_all(TBrowserSet& ErrorsOnBrowser, const std::wstring& userName);
   bool Delete_FireFox_FormHistory(const std::wstring& dbFile);
-  bool IsPresent(TBrowser b, const std::wstring& userName) const;
 
   // One "Web Data" file: autofill (and for Edge the extended table).
   void Search_ChromiumFile(const std::wstring& dbFile, TBrowser browser, const std::wstring& userName);
   void Search_FireFoxFile(const std::wstring& dbFile, const std::wstring& userName);
 
   bool DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n, int column, TVTSortKey& k) const;
-
-  int DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const;
   void DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const;
   static std::wstring CellText(const TWebFormDataRecord& r, int column);
 
  private:
+  friend TWebReader;
+  void Search_Chromium(const std::wstring& userName, TBrowser b);
   void ReadChromiumTable(const std::wstring& dbFile, TBrowser b, const std::wstring& table, const std::wstring& userName);
 };

@@ -78,11 +78,11 @@ bool ParseFireFoxLogins(const std::string& bytes, std::vector<TFireFoxLogin>& ou
     // Keys are matched without regard to case, the first of a name wins.
     const TJsonValue *id = nullptr, *host = nullptr, *used = nullptr, *last = nullptr;
     for (auto& m : e.Members) {
-      std::wstring k = str::Upper(str::Utf8ToWide(m.first));
-      if (k == L"ID" && !id) id = &m.second;
-      else if (k == L"HOSTNAME" && !host) host = &m.second;
-      else if (k == L"TIMESUSED" && !used) used = &m.second;
-      else if (k == L"TIMELASTUSED" && !last) last = &m.second;
+      std::wstring k = str::Upper(str::Utf8ToWide(m.Key));
+      if (k == L"ID" && !id) id = &m.Value;
+      else if (k == L"HOSTNAME" && !host) host = &m.Value;
+      else if (k == L"TIMESUSED" && !used) used = &m.Value;
+      else if (k == L"TIMELASTUSED" && !last) last = &m.Value;
     }
     l.Id = id ? webdata::ToInt32Def0(ValueText(id)) : 0;
     l.HostName = ValueText(host);
@@ -96,7 +96,7 @@ bool ParseFireFoxLogins(const std::string& bytes, std::vector<TFireFoxLogin>& ou
     size_t from = e.Begin + 1;
     while (from < e.End && (bytes[from] == ' ' || bytes[from] == '\t' || bytes[from] == '\n' || bytes[from] == '\r'))
       ++from;
-    size_t to = e.Members.back().second.End;
+    size_t to = e.Members.back().Value.End;
     l.DataSize = (int64_t)str::Utf8ToWide(std::string_view(bytes).substr(from, to - from)).size();
     out.push_back(std::move(l));
   }
@@ -136,21 +136,6 @@ std::wstring WebLogIns_DetailsText(const TWebLogInRecord& r) {
   return s;
 }
 
-TWebLogIns::TWebLogIns(TVirtualDrawTree* tree) : fTree(tree) {
-  webdata::BindTreeToReader(tree, this);
-}
-
-void TWebLogIns::Search_all(const std::wstring& userName) {
-  fTree->BeginUpdate();
-  Search_Chrome(userName);
-  Search_FireFox(userName);
-  Search_EdgeChrome(userName);
-  fTree->EndUpdate();
-}
-
-void TWebLogIns::Search_Chrome(const std::wstring& userName) { Search_Chromium(userName, browser_Chrome); }
-void TWebLogIns::Search_EdgeChrome(const std::wstring& userName) { Search_Chromium(userName, browser_EdgeChrome); }
-
 void TWebLogIns::Search_Chromium(const std::wstring& userName, TBrowser b) {
   if (GetLocalAppDataPath(userName).empty()) return;
   Search_ChromiumLoginFile(webdata::ChromiumFile(userName, b, L"login data"), b, userName);
@@ -184,11 +169,8 @@ void TWebLogIns::Search_ChromiumLoginFile(const std::wstring& dbFile, TBrowser b
     r.DataSize = (int64_t)st.ColumnBytes(2) + (int64_t)st.ColumnBytes(4);
     rows.push_back(std::move(r));
   }
-  if (!st.Ok()) {
-    Log(L"*** ERROR: LogIns: Chromium: error accessing logins");
-    return;
-  }
-  for (auto& r : rows) AddChecked(*fTree, std::move(r));
+  AddRowsOfQuery(st, rows, L"*** ERROR: LogIns: Chromium: error accessing logins",
+                 [this](TWebLogInRecord&& r) { AddChecked(*fTree, std::move(r)); });
 }
 
 void TWebLogIns::Search_ChromiumProfileFile(const std::wstring& dbFile, TBrowser b, const std::wstring& userName) {
@@ -302,14 +284,6 @@ void TWebLogIns::Search_FireFoxFile(const std::wstring& loginsJson, const std::w
     r.DataSize = e.DataSize;
     AddChecked(*fTree, std::move(r));
   }
-}
-
-bool TWebLogIns::IsPresent(TBrowser b, const std::wstring& userName) const {
-  for (TVirtualNode* n = fTree->GetFirst(); n; n = fTree->GetNext(n)) {
-    auto* r = fTree->GetNodeData<TWebLogInRecord>(n);
-    if (r && r->Browser == b && r->UserName == userName) return true;
-  }
-  return false;
 }
 
 // The checked rows of one browser, kind and account, deleted from one database in one
@@ -461,10 +435,6 @@ bool TWebLogIns::DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n
     case 5: k = TVTSortKey::OfText(x->UserName); return true;
   }
   return false;
-}
-
-int TWebLogIns::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const {
-  return webdata::CompareByReaderKeys(this, tree, a, b, column);
 }
 
 void TWebLogIns::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {

@@ -92,30 +92,9 @@ struct TWebSites::RawRows {
   std::string_view Title(const Row& r) const { return std::string_view(bytes).substr(r.title, r.titleLen); }
 };
 
-TWebSites::TWebSites(TVirtualDrawTree* tree) : fTree(tree) {
-  webdata::BindTreeToReader(tree, this);
-}
-
-void TWebSites::Search_all(bool compactView, const std::wstring& userName) {
-  fTree->BeginUpdate();
-  Search_Chrome(compactView, userName);
-  Search_FireFox(compactView, userName);
-  Search_EdgeChrome(compactView, userName);
-  fTree->EndUpdate();
-}
-
-void TWebSites::Search_Chrome(bool compactView, const std::wstring& userName) {
-  Search_Chromium(compactView, userName, browser_Chrome);
-}
-void TWebSites::Search_EdgeChrome(bool compactView, const std::wstring& userName) {
-  Search_Chromium(compactView, userName, browser_EdgeChrome);
-}
-
 void TWebSites::Search_Chromium(bool compactView, const std::wstring& userName, TBrowser b) {
-  std::wstring file = webdata::ChromiumFile(userName, b, L"history");
-  if (file.empty()) return;
-  Log((b == browser_Chrome ? L"Chrome-history=" : L"EdgeChrome-history=") + file);
-  Search_ChromiumFile(compactView, file, b, userName);
+  std::wstring file = webdata::ChromiumHistoryFile(userName, b);
+  if (!file.empty()) Search_ChromiumFile(compactView, file, b, userName);
 }
 
 void TWebSites::Search_ChromiumFile(bool compactView, const std::wstring& dbFile, TBrowser b,
@@ -262,15 +241,15 @@ static bool ReadBookmarkIds(TSQLiteDatabase& db, std::unordered_set<int64_t>& id
 }
 
 void TWebSites::Search_FireFoxFile(bool compactView, const std::wstring& dbFile, const std::wstring& userName) {
-  TSQLiteDatabase db;
-  if (!webdata::OpenFireFoxDb(db, dbFile, L"WebSites")) return;
-  bool broken = false;
-  if (!webdata::FireFoxTableExists(db, L"moz_places", dbFile, L"WebSites", broken)) return;
+  webdata::TFireFoxReadDb fdb;
+  if (!fdb.Open(dbFile, L"WebSites")) return;
+  TSQLiteDatabase& db = fdb.Db();
+  if (!fdb.TableExists(L"moz_places")) return;
   std::unordered_set<int64_t> bookmarks;
-  if (webdata::FireFoxTableExists(db, L"moz_bookmarks", dbFile, L"WebSites", broken) &&
+  if (fdb.TableExists(L"moz_bookmarks") &&
       !ReadBookmarkIds(db, bookmarks))
     return;
-  if (broken) return;
+  if (fdb.Broken()) return;
   // Rows are collected first: a query that fails half-way adds nothing for this profile.
   RawRows raw;
   TSQLiteStatement st(db, L"SELECT ID, URL, TITLE, VISIT_COUNT, LAST_VISIT_DATE FROM moz_places");
@@ -300,14 +279,6 @@ void TWebSites::Search_FireFoxFile(bool compactView, const std::wstring& dbFile,
     }
     AddRawRow(index, scratch, compactView, raw, row, last, browser_FireFox, userName);
   }
-}
-
-bool TWebSites::is_OneElement_in_Tree_of_ThisBrowser(TBrowser browser, const std::wstring& userName) const {
-  for (TVirtualNode* n = fTree->GetFirst(); n; n = fTree->GetNext(n)) {
-    auto* r = fTree->GetNodeData<TWebSiteRecord>(n);
-    if (r && r->Browser == browser && r->UserName == userName) return true;
-  }
-  return false;
 }
 
 bool TWebSites::is_OneElement_in_Tree_NOT_FFBookmark() const {
@@ -369,20 +340,13 @@ bool TWebSites::Delete_FireFox(const std::wstring& dbFile) {
 }
 
 void TWebSites::Delete_all(TBrowserSet& ErrorsOnBrowser, const std::wstring& userName) {
-  if (is_OneElement_in_Tree_of_ThisBrowser(browser_FireFox, userName)) {
-    webdata::ForEachFireFoxProfile(userName, [&](const std::wstring& folder) {
-      std::wstring f = folder + L"places.sqlite";
-      CopyFileIfAbsent(f, webdata::BackupNameBeforeExt(f));
-      if (FileExistsW(f) && !Delete_FireFox(f)) ErrorsOnBrowser.Include(browser_FireFox);
-    });
-  }
-  for (TBrowser b : {browser_Chrome, browser_EdgeChrome}) {
-    if (!is_OneElement_in_Tree_of_ThisBrowser(b, userName)) continue;
-    std::wstring f = webdata::ChromiumFile(userName, b, L"history");
-    if (f.empty()) continue;
-    CopyFileIfAbsent(f, webdata::BackupNameAppended(f));
-    if (FileExistsW(f) && !DeleteTableContents(f, L"urls")) ErrorsOnBrowser.Include(b);
-  }
+  if (IsPresent(browser_FireFox, userName))
+    webdata::ChangeFireFoxFiles(userName, L"places.sqlite", ErrorsOnBrowser,
+                                [&](const std::wstring& f) { return Delete_FireFox(f); });
+  for (TBrowser b : {browser_Chrome, browser_EdgeChrome})
+    if (IsPresent(b, userName))
+      webdata::ChangeChromiumFile(userName, b, L"history", ErrorsOnBrowser,
+                                  [](const std::wstring& f) { return DeleteTableContents(f, L"urls"); });
 }
 
 std::wstring TWebSites::CellText(const TWebSiteRecord& r, int column) {
@@ -407,10 +371,6 @@ bool TWebSites::DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n,
     case 4: k = TVTSortKey::OfText(x->UserName); return true;
   }
   return false;
-}
-
-int TWebSites::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const {
-  return webdata::CompareByReaderKeys(this, tree, a, b, column);
 }
 
 void TWebSites::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {

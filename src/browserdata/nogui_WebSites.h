@@ -5,6 +5,7 @@
 #include <string>
 
 #include "browserdata/nogui_CommonWebStuff.h"
+#include "browserdata/nogui_WebReader.h"
 #include "ui/VirtualTree.h"
 
 struct TWebSiteRecord {
@@ -22,25 +23,23 @@ struct TWebSiteRecord {
 // Host part of a URL as the sites list shows it (scheme and path removed, port kept).
 std::wstring WebSites_HostOfUrl(const std::wstring& url);
 
-class TWebSites {
+// Reads take the compact-view switch before the account (Search_all, Search_Chrome,
+// Search_EdgeChrome: see TWebReader).
+class TWebSites : public webdata::TWebReader<TWebSites, TWebSiteRecord, bool> {
  public:
-  explicit TWebSites(TVirtualDrawTree* tree);
-  TVirtualDrawTree* fTree;
+  using TWebReader::TWebReader;
   bool FLAG_HIDE_LOCAL_URLS = true;
   bool FLAG_COMPACT_AUTO_WWW = true;
 
-  void Search_all(bool compactView, const std::wstring& userName);
-  void Search_Chrome(bool compactView, const std::wstring& userName);
   void Search_FireFox(bool compactView, const std::wstring& userName);
-  void Search_EdgeChrome(bool compactView, const std::wstring& userName);
   void Delete_all(TBrowserSet& ErrorsOnBrowser, const std::wstring& userName);
   bool Delete_FireFox(const std::wstring& dbFile);
-  bool is_OneElement_in_Tree_of_ThisBrowser(TBrowser browser, const std::wstring& userName) const;
+  bool is_OneElement_in_Tree_of_ThisBrowser(TBrowser browser, const std::wstring& userName) const {
+    return IsPresent(browser, userName);
+  }
   bool is_OneElement_in_Tree_NOT_FFBookmark() const;
 
   bool DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n, int column, TVTSortKey& k) const;
-
-  int DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column) const;
   void DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const;
   // The text a column shows.
   static std::wstring CellText(const TWebSiteRecord& r, int column);
@@ -57,5 +56,6 @@ class TWebSites {
               int64_t visits, double lastVisit, TBrowser b, const std::wstring& userName);
   void AddRawRow(Index& index, std::wstring& scratch, bool compactView, const RawRows& raw, const RawRow& row,
                  double lastVisit, TBrowser b, const std::wstring& userName);
+  friend TWebReader;
   void Search_Chromium(bool compactView, const std::wstring& userName, TBrowser b);
 };

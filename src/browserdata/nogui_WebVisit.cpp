@@ -7,6 +7,7 @@
 #include "app/Str.h"
 #include "browserdata/SQLiteDb.h"
 #include "browserdata/nogui_WebCommon.h"
+#include "browserdata/nogui_WebReader.h"
 #include "i18n/Messages.h"
 
 namespace {
@@ -312,11 +313,11 @@ void TWebVisit::Search_FireFox(bool compactView, const std::wstring& userName) {
 void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile) {
   TVirtualDrawTree* target = compactView ? fTree_Tree : fTree_List;
   if (!target) return;
-  TSQLiteDatabase db;
-  if (!webdata::OpenFireFoxDb(db, dbFile, L"WebVisits")) return;
-  bool broken = false;
-  if (!webdata::FireFoxTableExists(db, L"moz_places", dbFile, L"WebVisits", broken) ||
-      !webdata::FireFoxTableExists(db, L"moz_historyvisits", dbFile, L"WebVisits", broken))
+  webdata::TFireFoxReadDb fdb;
+  if (!fdb.Open(dbFile, L"WebVisits")) return;
+  TSQLiteDatabase& db = fdb.Db();
+  if (!fdb.TableExists(L"moz_places") ||
+      !fdb.TableExists(L"moz_historyvisits"))
     return;
   TPlaceTable table = std::make_shared<std::vector<TDB_Places>>();
   std::vector<TDB_Places>& places = *table;
@@ -393,22 +394,16 @@ void TWebVisit::Delete_all(TBrowserSet& ErrorsOnBrowser, const std::wstring& use
     if (CountProcessesByName(L"firefox.exe") > 0) {
       ErrorsOnBrowser.Include(browser_FireFox);
     } else {
-      webdata::ForEachFireFoxProfile(userName, [&](const std::wstring& folder) {
-        std::wstring f = folder + L"places.sqlite";
-        CopyFileIfAbsent(f, webdata::BackupNameBeforeExt(f));
-        if (FileExistsW(f) && !DeleteTableContents(f, L"moz_historyvisits")) ErrorsOnBrowser.Include(browser_FireFox);
-      });
+      webdata::ChangeFireFoxFiles(userName, L"places.sqlite", ErrorsOnBrowser,
+                                  [](const std::wstring& f) { return DeleteTableContents(f, L"moz_historyvisits"); });
     }
   }
-  for (TBrowser b : {browser_Chrome, browser_EdgeChrome}) {
-    if (!shown(b)) continue;
-    std::wstring f = webdata::ChromiumFile(userName, b, L"history");
-    if (f.empty()) continue;
-    CopyFileIfAbsent(f, webdata::BackupNameAppended(f));
-    if (!FileExistsW(f)) continue;
-    if (!DeleteTableContents(f, L"urls")) ErrorsOnBrowser.Include(b);
-    if (!DeleteTableContents(f, L"visits")) ErrorsOnBrowser.Include(b);
-  }
+  for (TBrowser b : {browser_Chrome, browser_EdgeChrome})
+    if (shown(b))
+      webdata::ChangeChromiumFile(userName, b, L"history", ErrorsOnBrowser, [](const std::wstring& f) {
+        bool ok = DeleteTableContents(f, L"urls");
+        return DeleteTableContents(f, L"visits") && ok;
+      });
 }
 
 std::wstring TWebVisit::ListCellText(const TWebVisitRecord& r, int column) {

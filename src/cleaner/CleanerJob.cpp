@@ -40,6 +40,18 @@ TVirtualNode* AddHeader(TVirtualDrawTree& tree, TVirtualNode* parent, TBrowserTy
 
 }  // namespace
 
+void BindCleanerTree(TVirtualDrawTree& tree, TInternetCleaner2& ic) {
+  tree.OnHeaderClick = TVTree_DefaultEvents::OnHeaderClick;
+  tree.OnHeaderDblClick = TVTree_DefaultEvents::OnHeaderClick;
+  tree.OnGetSortKey = [&ic](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) {
+    return ic.DefaultEvent_GetSortKey(t, n, c, k);
+  };
+  tree.OnCompareNodes = [&ic](TVirtualDrawTree& t, TVirtualNode* a, TVirtualNode* b, int c) {
+    return ic.DefaultEvent_CompareNodes(t, a, b, c);
+  };
+  tree.OnDrawNode = [&ic](TVirtualDrawTree& t, const TVTPaintInfo& i) { ic.DefaultEvent_DrawNode(t, i); };
+}
+
 void Build_Group_Headers(TVirtualDrawTree& tree) {
   DWORD start = GetTickCount();
   const HeaderSpec kinds[] = {
@@ -198,7 +210,8 @@ bool RunCleanerSearch(TInternetCleaner2& ic, TVirtualDrawTree& tree, const TClea
   ic.Status_Search = false;
   if (AppContext().TerminateNow) return HandOver(ic, staging, tree, shown, false);
   ic.Add_Images_To_ImagelistInternal_afterSearch();
-  if (tree.Header.SortColumn >= 0 && tree.OnCompareNodes) {
+  if (tree.Header.SortColumn >= 0 && (tree.OnGetSortKey || tree.OnCompareNodes)) {
+    staging.OnGetSortKey = tree.OnGetSortKey;
     staging.OnCompareNodes = tree.OnCompareNodes;
     staging.SortTree(tree.Header.SortColumn, tree.Header.SortDirection);
   }

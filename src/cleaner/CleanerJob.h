@@ -9,6 +9,9 @@
 #include "cleaner/CleanerOptions.h"
 #include "cleaner/nogui_IC2.h"
 
+// Routes the list's events to the engine: header clicks and double clicks to the shared sorter,
+// sorting through the engine's keys, drawing to the engine.
+void BindCleanerTree(TVirtualDrawTree& tree, TInternetCleaner2& ic);
 // The two-level group headers (browsers, then kinds), tri-state and checked. Logs the time taken.
 void Build_Group_Headers(TVirtualDrawTree& tree);
 // Deletes the headers of that level (0 browsers, 1 kinds) that have no children.

@@ -1,6 +1,7 @@
 #pragma once
 // The internet cleaner engine: the per-user folders, the target catalogue of Firefox, Chrome and
-// Edge, the rows it adds to a result tree and the deletion of the checked rows.
+// Edge, the rows it adds to a result tree (nogui_IC2.cpp) and the deletion of the checked rows
+// with its safety checks (nogui_IC2_Delete.cpp).
 //
 // Threading: a search or deletion runs on one worker thread against a node store that no window
 // shows while the worker runs (see CleanerJob.h); the GUI thread hands the rows over afterwards.
@@ -139,6 +140,7 @@ class TInternetCleaner2 {
   int Count_Objects(TVirtualNode* StartNode, TBrowserType Browser, TObjectType ObjectType, int& CheckedCount,
                     int64_t& CheckedMB);
   void Add_Images_To_ImagelistInternal_afterSearch();
+  bool DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n, int column, TVTSortKey& key) const;
   int DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column);
   void DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info);
 
@@ -234,5 +236,7 @@ std::wstring CleanerKindKey(TObjectType k);
 bool WildcardMatch(std::wstring_view text, std::wstring_view pattern);
 // File-mask match as the catalogue uses it: "*.*" takes every name.
 bool FileMaskMatch(std::wstring_view name, std::wstring_view mask);
+// Whether two paths name the same file-system object (links not followed).
+bool SameFileSystemObject(const std::wstring& a, const std::wstring& b);
 // The disk-cache parent folder a Firefox prefs.js sets (its last such line), "" when none.
 std::wstring ParseFireFoxCacheParentFromPrefs(const std::string& prefsContent);

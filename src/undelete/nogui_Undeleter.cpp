@@ -7,31 +7,27 @@
 
 #include "app/AppContext.h"
 #include "app/Log.h"
+#include "app/MessagePump.h"
 #include "app/Str.h"
 #include "i18n/Messages.h"
 
-// ---- the default screen side ----
+// ---- the screen side when none is given: nothing is shown ----
 
-void TUndeleterUi::ShowMessage(const std::wstring& text, TIcon icon, const std::wstring& caption) {
-  UINT flags = icon == icError ? MB_ICONERROR : icon == icWarning ? MB_ICONWARNING : icon == icQuestion ? MB_ICONQUESTION : MB_ICONINFORMATION;
-  MessageBoxW(nullptr, text.c_str(), caption.c_str(), flags | MB_OK);
+void TUndeleterUi::ShowMessage(const std::wstring& text, TIcon, const std::wstring&) {
+  Log(L"** Undeleter: " + str::ReplaceAll(text, L"\r\n", L" "));
 }
 
-bool TUndeleterUi::AskYesNo(const std::wstring& text, TIcon icon, const std::wstring& caption) {
-  UINT flags = icon == icWarning ? MB_ICONWARNING : icon == icError ? MB_ICONERROR : MB_ICONQUESTION;
-  return MessageBoxW(nullptr, text.c_str(), caption.c_str(), flags | MB_YESNO) == IDYES;
+bool TUndeleterUi::AskYesNo(const std::wstring& text, TIcon, const std::wstring&) {
+  Log(L"** Undeleter: no one to ask, answered no: " + str::ReplaceAll(text, L"\r\n", L" "));
+  return false;
 }
 
-void TUndeleterUi::ProcessMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+std::wstring TUndeleterUi::AskFolder(const std::wstring&, const std::wstring&) { return {}; }
+
+void TUndeleterUi::ProcessMessages() { Application_ProcessMessages(); }
 
 void TUndeleterUi::Terminate(const std::wstring& text) {
-  ShowMessage(text, icError, AppContext().ProductDisplayName);
+  Log(L"*** Undeleter: " + text);
   ExitProcess(1);
 }
 
@@ -41,20 +37,14 @@ TUndeleter::TUndeleter(TVirtualDrawTree* Tree, TUndeleterUi* ui, const std::wstr
     : FTree(Tree), ui_(ui ? ui : &defaultUi_) {
   if (FTree) {
     FTree->OnDrawNode = [this](TVirtualDrawTree& t, const TVTPaintInfo& i) { DefaultEvent_DrawNode(t, i); };
+    FTree->OnGetSortKey = [this](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) {
+      return DefaultEvent_GetSortKey(t, n, c, k);
+    };
     FTree->OnCompareNodes = [this](TVirtualDrawTree& t, TVirtualNode* a, TVirtualNode* b, int c) {
       return DefaultEvent_CompareNodes(t, a, b, c);
     };
-    // The shared header-click sorter of the result lists.
-    auto sorter = [](TVirtualDrawTree& t, int column) {
-      if (t.Header.SortColumn == column)
-        t.Header.SortDirection = t.Header.SortDirection == TSortDirection::sdAscending ? TSortDirection::sdDescending
-                                                                                       : TSortDirection::sdAscending;
-      else
-        t.Header.SortColumn = column;
-      t.SortTree(t.Header.SortColumn, t.Header.SortDirection);
-    };
-    FTree->OnHeaderClick = sorter;
-    FTree->OnHeaderDblClick = sorter;
+    FTree->OnHeaderClick = TVTree_DefaultEvents::OnHeaderClick;
+    FTree->OnHeaderDblClick = TVTree_DefaultEvents::OnHeaderClick;
   }
   std::wstring path = dllPath.empty() ? AppContext().ProgramFolder + L"\\undelete.dll" : dllPath;
   try {
@@ -352,17 +342,23 @@ void TUndeleter::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInf
   }
 }
 
-int TUndeleter::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* Node1, TVirtualNode* Node2, int Column) {
-  auto* a = tree.GetNodeData<TUndeleteNodeData>(Node1);
-  auto* b = tree.GetNodeData<TUndeleteNodeData>(Node2);
-  if (!a || !b) return 0;
-  bool lessOrEqual = true;
+// Each column sorts by what it shows: the path, the extension, the size (the number behind the
+// rounded text) and the condition (unknown, good, fair, poor, lost in that order). Equal rows
+// keep their order, as the tree's sort is stable.
+bool TUndeleter::DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* Node, int Column, TVTSortKey& Key) const {
+  auto* d = tree.GetNodeData<TUndeleteNodeData>(Node);
+  if (!d) return false;
   switch (Column) {
-    case 0: lessOrEqual = str::Upper(a->FullPath) <= str::Upper(b->FullPath); break;
-    case 1: lessOrEqual = str::Upper(a->Extension) <= str::Upper(b->Extension); break;
-    case 2: lessOrEqual = a->FileSize <= b->FileSize; break;
-    case 3: lessOrEqual = a->Condition <= b->Condition; break;
-    default: break;
+    case 0: Key = TVTSortKey::OfText(d->FullPath); return true;
+    case 1: Key = TVTSortKey::OfText(d->Extension); return true;
+    case 2: Key = TVTSortKey::OfInt(d->FileSize); return true;
+    case 3: Key = TVTSortKey::OfInt(d->Condition); return true;
+    default: return false;
   }
-  return lessOrEqual ? -1 : 1;
+}
+
+int TUndeleter::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* Node1, TVirtualNode* Node2, int Column) {
+  return CompareNodesByKey(
+      [this](TVirtualDrawTree& t, TVirtualNode* n, int c, TVTSortKey& k) { return DefaultEvent_GetSortKey(t, n, c, k); },
+      tree, Node1, Node2, Column);
 }

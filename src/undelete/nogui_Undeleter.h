@@ -23,15 +23,20 @@ struct TUndeleteNodeData {
   bool Restored = false;
 };
 
-// What the wrapper needs from the screen: message boxes, message pumping and the progress bar.
-// The program's default shows real message boxes; tests and the console put their own in.
+// What the wrapper needs from the screen: message boxes, the target-folder question and message
+// pumping. The wrapper itself shows no window: this base writes every message to the log,
+// declines every question, offers no folder and lets the program's message hook run. The
+// program's real boxes and folder browser are TUndeleterDialogUi (UndeleterDialogs.h); the
+// console and the tests put their own in.
 class TUndeleterUi {
  public:
   enum TIcon { icError, icWarning, icInformation, icQuestion };
   virtual ~TUndeleterUi() = default;
-  // owner: false for boxes the program shows without an owner window.
   virtual void ShowMessage(const std::wstring& text, TIcon icon, const std::wstring& caption);
   virtual bool AskYesNo(const std::wstring& text, TIcon icon, const std::wstring& caption);
+  // The target folder for a restore: the folder chosen, or "" when the choice was cancelled.
+  // startFolder (may be empty) is the folder to offer first.
+  virtual std::wstring AskFolder(const std::wstring& title, const std::wstring& startFolder);
   virtual void ProcessMessages();
   // Out of memory for a transfer buffer or a stream reader: the program ends after the message.
   virtual void Terminate(const std::wstring& text);
@@ -83,6 +88,7 @@ class TUndeleter {
   void UndeleteFiles(const std::wstring& TargetFolder, bool Target_supports_Encryption);
 
   void DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info);
+  bool DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* Node, int Column, TVTSortKey& Key) const;
   int DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtualNode* Node1, TVirtualNode* Node2, int Column);
 
   static BOOL WINAPI ScanCallback(int32_t cmd, const wchar_t* amessage, int32_t progress, uint32_t userdata);

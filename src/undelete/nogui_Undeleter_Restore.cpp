@@ -131,28 +131,8 @@ BOOL WINAPI TUndeleter::ImportProgressCallback(int32_t delta, uint32_t userdata)
 
 // ---- the folder ----
 
-namespace {
-int CALLBACK BrowseCallback(HWND hwnd, UINT msg, LPARAM, LPARAM data) {
-  if (msg == BFFM_INITIALIZED && data) SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, data);
-  return 0;
-}
-}  // namespace
-
 std::wstring TUndeleter::Ask_Folder(const std::wstring& TitleCaption) {
-  HRESULT init = OleInitialize(nullptr);
-  BROWSEINFOW bi{};
-  bi.hwndOwner = GetActiveWindow();
-  bi.lpszTitle = TitleCaption.c_str();
-  bi.ulFlags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_RETURNONLYFSDIRS;
-  bi.lpfn = BrowseCallback;
-  bi.lParam = FLastAddedFolder.empty() ? 0 : (LPARAM)FLastAddedFolder.c_str();
-  std::wstring result;
-  if (PIDLIST_ABSOLUTE pidl = SHBrowseForFolderW(&bi)) {
-    wchar_t path[MAX_PATH] = {};
-    if (SHGetPathFromIDListW(pidl, path)) result = str::Trim(path);
-    CoTaskMemFree(pidl);
-  }
-  if (SUCCEEDED(init)) OleUninitialize();
+  std::wstring result = str::Trim(Ui().AskFolder(TitleCaption, FLastAddedFolder));
   if (!result.empty()) FLastAddedFolder = result;
   return result;
 }

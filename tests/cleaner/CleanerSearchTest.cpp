@@ -228,7 +228,13 @@ TEST(CleanerCatalogue, IgnoringSiteDataSkipsIt) {
   TInternetCleaner2 ic(&tree, w.folders());
   ic.FLAG_IGNORE_WEBSITEDATA_COOKIES = true;
   SearchAll(ic, tree);
-  for (auto& r : Rows(tree)) EXPECT_NE(r.d->ObjectType, bo_CookieHTML5);
+  auto rows = Rows(tree);
+  int cookies = 0;
+  for (auto& r : rows) {
+    EXPECT_NE(r.d->ObjectType, bo_CookieHTML5);
+    cookies += r.d->ObjectType == bo_Cookie;
+  }
+  EXPECT_GT(cookies, 0) << "the cookie rows themselves are still listed";
 }
 
 TEST(CleanerCatalogue, UncheckSafeCookiesInTree) {
@@ -238,13 +244,17 @@ TEST(CleanerCatalogue, UncheckSafeCookiesInTree) {
   SearchAll(ic, tree);
   ic.Add_to_TrustedCookies({L"example.com"});
   ic.Uncheck_Safe_Cookies_inTree();
+  int safeRows = 0, otherRows = 0;
   for (auto& r : Rows(tree)) {
     bool safe = r.d->ObjectType == bo_Cookie && (r.d->Location == L"example.com" || r.d->Location == L"www.example.com");
     EXPECT_EQ(tree.IsChecked(r.node), !safe) << str::WideToUtf8(r.d->Location + L" " + r.d->FullPath);
     if (safe) {
       EXPECT_EQ(r.node->Parent->CheckState, TCheckState::csMixedNormal);
     }
+    ++(safe ? safeRows : otherRows);
   }
+  EXPECT_GT(safeRows, 0);
+  EXPECT_GT(otherRows, 0);
 }
 
 TEST(CleanerCatalogue, PrefsJsCacheFolder) {
@@ -397,6 +407,58 @@ TEST(CleanerCatalogue, CompareNodes) {
   tree.GetNodeData<TCleanerNode>(nb)->Size = -1;
   EXPECT_EQ(ic.DefaultEvent_CompareNodes(tree, na, nb, 2), 1);
   EXPECT_EQ(ic.DefaultEvent_CompareNodes(tree, nb, na, 2), -1);
+}
+
+// Header clicks sort the rows below each header by the column's text or size; rows that are
+// equal there keep their order both ways, and the headers keep theirs.
+TEST(CleanerCatalogue, HeaderClicksSortRowsByTheirColumnAndKeepEqualRowsInOrder) {
+  TVirtualDrawTree tree;
+  TInternetCleaner2 ic(&tree, TCleanerShellFolders{});
+  BindCleanerTree(tree, ic);
+  Build_Group_Headers(tree);
+  std::vector<std::wstring> headersBefore;
+  for (TVirtualNode* n = tree.GetFirst(); n; n = n->NextSibling) headersBefore.push_back(tree.GetNodeData<TCleanerNode>(n)->GroupCaption);
+  TVirtualNode* cache = ic.Find_RootNode_ForBrowser(bt_Chrome, bo_Cache);
+  ASSERT_NE(cache, nullptr);
+  struct R {
+    const wchar_t* name;
+    const wchar_t* location;
+    int64_t size;
+  };
+  // Tags in the names tell the rows apart: b1 and B2 are equal by name, three rows share a size.
+  const R rows[] = {{L"b1", L"C:\\z", 300}, {L"a", L"C:\\Y", 100}, {L"B2", L"c:\\y", 300},
+                    {L"c", L"c:\\x", 300},  {L"d", L"C:\\w", 20}};
+  for (const R& r : rows) {
+    TCleanerNode d;
+    d.Browser = bt_Chrome;
+    d.ObjectType = bo_Cache;
+    d.Name = r.name;
+    d.Location = r.location;
+    d.Size = r.size;
+    tree.AddChild(cache, std::move(d));
+  }
+  auto names = [&] {
+    std::wstring s;
+    for (TVirtualNode* n = cache->FirstChild; n; n = n->NextSibling) s += tree.GetNodeData<TCleanerNode>(n)->Name + L" ";
+    return s;
+  };
+  struct Click {
+    int column;
+    const wchar_t* order;
+  };
+  const Click clicks[] = {
+      {2, L"d a b1 B2 c "},  // size ascending, the three of 300 in their order
+      {2, L"b1 B2 c a d "},  // descending, the equal ones still in their order
+      {0, L"a b1 B2 c d "},  // name without regard to case: B2 after b1 by its digit
+      {1, L"d c a B2 b1 "},  // location without regard to case: w, x, y (a and B2 in their order), z
+  };
+  for (const Click& c : clicks) {
+    tree.OnHeaderClick(tree, c.column);
+    EXPECT_EQ(names(), c.order) << "column " << c.column;
+  }
+  std::vector<std::wstring> headersAfter;
+  for (TVirtualNode* n = tree.GetFirst(); n; n = n->NextSibling) headersAfter.push_back(tree.GetNodeData<TCleanerNode>(n)->GroupCaption);
+  EXPECT_EQ(headersAfter, headersBefore);
 }
 
 }  // namespace
