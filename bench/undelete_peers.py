@@ -74,7 +74,9 @@ def read_ours(path):
             as_fls = p
             if p.startswith(LOST):
                 p = ORPHANS + p[len(LOST):]
-                as_fls = ORPHANS + '/'.join(fls_orphan_name(s) for s in short[len(LOST):].split('/'))
+                # fls reads a folder found so as any other: below it, names are shown alike.
+                top, _, rest = p[len(ORPHANS):].partition('/')
+                as_fls = ORPHANS + fls_orphan_name(short[len(LOST):].split('/')[0]) + ('/' + rest if rest else '')
             rows.append((int(rec), kind, p, as_fls))
     return rows
 
