@@ -143,7 +143,7 @@ uint64_t DosTimeToFileTime(uint16_t date, uint16_t time, uint8_t tenths) {
   return (uint64_t)secs * 10000000ull + 116444736000000000ull + (uint64_t)(tenths % 200) * 100000ull;
 }
 
-bool ParseDirectory(const uint8_t* p, size_t size, bool fat32, bool allDeleted, std::vector<DirEntry>& out) {
+bool ParseDirectory(const uint8_t* p, size_t size, bool fat32, bool allDeleted, std::vector<DirEntry>& out, bool midFolder) {
   std::vector<const uint8_t*> longParts;  // in disk order: last part first
   for (size_t off = 0; off + 32 <= size; off += 32) {
     const uint8_t* e = p + off;
@@ -192,10 +192,10 @@ bool ParseDirectory(const uint8_t* p, size_t size, bool fat32, bool allDeleted, 
         for (size_t i = 0; i < parts.size() && match; ++i)
           match = (parts[i][0] & 0x1F) == parts.size() - i;
       }
-      // A deleted name lost its parts' numbers. When its parts begin where these bytes begin
-      // (a cluster read on its own) and the last part has no end mark, earlier parts may lie in
-      // a cluster not read here: the name would be cut, so the short name stands.
-      if (deleted && parts.front() == p && !PartHasEnd(parts.front())) consistent = false;
+      // A deleted name lost its parts' numbers. When its parts begin where the bytes of a
+      // cluster read on its own begin and the last part has no end mark, earlier parts may lie
+      // in the cluster before: the name would be cut, so the short name stands.
+      if (deleted && midFolder && parts.front() == p && !PartHasEnd(parts.front())) consistent = false;
       if (consistent && match) {
         std::u16string lfn;
         bool done = false;
@@ -748,7 +748,7 @@ void Scanner::Rate(const DirEntry& d, Entry& e) {
 void Scanner::ListEntries(const Folder& f, bool deleted, std::vector<Entry>& raw, std::deque<Folder>& live,
                           std::deque<Folder>& gone) {
   std::vector<DirEntry> items;
-  ParseDirectory(bytes_.data(), bytes_.size(), Fat32(), deleted, items);
+  ParseDirectory(bytes_.data(), bytes_.size(), Fat32(), deleted, items, f.index == kNoParent);
   vol_.recordsScanned += items.size();
   for (DirEntry& d : items) {
     const bool isDir = (d.attributes & 0x10) != 0;

@@ -42,9 +42,11 @@ struct DirEntry {
 uint8_t ShortNameChecksum(const uint8_t* name11);
 
 // Parses the entries of one folder's bytes; "." and ".." and volume labels are left out.
-// `allDeleted` treats every entry as deleted (entries inside a deleted folder).
+// `allDeleted` treats every entry as deleted (entries inside a deleted folder). `midFolder`: the
+// bytes are a cluster read without the ones before it, so a name's first parts may be missing.
 // Returns true when the end-of-folder marker was seen.
-bool ParseDirectory(const uint8_t* p, size_t size, bool fat32, bool allDeleted, std::vector<DirEntry>& out);
+bool ParseDirectory(const uint8_t* p, size_t size, bool fat32, bool allDeleted, std::vector<DirEntry>& out,
+                    bool midFolder = false);
 
 // How a cluster's bytes read as folder entries. Clusters the table no longer links to a folder
 // (the later clusters of a deleted folder, free clusters) are taken as folder data only when

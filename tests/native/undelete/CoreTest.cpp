@@ -728,16 +728,21 @@ TEST(FatDirectory, ClustersCountAsFolderEntriesOnlyWhenEverySlotIsPlausible) {
 
 TEST(FatDirectory, DeletedLongNameCutAtTheBytesStartKeepsTheShortName) {
   // Read on its own, a cluster may begin with the later parts of a name whose first parts lie
-  // in a cluster before: without an end mark in the first part, the short name stands.
+  // in a cluster before: without an end mark in the first part, the short name stands. A
+  // folder's own start (a root folder has no "." entry) cuts no name.
   struct Case {
     std::u16string name;
     size_t skip;  // parts of the name left out at the start
+    bool midFolder;
     const char16_t* shown;
   };
   const Case cases[] = {
-      {u"Datei 4 mit langem Namen.txt", 0, u"Datei 4 mit langem Namen.txt"},
-      {u"Datei 4 mit langem Namen.txt", 1, u"_ATEI4~1.TXT"},
-      {u"Datei 4 mit langem Namen.txt", 2, u"_ATEI4~1.TXT"},
+      {u"Datei 4 mit langem Namen.txt", 0, true, u"Datei 4 mit langem Namen.txt"},
+      {u"Datei 4 mit langem Namen.txt", 1, true, u"_ATEI4~1.TXT"},
+      {u"Datei 4 mit langem Namen.txt", 2, true, u"_ATEI4~1.TXT"},
+      {u"Dreizehn Zei", 0, true, u"Dreizehn Zei"},             // 12 characters: the end mark fits
+      {u"Dreizehn Zeic", 0, true, u"_ATEI4~1.TXT"},            // 13: no room for one
+      {u"Dreizehn Zeic", 0, false, u"Dreizehn Zeic"},
   };
   for (const Case& c : cases) {
     uint8_t all[256] = {}, dir[256] = {};
@@ -745,9 +750,9 @@ TEST(FatDirectory, DeletedLongNameCutAtTheBytesStartKeepsTheShortName) {
     ShortSlot(all + 32 * parts, "DATEI4~1TXT", 0x20, 9, 700);
     std::memcpy(dir, all + 32 * c.skip, sizeof all - 32 * c.skip);
     std::vector<fat::DirEntry> out;
-    fat::ParseDirectory(dir, sizeof dir, false, false, out);
+    fat::ParseDirectory(dir, sizeof dir, false, false, out, c.midFolder);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].name, c.shown) << c.skip;
+    EXPECT_EQ(out[0].name, c.shown) << U8(c.name) << " " << c.skip;
     EXPECT_EQ(out[0].shortName, u"DATEI4~1.TXT") << c.skip;
   }
 }
