@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool fat32 = size && (data[0] & 1);
   ParseDirectory(data, size, fat32, false, out);
   out.clear();
-  ParseDirectory(data, size, !fat32, true, out);
+  ParseDirectory(data, size, !fat32, true, out, size && (data[0] & 2));
   // Limits from the first bytes (the rest is the cluster), small and huge volumes alike.
   if (size >= 8) {
     FolderLimits limits;
