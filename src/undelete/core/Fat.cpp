@@ -383,6 +383,8 @@ constexpr uint64_t kMaxFolderEntryBytes = 65536 * 32;
 // at (at least), and how far past the highest cluster known to be used.
 constexpr uint64_t kOrphanProbes = 1u << 20;
 constexpr uint32_t kOrphanSlackClusters = 256;
+constexpr uint64_t kOrphanBatchBytes = 1u << 20;
+constexpr uint32_t kOrphanBatchClusterBytes = 8192;  // up to this cluster size, read in batches
 
 // The first entry of a folder's first cluster is "." (attribute folder). Where it names the
 // cluster it lies in, the cluster still holds that folder.
@@ -674,16 +676,34 @@ bool Scanner::ListOrphanClusters(std::vector<Entry>& raw, std::deque<Folder>& li
   };
   uint64_t probes = std::max<uint64_t>(kOrphanProbes, boot_.clusterCount / 8);
   const size_t head = std::min<size_t>(cs, 512);
-  std::vector<uint8_t> buffer(cs);
-  for (uint32_t c = 2, stop = limit(); c < stop && probes; ++c) {
+  std::vector<uint8_t> buffer(head), batch;
+  uint64_t batchAt = 0, batchLength = 0, singlyUntil = 0;
+  uint32_t stop = limit();
+  // The first sector of cluster c. Without views (a drive is read in blocks), small clusters
+  // are fetched many at a time: one read of up to kOrphanBatchBytes instead of one per cluster.
+  auto look = [&](uint32_t c) -> const uint8_t* {
+    const uint64_t at = ClusterOffset(c);
+    if (const uint8_t* p = src_.View(at, head)) return p;
+    if (at >= batchAt && at + head <= batchAt + batchLength) return batch.data() + (at - batchAt);
+    if (cs <= kOrphanBatchClusterBytes && at >= singlyUntil) {
+      const uint64_t want = std::min<uint64_t>(kOrphanBatchBytes, (uint64_t)(stop - c) * cs);
+      batch.resize((size_t)want);
+      if (src_.Read(at, batch.data(), (size_t)want)) {
+        batchAt = at;
+        batchLength = want;
+        return batch.data();
+      }
+      // An unreadable sector or an early end somewhere in the batch: those clusters one by one.
+      batchLength = 0;
+      singlyUntil = at + want;
+    }
+    return src_.Read(at, buffer.data(), head) ? buffer.data() : nullptr;
+  };
+  for (uint32_t c = 2; c < stop && probes; ++c) {
     if (!Free(c) || readForFolder_.count(c) || liveFolderClusters_.count(c)) continue;
     if (--probes % 4096 == 0 && opt_.progress && !opt_.progress(permille)) return false;
-    const uint64_t at = ClusterOffset(c);
-    const uint8_t* p = src_.View(at, head);
-    if (!p) {
-      if (!src_.Read(at, buffer.data(), head)) continue;
-      p = buffer.data();
-    }
+    const uint8_t* p = look(c);
+    if (!p) continue;
     if (LookAsFolder(p, head, limits_, c) != FolderLook::Entries) continue;
     bytes_.clear();
     clusters_.clear();

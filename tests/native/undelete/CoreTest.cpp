@@ -631,6 +631,24 @@ size_t LongSlots(uint8_t* e, const std::u16string& name, const char* name11, boo
   return parts;
 }
 
+// The same bytes without views, read in blocks as a drive is; reads touching [badFrom, badTo)
+// fail as an unreadable sector does.
+class BlockSource : public MemorySource {
+ public:
+  BlockSource(const uint8_t* data, size_t size, uint64_t badFrom, uint64_t badTo)
+      : MemorySource(data, size), badFrom_(badFrom), badTo_(badTo) {}
+  bool Read(uint64_t offset, void* buffer, size_t length) override {
+    ++reads;
+    if (offset < badTo_ && offset + length > badFrom_) return false;
+    return MemorySource::Read(offset, buffer, length);
+  }
+  const uint8_t* View(uint64_t, size_t) override { return nullptr; }
+  size_t reads = 0;
+
+ private:
+  uint64_t badFrom_, badTo_;
+};
+
 struct Fat16Volume {
   static constexpr uint32_t kClusters = 5000, kFatSectors = 20, kRootEntries = 512;
   std::vector<uint8_t> bytes;
@@ -802,22 +820,37 @@ TEST(FatScan, GuessedFolderContinuationsStopAtFileDataAndLostFolderClustersAreFo
   ShortSlot(v.Root() + 96, "LIVE    BIN", 0x20, 104, 10, false);
   v.Use(104);
 
-  MemorySource src(v.bytes.data(), v.bytes.size());
-  Volume vol;
-  ASSERT_EQ(Scan(src, vol), ScanStatus::Ok);
-  const auto paths = ByPath(vol);
-  const std::string lost = U8(kLostFolderName);
-  for (const char* want : {"_NE/_A00.TXT", "_NE/_A13.TXT", "_WO/_B13.TXT", "_HREE/_C13.TXT", "_HREE/_CNEXT.TXT"})
-    EXPECT_TRUE(paths.count(want)) << want;
-  // The claimed cluster is not taken as ONE's, the data cluster is nobody's; both clusters of
-  // folder entries are found without a folder.
-  for (const auto& [path, e] : paths) {
-    EXPECT_EQ(path.find("FAKE"), std::string::npos) << path;
-    if (path.rfind("_NE/", 0) == 0 || path.rfind("_WO/", 0) == 0) EXPECT_EQ(path.size(), 12u) << path;
+  // Mapped as an image is, and read in blocks as a drive is, once with cluster 102 (free, looked
+  // at by the search for lost folder clusters only) unreadable.
+  const uint64_t bad = (uint64_t)(v.Cluster(102) - v.bytes.data());
+  struct Way {
+    const char* what;
+    bool blocks;
+    uint64_t badFrom, badTo;
+  };
+  for (const Way& way : {Way{"mapped", false, 0, 0}, Way{"blocks", true, 0, 0}, Way{"bad sector", true, bad, bad + 512}}) {
+    SCOPED_TRACE(way.what);
+    MemorySource mapped(v.bytes.data(), v.bytes.size());
+    BlockSource blocks(v.bytes.data(), v.bytes.size(), way.badFrom, way.badTo);
+    Volume vol;
+    ASSERT_EQ(Scan(way.blocks ? static_cast<ISource&>(blocks) : mapped, vol), ScanStatus::Ok);
+    const auto paths = ByPath(vol);
+    const std::string lost = U8(kLostFolderName);
+    for (const char* want : {"_NE/_A00.TXT", "_NE/_A13.TXT", "_WO/_B13.TXT", "_HREE/_C13.TXT", "_HREE/_CNEXT.TXT"})
+      EXPECT_TRUE(paths.count(want)) << want;
+    // The claimed cluster is not taken as ONE's, the data cluster is nobody's; both clusters of
+    // folder entries are found without a folder.
+    for (const auto& [path, e] : paths) {
+      EXPECT_EQ(path.find("FAKE"), std::string::npos) << path;
+      if (path.rfind("_NE/", 0) == 0 || path.rfind("_WO/", 0) == 0) EXPECT_EQ(path.size(), 12u) << path;
+    }
+    EXPECT_TRUE(paths.count(lost + "/_AKE.TXT"));
+    EXPECT_TRUE(paths.count(lost + "/_ORTSE~1.TXT"));
+    EXPECT_TRUE(paths.count(lost + "/Ganz im Cluster.txt"));
+    // The folders, their files, THREE's next, COPY.IMG, the lost folder and what it holds.
+    EXPECT_EQ(paths.size(), 3u + 14 * 3 + 1 + 1 + 1 + 3);
+    // Hundreds of free clusters are looked at: in blocks, many at a time (a drive answers each
+    // read slowly), not one read each.
+    if (way.blocks && !way.badTo) EXPECT_LT(blocks.reads, 100u);
   }
-  EXPECT_TRUE(paths.count(lost + "/_AKE.TXT"));
-  EXPECT_TRUE(paths.count(lost + "/_ORTSE~1.TXT"));
-  EXPECT_TRUE(paths.count(lost + "/Ganz im Cluster.txt"));
-  // The folders, their files, THREE's next, COPY.IMG, the lost folder and what it holds.
-  EXPECT_EQ(paths.size(), 3u + 14 * 3 + 1 + 1 + 1 + 3);
 }
