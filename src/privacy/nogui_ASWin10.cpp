@@ -294,7 +294,11 @@ void TPrivacySettings::WriteTask(TPrivacyControl& c) {
   if (!c.Enabled || c.Checked == TelemetryTaskCheckBoxChecked) return;
   bool enable = !c.Checked;
   std::wstring action = enable ? L"task-enable" : L"task-disable";
-  if (Tasks().EnableDisableTask(kTelemetryTaskName, enable)) {
+  // The call's own answer is that of the last task folder it walked, not of the folder that held
+  // the task; what the task is afterwards is read back instead.
+  Tasks().EnableDisableTask(kTelemetryTaskName, enable);
+  bool now = !enable;
+  if (Tasks().GetTaskStatus(kTelemetryTaskName, now) && now == enable) {
     pass_.Changes.push_back({c.Name, kTelemetryTaskName, action, L""});
     // The task now is as shown: applying again must not touch it again.
     TelemetryTaskCheckBoxChecked = c.Checked;
@@ -363,22 +367,18 @@ std::wstring TPrivacySettings::SET_INFOS() {
 
 // ---- actions -------------------------------------------------------------------
 
-TPrivacyActionResult TPrivacySettings::Finish(const std::wstring& action, bool dropEmpty) {
+// Writes the pass and its index. A pass that wrote no entry leaves neither file behind, on every
+// path: an index without its backup file would only clutter the list of backups.
+TPrivacyActionResult TPrivacySettings::Finish(const std::wstring& action, bool rebootHint) {
   TPrivacyActionResult r;
   std::wstring file = SET_INFOS();
   r.Saved = SavedKeys + SavedValues;  // before the index resets the counters
   if (!file.empty()) Backup_WriteIndex(file, L"PRIVACY", action, true, L"");
   r.Pass = pass_;
-  if (dropEmpty) {
-    if (r.Saved > 0) {
-      r.Message = TPrivacyMessage::RebootHint;
-    } else {
-      Backup_DropEmptyIndex(file);
-      r.Message = TPrivacyMessage::NothingChanged;
-    }
-  }
+  if (r.Saved == 0) Backup_DropEmptyIndex(file);
+  if (rebootHint) r.Message = r.Saved > 0 ? TPrivacyMessage::RebootHint : TPrivacyMessage::NothingChanged;
   if (r.Pass.NameFailed) r.Message = TPrivacyMessage::BackupNameError;
-  else if (!r.Pass.Failures.empty()) r.Message = TPrivacyMessage::BackupFailed;
+  else if (!r.Pass.Failures.empty()) r.Message = TPrivacyMessage::SomeFailed;
   return r;
 }
 

@@ -369,7 +369,7 @@ TEST(Catalogue, FailedKeyBackupLeavesTheKey) {
   } restore;
   Backup_SetExportRunnerForTests([](const std::wstring&, const std::wstring&) { return 5; });
   TPrivacyActionResult r = s.SecurePreset();
-  EXPECT_EQ(r.Message, TPrivacyMessage::BackupFailed);
+  EXPECT_EQ(r.Message, TPrivacyMessage::SomeFailed);
   ASSERT_EQ(r.Pass.Failures.size(), 1u);
   EXPECT_EQ(r.Pass.Failures[0].Control, kAlexaRow);
   EXPECT_EQ(r.Pass.Failures[0].Problem, L"backup failed");
@@ -380,8 +380,36 @@ TEST(Catalogue, FailedKeyBackupLeavesTheKey) {
   // Checked, the key is rewritten only after its export: a failed export writes nothing.
   s.Control(kAlexaRow)->Checked = true;
   r = s.Apply();
-  EXPECT_EQ(r.Message, TPrivacyMessage::BackupFailed);
+  EXPECT_EQ(r.Message, TPrivacyMessage::SomeFailed);
   EXPECT_FALSE(Reg_ValueExists(HKEY_LOCAL_MACHINE, w.Lm(kAlexaKey), L"ButtonText"));
+}
+
+}  // namespace
+
+namespace {
+
+// A preset whose only move cannot be backed up writes no entry: it leaves neither a backup file
+// nor an index without one.
+TEST(Catalogue, PresetThatWritesNothingLeavesNoIndex) {
+  World w;
+  {
+    TPrivacySettings s(w.Env());
+    s.GET_INFOS(false);
+    s.SecurePreset();
+  }
+  const size_t files = FilesIn(w.dir / L"Backups").size();
+  PutText(HKEY_LOCAL_MACHINE, w.Lm(kAlexaKey), L"clsid", L"{x}");
+  TPrivacySettings s(w.Env());
+  s.GET_INFOS(false);
+  struct Restore {
+    ~Restore() { Backup_SetExportRunnerForTests(nullptr); }
+  } restore;
+  Backup_SetExportRunnerForTests([](const std::wstring&, const std::wstring&) { return 5; });
+  TPrivacyActionResult r = s.SecurePreset();
+  EXPECT_EQ(r.Moves, 1);
+  EXPECT_EQ(r.Saved, 0);
+  EXPECT_EQ(r.Message, TPrivacyMessage::SomeFailed);
+  EXPECT_EQ(FilesIn(w.dir / L"Backups").size(), files);
 }
 
 }  // namespace
