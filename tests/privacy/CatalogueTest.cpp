@@ -13,24 +13,6 @@ using testing_support::ScratchRegKey;
 
 namespace {
 
-class FakeTasks : public ITaskAccess {
- public:
-  bool Exists = false;
-  bool Enabled = true;
-  std::vector<bool> Calls;
-  bool GetTaskStatus(const std::wstring& name, bool& Enable) override {
-    if (!Exists || name != kTelemetryTaskName) return false;
-    Enable = Enabled;
-    return true;
-  }
-  bool EnableDisableTask(const std::wstring& name, bool Enable) override {
-    Calls.push_back(Enable);
-    if (!Exists || name != kTelemetryTaskName) return false;
-    Enabled = Enable;
-    return true;
-  }
-};
-
 // A scratch world for the catalogue: its registry locations, program folder and task service.
 struct World {
   ScratchDir dir;

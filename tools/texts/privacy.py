@@ -291,9 +291,15 @@ _BACKUPS = [
     ("Button_Close", "Schließen", "Close"),
 ]
 
+
+def _html(n, text):
+    # An HTML label hands out its text as lines, each ending in a line break: the file keeps it so.
+    return text + "%CRLF" if n.startswith("HTMLabel_") else text
+
+
 # (section, component, German, English, index width)
 FORM_TEXTS = ([("Form_ASWin10", n, de, en, 653) for n, de, en in _CONTROLS] +
               [("Form_ASWin10", "Label_Title_" + n, de, en, 0) for n, de, en, _, _ in _PAGES] +
-              [("Form_ASWin10", "HTMLabel_" + n, dd, ed, 0) for n, _, _, dd, ed in _PAGES] +
-              [("Form_ASWin10", n, de, en, 0) for n, de, en in _HEADINGS + _OTHER] +
-              [("Form_PrivacyBackups", n, de, en, 0) for n, de, en in _BACKUPS])
+              [("Form_ASWin10", "HTMLabel_" + n, dd + "%CRLF", ed + "%CRLF", 0) for n, _, _, dd, ed in _PAGES] +
+              [("Form_ASWin10", n, _html(n, de), _html(n, en), 0) for n, de, en in _HEADINGS + _OTHER] +
+              [("Form_PrivacyBackups", n, _html(n, de), _html(n, en), 0) for n, de, en in _BACKUPS])
