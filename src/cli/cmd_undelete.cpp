@@ -16,14 +16,16 @@ const wchar_t kUsage[] =
     L"Usage: lumentra-cli undelete --scan X:|IMAGE [--show-zero] [--hide-lost] [--recycle-only]\n"
     L"       lumentra-cli undelete --restore X:|IMAGE --to DIR [--match PATTERN] [--flat] [--show-zero] [--hide-lost]\n"
     L"                             [--recycle-only] --yes\n"
-    L"  --scan: one line per deleted file: {\"volume\",\"path\",\"name\",\"size\",\"condition\",\"lost\",\"encrypted\",\"streams\"}\n"
-    L"          (path relative to the volume root; condition good, fair, poor, lost or unknown).\n"
+    L"  --scan: one line per deleted file: {\"volume\",\"partition\",\"path\",\"name\",\"size\",\"condition\",\"lost\",\"encrypted\",\n"
+    L"          \"streams\"} (path relative to the root of its file system; condition good, fair, poor, lost or unknown;\n"
+    L"          partition only on whole-disk images, e.g. \"Partition 2 (NTFS)\").\n"
     L"  --restore: restores the listed files (those matching PATTERN, a wildcard on the name or the path) below DIR,\n"
-    L"          with their folders unless --flat; existing files are never overwritten. One line per file\n"
-    L"          {\"path\",\"restored\"}, then {\"restored\",\"failed\",\"to\"}.\n"
+    L"          with their folders (below a folder per partition on disk images) unless --flat; existing files are\n"
+    L"          never overwritten. One line per file {\"partition\",\"path\",\"restored\"}, then {\"restored\",\"failed\",\"to\"}.\n"
     L"  Filters as in the Options dialog: files of 0 bytes are hidden unless --show-zero; --hide-lost hides files\n"
     L"  whose data is lost; --recycle-only lists only files from recycle-bin folders.\n"
-    L"  X: reads the drive's raw volume (administrator rights); IMAGE is the path of a raw disk image.";
+    L"  X: reads the drive's raw volume (administrator rights); IMAGE is the path of a raw disk image: of one file\n"
+    L"  system, or of a whole disk with an MBR or GPT partition table, whose partitions are scanned one by one.";
 
 // The console answers no question: an existing file is never overwritten, and messages go to stderr.
 class ConsoleUi : public TUndeleterUi {
@@ -57,6 +59,43 @@ bool Scan(TUndeleter& u, const std::wstring& volume) {
   return u.SearchImage(volume, kImageSlot);
 }
 
+// The engine's own words for why the volume could not be read.
+std::wstring EngineError(TUndeleter& u) {
+  if (!u.Undeleter) return L"";
+  uint32_t code = 0;
+  const wchar_t* text = nullptr;
+  u.Undeleter()->GetError(&code, &text);
+  return code && text && *text ? text : L"";
+}
+
+// On a whole-disk image the engine lists each partition's files below a folder of its own
+// ("Partition 2 (NTFS)"); the console names the partition in a field instead. The partitions it
+// could not read are said on stderr, with what was found wrong in the table.
+std::vector<std::wstring> PartitionFolders(TUndeleter& u, UNDEL_HANDLE volume) {
+  std::vector<std::wstring> folders;
+  auto entry = u.DLLHandle ? reinterpret_cast<TUndeleteDLLPartitionsW>(
+                                 reinterpret_cast<void*>(GetProcAddress(u.DLLHandle, "UndeleteDLLPartitionsW")))
+                           : nullptr;
+  if (!entry || !volume) return folders;
+  TUNDELETE_PARTITION_TABLE* t = entry();
+  for (int32_t i = 0, n = t->GetPartitionCount(volume); i < n; ++i) {
+    TPARTITION_DETAILS d{};
+    if (!t->GetPartitionDetails(volume, i, &d)) continue;
+    if (d.Scanned) folders.push_back(d.FolderName);
+    else cli::Err(L"partition " + std::to_wstring(d.Number) + L" (" + d.TypeName + L") holds no file system that can be read");
+  }
+  const wchar_t* notes = t->GetPartitionTableNotes(volume);
+  if (notes && *notes) cli::Err(std::wstring(L"partition table: ") + notes);
+  return folders;
+}
+
+// Splits a listed path (without the drive root) into its partition's folder and the rest.
+std::pair<std::wstring, std::wstring> SplitPartition(const std::vector<std::wstring>& folders, const std::wstring& rel) {
+  for (const std::wstring& f : folders)
+    if (rel.size() > f.size() && rel.compare(0, f.size(), f) == 0 && rel[f.size()] == L'\\') return {f, rel.substr(f.size() + 1)};
+  return {L"", rel};
+}
+
 int RunUndelete(const std::vector<std::wstring>& argv) {
   cli::Args args;
   std::wstring error;
@@ -80,9 +119,12 @@ int RunUndelete(const std::vector<std::wstring>& argv) {
   u.FLAG_RECYCLERFILES_ONLY = args.Has(L"--recycle-only");
   u.FLAG_IgnoreFolderStructures = args.Has(L"--flat");
   if (!Scan(u, volume)) {
-    cli::Err(L"cannot read " + volume);
+    const std::wstring why = EngineError(u);
+    cli::Err(L"cannot read " + volume + (why.empty() ? L"" : L": " + why));
     return cli::kFailure;
   }
+  const wchar_t slot = IsDriveArgument(volume) ? (wchar_t)towupper(volume[0]) : kImageSlot;
+  const std::vector<std::wstring> folders = PartitionFolders(u, u.VOLUMES[slot - L'A']);
 
   if (scan) {
     tree.ForEach([&](TVirtualNode* n) {
@@ -95,9 +137,11 @@ int RunUndelete(const std::vector<std::wstring>& argv) {
       std::string list = "[";
       for (size_t i = 0; i < streams.size(); ++i) list += (i ? "," : "") + streams[i];
       list += "]";
-      cli::JsonLine()
-          .Add("volume", volume)
-          .Add("path", d->FullPath.substr(3))
+      const auto [partition, path] = SplitPartition(folders, d->FullPath.substr(3));
+      cli::JsonLine line;
+      line.Add("volume", volume);
+      if (!folders.empty()) line.Add("partition", partition);
+      line.Add("path", path)
           .Add("name", str::ExtractFileName(d->FullPath))
           .Add("size", d->FileSize)
           .Add("condition", ConditionText(d->Condition))
@@ -115,7 +159,8 @@ int RunUndelete(const std::vector<std::wstring>& argv) {
     auto* d = tree.GetNodeData<TUndeleteNodeData>(n);
     if (!d) return;
     std::wstring rel = d->FullPath.substr(3);
-    if (!pattern.empty() && !PathMatchSpecW(rel.c_str(), pattern.c_str()) &&
+    const std::wstring inside = SplitPartition(folders, rel).second;
+    if (!pattern.empty() && !PathMatchSpecW(rel.c_str(), pattern.c_str()) && !PathMatchSpecW(inside.c_str(), pattern.c_str()) &&
         !PathMatchSpecW(str::ExtractFileName(rel).c_str(), pattern.c_str()))
       return;
     tree.SetCheckState(n, TCheckState::csCheckedNormal, false);
@@ -136,7 +181,10 @@ int RunUndelete(const std::vector<std::wstring>& argv) {
   });
   for (const std::wstring& p : chosen) {
     bool restored = std::find(left.begin(), left.end(), p) == left.end();
-    cli::JsonLine().Add("path", p.substr(3)).Add("restored", restored).Print();
+    const auto [partition, path] = SplitPartition(folders, p.substr(3));
+    cli::JsonLine line;
+    if (!folders.empty()) line.Add("partition", partition);
+    line.Add("path", path).Add("restored", restored).Print();
   }
   if (u.Result_Files_Restored > 0) AddToStat(L"Files_undeleted", (uint64_t)u.Result_Files_Restored);
   cli::JsonLine().Add("restored", u.Result_Files_Restored).Add("failed", u.Result_Files_Failed).Add("to", to).Print();

@@ -1,6 +1,7 @@
 #pragma once
-// The interface of the undelete engine "undelete.dll": one export, UndeleteDLLEntryW, returns
-// the table of 23 functions below (stdcall, 32-bit layouts). Records handed out by a snapshot
+// The interface of the undelete engine "undelete.dll": the export UndeleteDLLEntryW returns the
+// table of 23 functions below (stdcall, 32-bit layouts); a second export, UndeleteDLLPartitionsW,
+// describes the partitions of whole-disk images (at the end). Records handed out by a snapshot
 // stay valid until FreeSnapshot. Shared by the engine and the program's wrapper.
 #include <windows.h>
 
@@ -113,6 +114,45 @@ struct TUNDELETE_EXPORT_TABLE {
 
 using TUndeleteDLLEntryW = TUNDELETE_EXPORT_TABLE*(WINAPI*)();
 
+// Beyond the table above, which stays as it is: whole-disk images. An image that starts with a
+// partition table (MBR or GPT) opens as one volume; the root record of its snapshot then holds
+// one folder per partition the scanner read, named "Partition N (FS)" (N as below, FS as
+// FSType) and flagged UNDEL_FLAG_PARTITION, with that partition's tree below it. So every
+// listed path names its partition, and a restore with folders keeps the partitions apart.
+// GetVolumeClusterSize then gives the unit ReadStreamClusters counts in, the same for every
+// partition. The second export "UndeleteDLLPartitionsW" returns the table below.
+constexpr uint32_t UNDEL_FLAG_PARTITION = 0x40000000u;
+
+enum : uint32_t { UNDEL_SCHEME_NONE = 0, UNDEL_SCHEME_MBR = 1, UNDEL_SCHEME_GPT = 2 };
+
+struct TPARTITION_DETAILS {
+  uint32_t Number;       // MBR: 1-4 primary, 5 and on the logical ones in chain order; GPT: entry + 1
+  uint32_t Scheme;       // UNDEL_SCHEME_*
+  uint64_t StartOffset;  // bytes from the start of the disk
+  uint64_t Length;       // bytes
+  uint32_t MbrType;      // MBR partition type; 0 on GPT
+  uint8_t TypeGuid[16];  // GPT partition type as stored; zero on MBR
+  wchar_t Name[37];      // GPT partition name
+  wchar_t TypeName[64];  // the type in words, e.g. "Linux (type 0x83)" or "basic data"
+  wchar_t FSType[16];    // "NTFS", "FAT32", "exFAT", ...; empty when it holds none the scanner reads
+  wchar_t FolderName[64];  // its folder below the snapshot's root; empty when not scanned
+  BOOL Scanned;
+};
+
+struct TUNDELETE_PARTITION_TABLE {
+  // Partitions of the volume's table (every one, scanned or not); 0 for a volume without one.
+  int32_t(WINAPI* GetPartitionCount)(UNDEL_HANDLE volume);
+  BOOL(WINAPI* GetPartitionDetails)(UNDEL_HANDLE volume, int32_t index, TPARTITION_DETAILS* details);
+  // The partition (index as above) a record of the snapshot lies on; -1 for the root and on a
+  // volume without a table.
+  int32_t(WINAPI* GetRecordPartition)(UNDEL_HANDLE snapshot, const TFILE_RECORD* record);
+  // What was found damaged in the table and left out (empty when all is well); valid until the
+  // volume is closed.
+  const wchar_t*(WINAPI* GetPartitionTableNotes)(UNDEL_HANDLE volume);
+};
+
+using TUndeleteDLLPartitionsW = TUNDELETE_PARTITION_TABLE*(WINAPI*)();
+
 #if !defined(_WIN64)
 static_assert(sizeof(TUNDELETE_EXPORT_TABLE) == 92);
 static_assert(sizeof(TFILE_RECORD) == 52 && offsetof(TFILE_RECORD, TimeCreation) == 16 && offsetof(TFILE_RECORD, Streams) == 40 &&
@@ -122,6 +162,9 @@ static_assert(sizeof(TFILE_NAME) == 20 && offsetof(TFILE_NAME, ParentRecord) == 
 static_assert(sizeof(TDATA_STREAM) == 32 && offsetof(TDATA_STREAM, Size) == 12 && offsetof(TDATA_STREAM, ValidSize) == 20 &&
               offsetof(TDATA_STREAM, Next) == 28);
 static_assert(sizeof(TCLUSTER_MAP) == 12);
+static_assert(sizeof(TUNDELETE_PARTITION_TABLE) == 16);
+static_assert(sizeof(TPARTITION_DETAILS) == 416 && offsetof(TPARTITION_DETAILS, StartOffset) == 8 &&
+              offsetof(TPARTITION_DETAILS, Name) == 44 && offsetof(TPARTITION_DETAILS, Scanned) == 408);
 static_assert(sizeof(TVOLUME_DETAILS) == 1360 && offsetof(TVOLUME_DETAILS, FSType) == 1040 &&
               offsetof(TVOLUME_DETAILS, VolumeName) == 1140 && offsetof(TVOLUME_DETAILS, VolType) == 1340 &&
               offsetof(TVOLUME_DETAILS, BytesTotal) == 1344 && offsetof(TVOLUME_DETAILS, BytesFree) == 1352);

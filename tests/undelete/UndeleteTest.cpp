@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "ExFatImageWriter.h"
 #include "NtfsImageWriter.h"
 #include "EfsRawReader.h"
 #include "SyntheticVolume.h"
@@ -704,4 +705,162 @@ TEST_F(UndeleteTest, ImagesLargerThanAWindowAreListedWholeAfterAStoppedScan) {
   t->CloseVolume(vol);
   t->FreeVolume(vol);
   FreeLibrary(dll);
+}
+
+// ---- whole-disk images and large clusters ----
+
+namespace {
+TUNDELETE_PARTITION_TABLE* PartitionTable(TUndeleter& u) {
+  auto entry = reinterpret_cast<TUndeleteDLLPartitionsW>(reinterpret_cast<void*>(GetProcAddress(u.DLLHandle, "UndeleteDLLPartitionsW")));
+  return entry ? entry() : nullptr;
+}
+}  // namespace
+
+// Each partition the scanner reads is listed below a folder of its own, so the partition is
+// named in every path and a restore keeps the partitions apart; the files restore exactly.
+TEST_F(UndeleteTest, DiskImagesListEveryPartitionAndRestoreFromIt) {
+  struct Case {
+    const wchar_t* image;
+    std::vector<std::pair<uint32_t, std::wstring>> partitions;  // number, folder
+  } cases[] = {
+      {L"mbr.img", {{1, L"Partition 1 (FAT16)"}, {2, L"Partition 2 (FAT32)"}, {5, L"Partition 5 (FAT12)"}}},
+      {L"gpt.img", {{1, L"Partition 1 (FAT32)"}, {2, L"Partition 2 (NTFS)"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(str::WideToUtf8(c.image));
+    ScratchDir dir;
+    FakeUi ui;
+    TVirtualDrawTree tree;
+    TUndeleter u(&tree, &ui, EngineDll());
+    ASSERT_TRUE(u.SearchImage(Image(c.image), L'D'));
+    EXPECT_TRUE(ui.messages.empty());
+    TUNDELETE_PARTITION_TABLE* t = PartitionTable(u);
+    ASSERT_NE(t, nullptr);
+    UNDEL_HANDLE vol = u.VOLUMES[L'D' - L'A'];
+    std::vector<std::pair<uint32_t, std::wstring>> scanned;
+    for (int32_t i = 0; i < t->GetPartitionCount(vol); ++i) {
+      TPARTITION_DETAILS d{};
+      ASSERT_TRUE(t->GetPartitionDetails(vol, i, &d));
+      EXPECT_TRUE(d.Scanned);
+      if (d.Scanned) scanned.push_back({d.Number, d.FolderName});
+    }
+    EXPECT_EQ(scanned.size(), c.partitions.size());
+    for (auto& p : c.partitions) EXPECT_NE(std::find(scanned.begin(), scanned.end(), p), scanned.end()) << str::WideToUtf8(p.second);
+    EXPECT_STREQ(t->GetPartitionTableNotes(vol), L"");
+
+    auto rows = Expected(c.image);
+    ASSERT_FALSE(rows.empty());
+    auto m = Listed(tree);
+    std::set<std::wstring> wanted;
+    for (auto& r : rows) {
+      const std::wstring path = L"D:\\" + r.path;
+      ASSERT_TRUE(m.count(path)) << str::WideToUtf8(path);
+      // The record knows its partition, the one its path names.
+      const int32_t index = t->GetRecordPartition(u.SNAPSHOTS[L'D' - L'A'], m[path]->Record);
+      TPARTITION_DETAILS d{};
+      ASSERT_TRUE(t->GetPartitionDetails(vol, index, &d));
+      EXPECT_EQ(r.path.rfind(std::wstring(d.FolderName) + L"\\", 0), 0u) << str::WideToUtf8(path);
+      if (r.condition == "good") wanted.insert(path);
+    }
+    EXPECT_EQ(t->GetRecordPartition(u.SNAPSHOTS[L'D' - L'A'], nullptr), -1);
+    CheckAll(tree, [&](const TUndeleteNodeData& d) { return wanted.count(d.FullPath) != 0; });
+    u.UndeleteFiles(dir / L"out", false);
+    EXPECT_EQ(u.Result_Files_Restored, (int)wanted.size());
+    EXPECT_EQ(u.Result_Files_Failed, 0);
+    for (auto& r : rows)
+      if (r.condition == "good") {
+        EXPECT_EQ(Sha256(ReadFileBytes(dir / (L"out\\" + r.path))), r.sha) << str::WideToUtf8(r.path);
+      }
+  }
+}
+
+TEST_F(UndeleteTest, AWholeDiskWithNothingReadableIsRefusedSayingWhatItHolds) {
+  FakeUi ui;
+  TVirtualDrawTree tree;
+  TUndeleter u(&tree, &ui, EngineDll());
+  EXPECT_FALSE(u.SearchImage(Image(L"linux-only.img"), L'D'));
+  EXPECT_EQ(tree.RootNodeCount(), 0u);
+  EXPECT_EQ(ui.messages.size(), 1u);
+  uint32_t code = 0;
+  const wchar_t* text = nullptr;
+  u.Undeleter()->GetError(&code, &text);
+  ASSERT_NE(text, nullptr);
+  const std::wstring why = text;
+  EXPECT_NE(why.find(L"MBR partition table"), std::wstring::npos) << str::WideToUtf8(why);
+  EXPECT_NE(why.find(L"partition 1 Linux (type 0x83)"), std::wstring::npos) << str::WideToUtf8(why);
+
+  std::wstring cli = Quote(DistDir() + L"\\lumentra-cli.exe");
+  ProcessResult scan = RunProcess(cli + L" undelete --scan " + Quote(Image(L"linux-only.img")), 60000);
+  EXPECT_EQ(scan.exitCode, 1u);
+  EXPECT_NE(scan.err.find("Linux (type 0x83)"), std::string::npos) << scan.err;
+  ProcessResult disk = RunProcess(cli + L" undelete --scan " + Quote(Image(L"mbr.img")), 60000);
+  EXPECT_EQ(disk.exitCode, 0u) << disk.err;
+  EXPECT_NE(disk.out.find("\"partition\":\"Partition 2 (FAT32)\",\"path\":\"first deleted.txt\""), std::string::npos) << disk.out;
+}
+
+// Clusters of 512 KiB are more than the program's 256 KiB reads: the engine counts in a smaller
+// unit, and the files restore exactly.
+TEST_F(UndeleteTest, VolumesOfLargeClustersRestoreExactly) {
+  for (const wchar_t* image : {L"fat32-512k.img", L"fat32-2k.img", L"ntfs-512k.img"}) {
+    SCOPED_TRACE(str::WideToUtf8(image));
+    if (FileExists(Image(image) + L".skip")) continue;  // ntfs-3g could not make it here
+    ScratchDir dir;
+    FakeUi ui;
+    TVirtualDrawTree tree;
+    TUndeleter u(&tree, &ui, EngineDll());
+    ASSERT_TRUE(u.SearchImage(Image(image), L'L'));
+    const int32_t unit = u.Undeleter()->GetVolumeClusterSize(u.VOLUMES[L'L' - L'A']);
+    EXPECT_GT(unit, 0);
+    EXPECT_LE(unit, 262144);
+    auto rows = Expected(image);
+    std::set<std::wstring> wanted;
+    for (auto& r : rows) wanted.insert(L"L:\\" + r.path);
+    CheckAll(tree, [&](const TUndeleteNodeData& d) { return wanted.count(d.FullPath) != 0; });
+    u.UndeleteFiles(dir / L"out", false);
+    EXPECT_TRUE(ui.messages.empty()) << (ui.messages.empty() ? "" : str::WideToUtf8(ui.messages[0]));
+    EXPECT_EQ(u.Result_Files_Restored, (int)rows.size());
+    for (auto& r : rows) EXPECT_EQ(Sha256(ReadFileBytes(dir / (L"out\\" + r.path))), r.sha) << str::WideToUtf8(r.path);
+  }
+}
+
+// An exFAT file Windows encrypted is listed as encrypted, and the restore treats it so: asked
+// about beforehand, never written out as if its stored bytes were the file.
+TEST_F(UndeleteTest, EncryptedExFatFilesAreRestoredAsEncryptedOnly) {
+  namespace xw = exfatwriter;
+  xw::Image img;
+  xw::FileOptions o;
+  o.reserved = 0x0001;
+  std::vector<uint8_t> stored(3000, 0x5A);
+  img.Delete(img.AddFile(xw::Image::kRoot, u"Bilanz.xlsx.PFILE", stored, o));
+  img.Delete(img.AddFile(xw::Image::kRoot, u"plain.txt", std::vector<uint8_t>(100, 'p')));
+  const auto& bytes = img.Finish();
+  ScratchDir dir;
+  ASSERT_TRUE(WriteFileBytes(dir / L"x.img", std::string(bytes.begin(), bytes.end())));
+  FakeUi ui;
+  FakeEncryptedApi api;
+  TVirtualDrawTree tree;
+  TUndeleter u(&tree, &ui, EngineDll());
+  u.SetEncryptedFileApi(&api);
+  ASSERT_TRUE(u.SearchImage(dir / L"x.img", L'X'));
+  auto m = Listed(tree);
+  ASSERT_TRUE(m.count(L"X:\\Bilanz.xlsx.PFILE"));
+  ASSERT_TRUE(m.count(L"X:\\plain.txt"));
+  EXPECT_TRUE(m[L"X:\\Bilanz.xlsx.PFILE"]->Record->Attr & UNDEL_ATTR_ENCRYPTED);
+  EXPECT_FALSE(m[L"X:\\plain.txt"]->Record->Attr & UNDEL_ATTR_ENCRYPTED);
+  CheckAll(tree, [](const TUndeleteNodeData& d) { return d.FullPath == L"X:\\Bilanz.xlsx.PFILE"; });
+  u.UndeleteFiles(dir / L"plain target", false);
+  EXPECT_EQ(u.Result_Files_Failed, 1);
+  u.UndeleteFiles(dir / L"efs target", true);
+  EXPECT_EQ(u.Result_Files_Failed, 1);
+  EXPECT_EQ(u.Result_Files_Restored, 0);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0], L"NewImportContext for encrypted NTFS-File failed! File will be skipped...");
+  EXPECT_TRUE(FilesBelow(dir / L"plain target").empty());
+  EXPECT_TRUE(FilesBelow(dir / L"efs target").empty());
+
+  std::wstring cli = Quote(DistDir() + L"\\lumentra-cli.exe");
+  ProcessResult scan = RunProcess(cli + L" undelete --scan " + Quote(dir / L"x.img"), 60000);
+  EXPECT_NE(scan.out.find("\"name\":\"Bilanz.xlsx.PFILE\",\"size\":3000,\"condition\":\"good\",\"lost\":false,\"encrypted\":true"),
+            std::string::npos)
+      << scan.out;
 }

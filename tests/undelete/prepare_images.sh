@@ -4,6 +4,7 @@
 set -eu
 ROOT="$1" IMAGES="$2" PREFIX="$3"
 python3 "$ROOT/fixtures/volumes/make_undelete_images.py" "$IMAGES"
+python3 "$ROOT/fixtures/volumes/make_layout_images.py" "$IMAGES"
 if [ -d "$PREFIX/dosdevices" ]; then
   mkdir -p "$IMAGES/drive-u" "$IMAGES/drive-v"
   ln -sfn "$IMAGES/drive-u" "$PREFIX/dosdevices/u:"

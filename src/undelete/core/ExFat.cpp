@@ -1,8 +1,9 @@
 // exFAT: walks the folders from the root, lists the entry sets marked deleted (in-use bit clear)
-// and the folders that hold them, descends into deleted folders, and rates each file by the
-// allocation bitmap. Deleting a file clears its clusters in the bitmap; the cluster table is
-// left as it was, so a chained file's chain usually survives and is followed when it still fits
-// the file exactly; otherwise the clusters are taken as contiguous from the first one.
+// and the folders that hold them, descends into deleted folders that still lie where their
+// entries say, and rates each file by the allocation bitmap. Deleting a file clears its
+// clusters in the bitmap; the cluster table is left as it was, so a chained file's chain
+// usually survives and is followed when it still fits the file exactly; otherwise the clusters
+// are taken as contiguous from the first one.
 #include "ExFat.h"
 
 #include <algorithm>
@@ -65,6 +66,27 @@ uint64_t TimestampToFileTime(uint32_t stamp, uint8_t increment10ms, uint8_t utcO
   return (uint64_t)((int64_t)t - (int64_t)steps * 15 * 60 * 10000000ll);
 }
 
+// Windows encrypts files on exFAT volumes too (EFS, since Windows 10): the clusters then hold the
+// encryption header and the encrypted bytes, and the name on disk ends in ".PFILE". What marks
+// such an entry is not in the published format, which keeps the attribute bits above the
+// archive bit and the 16-bit field after the attributes reserved (zero). Taken as encrypted:
+// the system's own encrypted attribute in the attribute word, or a non-zero reserved field
+// together with a reserved attribute bit or the ".PFILE" name.
+bool MarkedEncrypted(const DirEntry& d) {
+  if (d.attributes & kAttrEncrypted) return true;
+  if (d.reserved == 0) return false;
+  if (d.attributes & ~kAttrDefined) return true;
+  static const char16_t kSuffix[] = u".PFILE";
+  const size_t n = 6;
+  if (d.name.size() <= n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char16_t c = d.name[d.name.size() - n + i];
+    if (c >= u'a' && c <= u'z') c = (char16_t)(c - 32);
+    if (c != kSuffix[i]) return false;
+  }
+  return true;
+}
+
 uint16_t SetChecksum(const uint8_t* set, size_t entries) {
   uint16_t sum = 0;
   for (size_t i = 0; i < entries * kEntry; ++i) {
@@ -106,6 +128,7 @@ bool ParseDirectory(const uint8_t* p, size_t size, bool allDeleted, std::vector<
     DirEntry d;
     d.deleted = !inUse || allDeleted;
     d.attributes = Le16(e + 4);
+    d.reserved = Le16(e + 6);
     d.created = TimestampToFileTime(Le32(e + 8), e[20], e[22]);
     d.modified = TimestampToFileTime(Le32(e + 12), e[21], e[23]);
     d.accessed = TimestampToFileTime(Le32(e + 16), 0, e[24]);
@@ -121,6 +144,7 @@ bool ParseDirectory(const uint8_t* p, size_t size, bool allDeleted, std::vector<
       d.name += c;
     }
     if (d.name.empty()) continue;
+    d.encrypted = MarkedEncrypted(d);
     out.push_back(std::move(d));
     i += secondaries;
   }
@@ -153,7 +177,12 @@ class Scanner {
   bool Allocated(uint32_t c) const;
   uint64_t CountAllocated(const Run& r) const;
   uint64_t AllocatedBefore(uint64_t bits) const;
-  bool ReadRuns(const std::vector<Run>& runs, uint64_t maxBytes, bool folder, bool stopAtAllocated, std::vector<uint8_t>& bytes);
+  // How far a folder's runs are read: a live folder whole; a deleted one not into a live
+  // folder's clusters nor into clusters read for another folder, and, when it was freed, not
+  // into clusters taken since.
+  enum class Stop { Never, AtOthers, AtOthersOrTaken };
+  bool ReadRuns(const std::vector<Run>& runs, uint64_t maxBytes, bool folder, Stop stop, std::vector<uint8_t>& bytes);
+  bool HoldsEntrySets(const uint8_t* p, size_t size) const;
   uint64_t DiskOffset(size_t position) const;
   bool LoadBitmap(const std::vector<BitmapRef>& refs);
   void Rate(const DirEntry& d, Entry& e);
@@ -185,6 +214,11 @@ class Scanner {
   };
   std::vector<FatSlot> fatCache_ = std::vector<FatSlot>(kFatSlots);
   std::vector<Run> runs_;
+  // The clusters of live folders, those read for any folder, and where each listed entry lies:
+  // a deleted folder is never taken from a live folder's clusters, and an entry of folders
+  // laid over one another is listed once.
+  std::unordered_set<uint32_t> liveFolderClusters_, readForFolder_;
+  std::unordered_set<uint64_t> listed_;
 };
 
 // 0 (free) when the entry cannot be read: no chain goes on through it.
@@ -282,29 +316,56 @@ uint64_t Scanner::CountAllocated(const Run& r) const {
 
 // A folder is read up to the cluster that holds its end marker: nothing past it is in use, and
 // a damaged length or chain then costs no more than the entries really there.
-bool Scanner::ReadRuns(const std::vector<Run>& runs, uint64_t maxBytes, bool folder, bool stopAtAllocated, std::vector<uint8_t>& bytes) {
+bool Scanner::ReadRuns(const std::vector<Run>& runs, uint64_t maxBytes, bool folder, Stop stop, std::vector<uint8_t>& bytes) {
   bytes.clear();
   const uint32_t cs = boot_.clusterSize;
   for (const Run& r : runs) {
     for (uint32_t k = 0; k < r.count && bytes.size() < maxBytes; ++k) {
-      // A deleted folder's later clusters may belong to another file by now.
-      if (stopAtAllocated && Allocated(r.first + k)) return !bytes.empty();
+      const uint32_t c = r.first + k;
+      if (stop != Stop::Never) {
+        // A deleted folder's later clusters may belong to another file or folder by now.
+        if (liveFolderClusters_.count(c) || readForFolder_.count(c)) return !bytes.empty();
+        if (stop == Stop::AtOthersOrTaken && Allocated(c)) return !bytes.empty();
+      }
       const size_t at = bytes.size();
       bytes.resize(at + cs);
       if (folder) {
         if (folderBytes_ < cs) return !bytes.empty();
         folderBytes_ -= cs;
       }
-      if (!src_.Read(ClusterOffset(r.first + k), bytes.data() + at, cs)) {
+      if (!src_.Read(ClusterOffset(c), bytes.data() + at, cs)) {
         bytes.resize(at);
         return !bytes.empty();
       }
+      if (folder) readForFolder_.insert(c);
       if (folder)
         for (size_t e = at; e < bytes.size(); e += kEntry)
           if (bytes[e] == 0x00) return true;
     }
   }
   return true;
+}
+
+// Whether a cluster still holds a folder's entries: its first entry set checks out (with the
+// in-use marks the deletion cleared put back), or the folder is empty. Used where a deleted
+// folder's first cluster is marked taken: then only this tells the folder from newer data.
+bool Scanner::HoldsEntrySets(const uint8_t* p, size_t size) const {
+  for (size_t i = 0; i + kEntry <= size; i += kEntry) {
+    const uint8_t type = p[i];
+    if (type == 0x00) return i == 0;
+    if ((type | kInUse) != kTypeFile) {
+      // Only benign entries (vendor extensions, padding) may come before the first set.
+      if ((type & 0x20) == 0) return false;
+      continue;
+    }
+    const size_t secondaries = p[i + 1];
+    if (secondaries < 2 || secondaries > 18 || (secondaries + 1) * kEntry > size - i) return false;
+    uint8_t set[19 * kEntry];
+    std::memcpy(set, p + i, (secondaries + 1) * kEntry);
+    for (size_t k = 0; k <= secondaries; ++k) set[k * kEntry] |= kInUse;
+    return SetChecksum(set, secondaries + 1) == Le16(set + 2);
+  }
+  return false;
 }
 
 // Where a position in the folder's bytes lies on the volume.
@@ -331,7 +392,7 @@ bool Scanner::LoadBitmap(const std::vector<BitmapRef>& refs) {
     if (clusters > boot_.clusterCount + 2ull - ref->firstCluster) return false;
     runs.assign(1, Run{ref->firstCluster, (uint32_t)clusters});
   }
-  if (!ReadRuns(runs, want, false, false, bitmap_) || bitmap_.size() < want) return false;
+  if (!ReadRuns(runs, want, false, Stop::Never, bitmap_) || bitmap_.size() < want) return false;
   bitmap_.resize((size_t)want);
   prefix_.assign((size_t)(want * 8 / kPrefixBits) + 1, 0);
   for (size_t k = 1; k < prefix_.size(); ++k) {
@@ -373,6 +434,11 @@ void Scanner::Rate(const DirEntry& d, Entry& e) {
   }
 }
 
+// Two passes, as on FAT: the live folders first, so that every cluster a live folder holds is
+// known before any deleted folder is read; then the deleted folders, each read once. A deleted
+// folder is read wherever its first cluster still holds it, whether or not its clusters are
+// marked taken (a folder deleted without freeing them); its files are rated by their own
+// clusters as always.
 ScanStatus Scanner::Execute() {
   uint8_t bootSector[512];
   if (!src_.Read(0, bootSector, sizeof bootSector)) return ScanStatus::IoError;
@@ -398,37 +464,50 @@ ScanStatus Scanner::Execute() {
     uint32_t cluster;
     uint64_t length;  // 0: up to the end of the chain (the root)
     bool noFatChain;
-    bool deleted;
   };
-  std::deque<Pending> queue{{0, boot_.rootCluster, 0, false, false}};
-  std::unordered_set<uint32_t> seenFolders{boot_.rootCluster};
-  std::vector<uint8_t> bytes;
+  std::deque<Pending> live{{0, boot_.rootCluster, 0, false}}, gone;
+  std::vector<uint8_t> bytes, first;
   std::vector<DirEntry> items;
   std::vector<BitmapRef> bitmaps;
   std::vector<Run>& runs = folderRuns_;
   size_t done = 0;
   int lastPermille = 0;
   ScanStatus status = ScanStatus::Ok;
-  while (!queue.empty()) {
-    const Pending f = queue.front();
-    queue.pop_front();
+  while (status == ScanStatus::Ok && (!live.empty() || !gone.empty())) {
+    const bool deleted = live.empty();
+    const Pending f = deleted ? gone.front() : live.front();
+    (deleted ? gone : live).pop_front();
     ++done;
     const uint64_t cs = boot_.clusterSize;
     const uint64_t want = f.length ? std::min(f.length, kMaxFolderBytes) : kMaxFolderBytes;
     // Folders are read no further than the heap goes (ValidCluster(f.cluster) holds here).
     const uint64_t clusters = std::min<uint64_t>(want / cs + (want % cs != 0), boot_.clusterCount + 2ull - f.cluster);
     bool readable;
-    if (f.deleted) {
-      readable = DeletedRuns(f.cluster, clusters, f.noFatChain, runs) && ReadRuns(runs, want, true, true, bytes);
-    } else if (f.noFatChain) {
-      runs.assign(1, Run{f.cluster, (uint32_t)clusters});
-      readable = ReadRuns(runs, want, true, false, bytes);
+    if (deleted) {
+      // The old entry of a folder moved elsewhere points at the live folder: not a deleted
+      // folder. A folder reached through another deleted entry is listed there.
+      if (liveFolderClusters_.count(f.cluster) || readForFolder_.count(f.cluster)) continue;
+      const bool taken = Allocated(f.cluster);
+      readable = DeletedRuns(f.cluster, clusters, f.noFatChain, runs);
+      if (readable && taken) {
+        const std::vector<Run> one{{f.cluster, 1}};
+        readable = ReadRuns(one, cs, false, Stop::Never, first) && HoldsEntrySets(first.data(), first.size());
+      }
+      readable = readable && ReadRuns(runs, want, true, taken ? Stop::AtOthers : Stop::AtOthersOrTaken, bytes);
     } else {
-      bool ended = false;
-      readable = FollowChain(f.cluster, clusters, runs, ended) > 0 && ReadRuns(runs, want, true, false, bytes);
+      if (f.index != 0 && liveFolderClusters_.count(f.cluster)) continue;  // reached by another entry already
+      if (f.noFatChain) {
+        runs.assign(1, Run{f.cluster, (uint32_t)clusters});
+      } else {
+        bool ended = false;
+        FollowChain(f.cluster, clusters, runs, ended);
+      }
+      for (const Run& r : runs)
+        for (uint32_t k = 0; k < r.count; ++k) liveFolderClusters_.insert(r.first + k);
+      readable = !runs.empty() && ReadRuns(runs, want, true, Stop::Never, bytes);
     }
     if (!readable) {
-      if (f.deleted) raw[f.index].lost = true;
+      if (deleted) raw[f.index].lost = true;
       else ++vol_.corruptRecords;
       if (f.index == 0) return ScanStatus::IoError;
       continue;
@@ -436,18 +515,19 @@ ScanStatus Scanner::Execute() {
     folderRunStarts_.resize(runs.size());
     for (size_t k = 0, at = 0; k < runs.size(); at += runs[k].count, ++k) folderRunStarts_[k] = at;
     items.clear();
-    ParseDirectory(bytes.data(), bytes.size(), f.deleted, items, f.index == 0 ? &bitmaps : nullptr);
+    ParseDirectory(bytes.data(), bytes.size(), deleted, items, f.index == 0 ? &bitmaps : nullptr);
     if (f.index == 0) bitmapKnown_ = LoadBitmap(bitmaps);
     for (DirEntry& d : items) {
       const bool isDir = (d.attributes & 0x10) != 0;
       if (!d.deleted && !isDir) continue;
       Entry e;
       e.id = DiskOffset(d.position);
+      if (!listed_.insert(e.id).second) continue;
       e.parent = f.index;
       e.name = vol_.arena.Keep(d.name);
       e.isDir = isDir;
       e.deleted = d.deleted;
-      e.attributes = d.attributes;
+      e.attributes = d.encrypted ? (d.attributes & kAttrDefined) | kAttrEncrypted : d.attributes;
       e.created = d.created;
       e.modified = d.modified;
       e.accessed = d.accessed;
@@ -455,19 +535,16 @@ ScanStatus Scanner::Execute() {
       const uint32_t index = (uint32_t)raw.size();
       raw.push_back(e);
       if (!isDir || d.dataLength == 0) continue;
-      if (!ValidCluster(d.firstCluster) || (d.deleted && Allocated(d.firstCluster))) {
-        // A deleted folder whose first cluster is taken again holds another's data now; it
-        // must not keep a live folder there from being walked either.
+      if (!ValidCluster(d.firstCluster)) {
         if (d.deleted) raw[index].lost = true;
-      } else if (seenFolders.insert(d.firstCluster).second) {
-        queue.push_back({index, d.firstCluster, d.dataLength, d.noFatChain, d.deleted});
+      } else if (d.deleted) {
+        gone.push_back({index, d.firstCluster, d.dataLength, d.noFatChain});
+      } else if (!liveFolderClusters_.count(d.firstCluster)) {
+        live.push_back({index, d.firstCluster, d.dataLength, d.noFatChain});
       }
     }
     vol_.recordsScanned += items.size();
-    if (!detail::ReportFolderProgress(opt_, done, queue.size(), lastPermille)) {
-      status = ScanStatus::Cancelled;
-      break;
-    }
+    if (!detail::ReportFolderProgress(opt_, done, live.size() + gone.size(), lastPermille)) status = ScanStatus::Cancelled;
   }
   detail::FinishTree(raw, vol_);
   if (opt_.progress && status == ScanStatus::Ok) opt_.progress(1000);

@@ -33,10 +33,17 @@ enum : uint8_t {
   kInUse = 0x80,
 };
 
+// File attributes: the bits the format defines (read-only, hidden, system, folder, archive), and
+// the system's encrypted attribute.
+constexpr uint16_t kAttrDefined = 0x0037;
+constexpr uint16_t kAttrEncrypted = 0x4000;
+
 struct DirEntry {
   std::u16string name;
-  uint16_t attributes = 0;
+  uint16_t attributes = 0;   // as stored
+  uint16_t reserved = 0;     // the field after the attributes
   bool deleted = false;
+  bool encrypted = false;    // see MarkedEncrypted
   bool noFatChain = false;   // the data lies in one run from the first cluster
   uint32_t firstCluster = 0;
   uint64_t dataLength = 0;
@@ -61,6 +68,9 @@ bool ParseDirectory(const uint8_t* p, size_t size, bool allDeleted, std::vector<
 // A 32-bit exFAT timestamp with its 10 ms increment and UTC offset byte to FILETIME; 0 for an
 // invalid date. Without a valid offset the local time is taken as UTC.
 uint64_t TimestampToFileTime(uint32_t stamp, uint8_t increment10ms, uint8_t utcOffset);
+
+// Whether Windows marked the entry as encrypted (EFS on exFAT).
+bool MarkedEncrypted(const DirEntry& d);
 
 // The checksum of an entry set, over all its entries except the checksum field itself.
 uint16_t SetChecksum(const uint8_t* set, size_t entries);

@@ -1,7 +1,7 @@
 // FAT12/16/32: walks the folders from the root, lists entries marked deleted (0xE5) and the
-// folders that hold them, descends into deleted folders, and rates each file by the free state
-// of the clusters it is assumed to occupy (deleted files lose their cluster chain, so their
-// clusters are taken as contiguous from the first one).
+// folders that hold them, descends into deleted folders that still lie where their entries say,
+// and rates each file by the free state of the clusters it is assumed to occupy (deleted files
+// lose their cluster chain, so their clusters are taken as contiguous from the first one).
 #include "Fat.h"
 
 #include <algorithm>
@@ -28,6 +28,11 @@ char16_t OemChar(uint8_t c) {
   return c < 0x80 ? (char16_t)c : kHigh[c - 0x80];
 }
 
+// Bits of the byte after the attributes that Windows sets on files it encrypts (EFS on FAT
+// volumes, since Windows 10): the data clusters then hold the encryption header and the
+// encrypted bytes, and the name on disk ends in ".PFILE".
+constexpr uint8_t kNtByteEncrypted = 0x01;
+
 std::u16string ShortName(const uint8_t* e, bool deleted) {
   uint8_t nt = e[12];
   auto part = [&](int from, int len, bool lower) {
@@ -48,6 +53,10 @@ std::u16string ShortName(const uint8_t* e, bool deleted) {
 }
 }  // namespace
 
+// The kind of table goes by the boot sector's own layout, as the system's driver takes it: a
+// FAT32 sector has no 16-bit table size (and no fixed root folder), whatever its cluster count;
+// otherwise FAT12 or FAT16 by the count. Small FAT32 volumes (few clusters, large sectors) are
+// valid and common on removable media.
 bool ParseBoot(const uint8_t* p, size_t size, Boot& boot) {
   if (size < 512) return false;
   if (p[0] != 0xEB && p[0] != 0xE9) return false;
@@ -62,22 +71,26 @@ bool ParseBoot(const uint8_t* p, size_t size, Boot& boot) {
   uint32_t total32 = Le32(p + 32);
   if (b.bytesPerSector < 512 || b.bytesPerSector > 4096 || !IsPowerOfTwo(b.bytesPerSector)) return false;
   if (!IsPowerOfTwo(spc) || spc > 128 || reserved == 0 || b.fatCount == 0 || b.fatCount > 4) return false;
-  uint64_t fatSectors = fat16 ? fat16 : Le32(p + 36);
+  const bool fat32 = fat16 == 0;
+  uint64_t fatSectors = fat32 ? Le32(p + 36) : fat16;
   b.totalSectors = total16 ? total16 : total32;
   if (!fatSectors || !b.totalSectors) return false;
+  // At most 128 sectors of 4096 bytes: 512 KiB.
   b.clusterSize = b.bytesPerSector * spc;
-  if (b.clusterSize > (256u << 10)) return false;
   uint64_t rootSectors = ((uint64_t)b.rootEntries * 32 + b.bytesPerSector - 1) / b.bytesPerSector;
   uint64_t firstData = reserved + (uint64_t)b.fatCount * fatSectors + rootSectors;
   if (firstData >= b.totalSectors) return false;
   uint64_t clusters = (b.totalSectors - firstData) / spc;
-  b.type = clusters < 4085 ? FsType::Fat12 : clusters < 65525 ? FsType::Fat16 : FsType::Fat32;
-  if (b.type == FsType::Fat32) {
-    if (fat16 != 0 || b.rootEntries != 0) return false;
+  if (clusters == 0) return false;
+  if (fat32) {
+    if (b.rootEntries != 0) return false;
+    b.type = FsType::Fat32;
     b.rootCluster = Le32(p + 44);
     if (b.rootCluster < 2 || b.rootCluster >= clusters + 2) return false;
-  } else if (b.rootEntries == 0) {
-    return false;
+  } else {
+    // A 16-bit table cannot number more clusters than this.
+    if (b.rootEntries == 0 || clusters >= 65525) return false;
+    b.type = clusters < 4085 ? FsType::Fat12 : FsType::Fat16;
   }
   b.fatOffset = (uint64_t)reserved * b.bytesPerSector;
   b.fatBytes = fatSectors * b.bytesPerSector;
@@ -87,7 +100,11 @@ bool ParseBoot(const uint8_t* p, size_t size, Boot& boot) {
   b.clusterCount = (uint32_t)std::min<uint64_t>(clusters, 0x0FFFFFF5);
   // The table must describe every cluster.
   uint64_t need = b.type == FsType::Fat12 ? (b.clusterCount + 2) * 3 / 2 + 1 : (uint64_t)(b.clusterCount + 2) * (b.type == FsType::Fat16 ? 2 : 4);
-  if (need > b.fatBytes) b.clusterCount = (uint32_t)std::min<uint64_t>(b.clusterCount, b.type == FsType::Fat12 ? b.fatBytes * 2 / 3 - 2 : b.fatBytes / (b.type == FsType::Fat16 ? 2 : 4) - 2);
+  if (need > b.fatBytes) {
+    const uint64_t described = b.type == FsType::Fat12 ? b.fatBytes * 2 / 3 : b.fatBytes / (b.type == FsType::Fat16 ? 2 : 4);
+    if (described <= 2) return false;
+    b.clusterCount = (uint32_t)std::min<uint64_t>(b.clusterCount, described - 2);
+  }
   boot = b;
   return true;
 }
@@ -135,6 +152,7 @@ bool ParseDirectory(const uint8_t* p, size_t size, bool fat32, bool allDeleted, 
     d.attributes = attr;
     d.position = off;
     d.shortName = ShortName(e, deleted);
+    d.encrypted = (e[12] & kNtByteEncrypted) != 0;
     d.name = d.shortName;
     d.firstCluster = Le16(e + 26) | (fat32 ? ((uint32_t)Le16(e + 20) << 16) : 0);
     d.size = Le32(e + 28);
@@ -186,7 +204,15 @@ bool ParseDirectory(const uint8_t* p, size_t size, bool fat32, bool allDeleted, 
 
 namespace {
 
+// A guessed continuation of a deleted folder goes no further than this; a deleted folder whose
+// chain survived is read along it up to the most a folder holds (65536 entries).
 constexpr uint32_t kMaxDeletedFolderClusters = 64;
+constexpr uint64_t kMaxFolderEntryBytes = 65536 * 32;
+
+// The first entry of a folder's first cluster is "." (attribute folder). Where it names the
+// cluster it lies in, the cluster still holds that folder.
+bool IsDotEntry(const uint8_t* e) { return e[0] == '.' && e[1] == ' ' && (e[11] & 0x10) && (e[11] & 0x0F) != 0x0F; }
+uint32_t EntryCluster(const uint8_t* e, bool fat32) { return Le16(e + 26) | (fat32 ? ((uint32_t)Le16(e + 20) << 16) : 0); }
 
 class Scanner {
  public:
@@ -194,11 +220,22 @@ class Scanner {
   ScanStatus Execute();
 
  private:
+  struct Folder {
+    uint32_t index;  // in the raw entries
+    uint32_t cluster;
+  };
+  enum class DeletedRead { Read, Reused, Live, Walked };
+
   uint32_t Next(uint32_t cluster) const;
   bool Free(uint32_t cluster) const { return Next(cluster) == 0; }
+  bool Fat32() const { return boot_.type == FsType::Fat32; }
   uint64_t ClusterOffset(uint32_t cluster) const { return boot_.dataOffset + (uint64_t)(cluster - 2) * boot_.clusterSize; }
   bool ValidCluster(uint32_t c) const { return c >= 2 && c < boot_.clusterCount + 2; }
-  bool ReadFolder(uint32_t index, uint32_t firstCluster, bool deleted, std::vector<uint8_t>& bytes);
+  bool ReadLiveFolder(uint32_t index, uint32_t firstCluster);
+  DeletedRead ReadDeletedFolder(uint32_t firstCluster);
+  bool AppendCluster(uint32_t cluster);
+  uint64_t DiskOffset(size_t position) const;
+  void ListEntries(const Folder& f, bool deleted, std::vector<Entry>& raw, std::deque<Folder>& live, std::deque<Folder>& gone);
   bool TakeFromBudget(uint64_t bytes);
   uint64_t CountUsed(uint32_t first, uint64_t count);
   void Rate(const DirEntry& d, Entry& e);
@@ -216,6 +253,27 @@ class Scanner {
   // claiming huge sizes then cost a few steps each instead of one per cluster.
   static constexpr uint32_t kBlockClusters = 64;
   std::vector<uint32_t> usedBefore_;
+  // The folder being listed: its bytes and the clusters they came from (none: the fixed root).
+  std::vector<uint8_t> bytes_;
+  std::vector<uint32_t> clusters_;
+  // What the walk has seen of the clusters: those of live folders, those read for any folder,
+  // and the first clusters that entries name. A deleted folder is never taken from a live
+  // folder's clusters, and a guessed continuation stops at any of them. A bit per cluster each
+  // (the table itself takes 32 of them).
+  class ClusterSet {
+   public:
+    void Size(uint32_t clusters) { bits_.assign((size_t)clusters + 2, false); }
+    void insert(uint32_t c) {
+      if (c < bits_.size()) bits_[c] = true;
+    }
+    bool count(uint32_t c) const { return c < bits_.size() && bits_[c]; }
+
+   private:
+    std::vector<bool> bits_;
+  };
+  ClusterSet liveFolderClusters_, readForFolder_, claimed_;
+  // Where each listed entry lies on the volume: folders laid over one another list it once.
+  std::unordered_set<uint64_t> listed_;
 };
 
 bool Scanner::TakeFromBudget(uint64_t bytes) {
@@ -270,43 +328,88 @@ uint32_t Scanner::Next(uint32_t c) const {
   }
 }
 
-bool Scanner::ReadFolder(uint32_t index, uint32_t first, bool deleted, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  if (index == 0 && boot_.type != FsType::Fat32) {
-    bytes.resize((size_t)boot_.rootBytes);
-    return src_.Read(boot_.rootOffset, bytes.data(), bytes.size());
-  }
+// One more cluster of the folder being read; false when the budget is spent or it cannot be read.
+bool Scanner::AppendCluster(uint32_t c) {
   const uint32_t cs = boot_.clusterSize;
-  if (!ValidCluster(first)) return false;
-  if (deleted) {
-    // The chain is gone: read on from the first cluster while the clusters stay free and the
-    // folder has not ended.
-    for (uint32_t c = first, n = 0; ValidCluster(c) && n < kMaxDeletedFolderClusters; ++c, ++n) {
-      if (n > 0 && !Free(c)) break;
-      if (!TakeFromBudget(cs)) break;
-      size_t at = bytes.size();
-      bytes.resize(at + cs);
-      if (!src_.Read(ClusterOffset(c), bytes.data() + at, cs)) {
-        bytes.resize(at);
-        break;
-      }
-      if (n == 0 && !(bytes[0] == '.' && bytes[1] == ' ' && (bytes[11] & 0x10))) return false;  // reused since
-      bool ended = false;
-      for (size_t off = at; off < bytes.size(); off += 32) ended = ended || bytes[off] == 0;
-      if (ended) break;
-    }
-    return !bytes.empty();
+  if (!TakeFromBudget(cs)) return false;
+  const size_t at = bytes_.size();
+  bytes_.resize(at + cs);
+  if (!src_.Read(ClusterOffset(c), bytes_.data() + at, cs)) {
+    bytes_.resize(at);
+    return false;
+  }
+  clusters_.push_back(c);
+  return true;
+}
+
+bool Scanner::ReadLiveFolder(uint32_t index, uint32_t first) {
+  bytes_.clear();
+  clusters_.clear();
+  if (index == 0 && !Fat32()) {
+    bytes_.resize((size_t)boot_.rootBytes);
+    return src_.Read(boot_.rootOffset, bytes_.data(), bytes_.size());
   }
   uint32_t c = first;
   for (uint32_t steps = 0; ValidCluster(c) && steps <= boot_.clusterCount; ++steps) {
-    if (!TakeFromBudget(cs)) return !bytes.empty();
-    size_t at = bytes.size();
-    bytes.resize(at + cs);
-    if (!src_.Read(ClusterOffset(c), bytes.data() + at, cs)) return false;
+    if (folderBudget_ < boot_.clusterSize) return !bytes_.empty();
+    if (!AppendCluster(c)) return false;
+    liveFolderClusters_.insert(c);
+    readForFolder_.insert(c);
     c = Next(c);
-    if (bytes.size() >= (64u << 20)) break;  // a folder has at most 65536 entries (2 MB)
+    if (bytes_.size() >= (64u << 20)) break;  // far beyond the most a folder holds
   }
-  return true;
+  return !bytes_.empty();
+}
+
+// A deleted folder's first cluster must still hold it: its "." entry names the cluster, and no
+// live folder has it (a folder moved elsewhere leaves its old entry behind, deleted, pointing at
+// the live folder). Where the table still chains the folder (its clusters were never freed) the
+// chain is followed. Otherwise the folder is taken to go on in the clusters after the first for
+// as long as they are free, start no folder of their own, are no entry's first cluster and were
+// not read for another folder, up to the cluster where its entries end.
+Scanner::DeletedRead Scanner::ReadDeletedFolder(uint32_t first) {
+  bytes_.clear();
+  clusters_.clear();
+  if (liveFolderClusters_.count(first)) return DeletedRead::Live;
+  if (readForFolder_.count(first)) return DeletedRead::Walked;
+  if (!AppendCluster(first)) return DeletedRead::Reused;
+  if (!IsDotEntry(bytes_.data()) || EntryCluster(bytes_.data(), Fat32()) != first) return DeletedRead::Reused;
+  readForFolder_.insert(first);
+  const uint32_t cs = boot_.clusterSize;
+  const bool chained = !Free(first);
+  const size_t most = chained ? (size_t)std::max<uint64_t>(1, kMaxFolderEntryBytes / cs) : kMaxDeletedFolderClusters;
+  auto ended = [&](size_t from) {
+    for (size_t off = from; off < bytes_.size(); off += 32)
+      if (bytes_[off] == 0) return true;
+    return false;
+  };
+  uint32_t c = first;
+  while (clusters_.size() < most && !ended(bytes_.size() - cs)) {
+    if (chained) {
+      c = Next(c);
+      if (!ValidCluster(c)) break;
+    } else {
+      ++c;
+      if (!ValidCluster(c) || !Free(c)) break;
+    }
+    if (liveFolderClusters_.count(c) || readForFolder_.count(c) || claimed_.count(c)) break;
+    const size_t at = bytes_.size();
+    if (!AppendCluster(c)) break;
+    if (IsDotEntry(bytes_.data() + at)) {  // another folder begins here
+      bytes_.resize(at);
+      clusters_.pop_back();
+      break;
+    }
+    readForFolder_.insert(c);
+  }
+  return DeletedRead::Read;
+}
+
+// Where a position in the folder's bytes lies on the volume.
+uint64_t Scanner::DiskOffset(size_t position) const {
+  if (clusters_.empty()) return boot_.rootOffset + position;
+  const size_t k = position / boot_.clusterSize;
+  return k < clusters_.size() ? ClusterOffset(clusters_[k]) + position % boot_.clusterSize : 0;
 }
 
 void Scanner::Rate(const DirEntry& d, Entry& e) {
@@ -335,6 +438,47 @@ void Scanner::Rate(const DirEntry& d, Entry& e) {
   }
 }
 
+// Keeps the deleted entries of the folder in bytes_ and its live subfolders (for the walk); the
+// folders among them go to `live` or `gone` to be walked in turn.
+void Scanner::ListEntries(const Folder& f, bool deleted, std::vector<Entry>& raw, std::deque<Folder>& live,
+                          std::deque<Folder>& gone) {
+  std::vector<DirEntry> items;
+  ParseDirectory(bytes_.data(), bytes_.size(), Fat32(), deleted, items);
+  vol_.recordsScanned += items.size();
+  for (DirEntry& d : items) {
+    const bool isDir = (d.attributes & 0x10) != 0;
+    if (ValidCluster(d.firstCluster)) claimed_.insert(d.firstCluster);
+    if (!d.deleted && !isDir) continue;
+    const uint64_t at = DiskOffset(d.position);
+    if (!listed_.insert(at).second) continue;
+    Entry e;
+    e.id = at;
+    e.parent = f.index;
+    e.name = vol_.arena.Keep(d.name);
+    if (d.shortName != d.name) e.shortName = vol_.arena.Keep(d.shortName);
+    e.isDir = isDir;
+    e.deleted = d.deleted;
+    e.attributes = d.attributes | (d.encrypted ? 0x4000u : 0u);
+    e.created = d.created;
+    e.modified = d.modified;
+    e.accessed = d.accessed;
+    if (!isDir) Rate(d, e);
+    const uint32_t index = (uint32_t)raw.size();
+    raw.push_back(e);
+    if (!isDir) continue;
+    if (!ValidCluster(d.firstCluster)) {
+      if (d.deleted) raw[index].lost = true;
+    } else if (d.deleted) {
+      gone.push_back({index, d.firstCluster});
+    } else if (!readForFolder_.count(d.firstCluster)) {
+      live.push_back({index, d.firstCluster});
+    }
+  }
+}
+
+// Two passes: the live folders first, so that every cluster a live folder holds and every first
+// cluster a live entry names is known before any deleted folder is read; then the deleted
+// folders, each read once and only where it still lies.
 ScanStatus Scanner::Execute() {
   uint8_t bootSector[512];
   if (!src_.Read(0, bootSector, sizeof bootSector)) return ScanStatus::IoError;
@@ -349,63 +493,41 @@ ScanStatus Scanner::Execute() {
   vol_.clusterCount = boot_.clusterCount;
   vol_.dataOffset = boot_.dataOffset;
   folderBudget_ = 2 * (uint64_t)boot_.clusterCount * boot_.clusterSize + (4u << 20);
+  liveFolderClusters_.Size(boot_.clusterCount);
+  readForFolder_.Size(boot_.clusterCount);
+  claimed_.Size(boot_.clusterCount);
   fat_.resize((size_t)std::min<uint64_t>(boot_.fatBytes, 512ull << 20));
   if (!src_.Read(boot_.fatOffset, fat_.data(), fat_.size())) return ScanStatus::IoError;
 
   std::vector<Entry> raw(1);
   raw[0].isDir = true;
   raw[0].attributes = 0x10;
-  struct Pending {
-    uint32_t index;
-    uint32_t cluster;
-    bool deleted;
-  };
-  std::deque<Pending> queue{{0, boot_.rootCluster, false}};
-  std::unordered_set<uint32_t> seenFolders;
-  if (boot_.type == FsType::Fat32) seenFolders.insert(boot_.rootCluster);
-  std::vector<uint8_t> bytes;
-  std::vector<DirEntry> items;
+  std::deque<Folder> live{{0, boot_.rootCluster}}, gone;
   size_t done = 0;
   int lastPermille = 0;
   ScanStatus status = ScanStatus::Ok;
-  while (!queue.empty()) {
-    Pending f = queue.front();
-    queue.pop_front();
+  while (status == ScanStatus::Ok && (!live.empty() || !gone.empty())) {
+    const bool deleted = live.empty();
+    const Folder f = deleted ? gone.front() : live.front();
+    (deleted ? gone : live).pop_front();
     ++done;
-    if (!ReadFolder(f.index, f.cluster, f.deleted, bytes)) {
-      if (f.deleted) raw[f.index].lost = true;
-      else ++vol_.corruptRecords;
-      continue;
+    if (!deleted) {
+      if (f.index != 0 && readForFolder_.count(f.cluster)) continue;  // reached by another entry already
+      if (!ReadLiveFolder(f.index, f.cluster)) {
+        ++vol_.corruptRecords;
+        continue;
+      }
+      ListEntries(f, false, raw, live, gone);
+    } else {
+      switch (ReadDeletedFolder(f.cluster)) {
+        case DeletedRead::Read: ListEntries(f, true, raw, live, gone); break;
+        case DeletedRead::Reused: raw[f.index].lost = true; break;
+        case DeletedRead::Live:    // the old entry of a folder that lives on elsewhere
+        case DeletedRead::Walked:  // listed below another entry of the same folder
+          break;
+      }
     }
-    items.clear();
-    ParseDirectory(bytes.data(), bytes.size(), boot_.type == FsType::Fat32, f.deleted, items);
-    for (DirEntry& d : items) {
-      bool isDir = (d.attributes & 0x10) != 0;
-      if (!d.deleted && !isDir) continue;
-      Entry e;
-      e.id = (f.index == 0 && boot_.type != FsType::Fat32 ? boot_.rootOffset : ClusterOffset(f.cluster)) + d.position;
-      e.parent = f.index;
-      e.name = vol_.arena.Keep(d.name);
-      if (d.shortName != d.name) e.shortName = vol_.arena.Keep(d.shortName);
-      e.isDir = isDir;
-      e.deleted = d.deleted;
-      e.attributes = d.attributes;
-      e.created = d.created;
-      e.modified = d.modified;
-      e.accessed = d.accessed;
-      if (!isDir) Rate(d, e);
-      uint32_t index = (uint32_t)raw.size();
-      raw.push_back(e);
-      if (isDir && ValidCluster(d.firstCluster) && seenFolders.insert(d.firstCluster).second)
-        queue.push_back({index, d.firstCluster, d.deleted});
-      else if (isDir && d.deleted && !ValidCluster(d.firstCluster))
-        raw[index].lost = true;
-    }
-    vol_.recordsScanned += items.size();
-    if (!detail::ReportFolderProgress(opt_, done, queue.size(), lastPermille)) {
-      status = ScanStatus::Cancelled;
-      break;
-    }
+    if (!detail::ReportFolderProgress(opt_, done, live.size() + gone.size(), lastPermille)) status = ScanStatus::Cancelled;
   }
   detail::FinishTree(raw, vol_);
   if (opt_.progress && status == ScanStatus::Ok) opt_.progress(1000);

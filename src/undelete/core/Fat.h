@@ -31,6 +31,7 @@ struct DirEntry {
   std::u16string shortName;
   uint8_t attributes = 0;
   bool deleted = false;
+  bool encrypted = false;    // marked as encrypted by Windows (EFS on FAT)
   uint32_t firstCluster = 0;
   uint32_t size = 0;
   uint64_t created = 0, modified = 0, accessed = 0;  // FILETIME

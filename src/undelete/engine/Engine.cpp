@@ -1,12 +1,10 @@
 // undelete.dll: the Windows front of the portable scanner. Opens a drive's raw volume (or an
-// image file), scans it into a snapshot of 32-bit records, reads stream clusters for restores
-// and feeds the raw import of encrypted files.
+// image file, also of a whole disk), scans it into a snapshot of 32-bit records, reads stream
+// clusters for restores and feeds the raw import of encrypted files.
 #include <windows.h>
 #include <shellapi.h>
-#include <winioctl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,307 +18,47 @@
 #include "Fat.h"
 #include "Model.h"
 #include "Ntfs.h"
+#include "Partitions.h"
+#include "undelete/engine/EngineError.h"
+#include "undelete/engine/EngineVolume.h"
 #include "undelete/UndelDLL.h"
 
 namespace {
 
-// ---- errors: the last engine error and the last system error, kept per process ----
-std::mutex g_errorLock;
-uint32_t g_error = 0, g_sysError = 0;
-std::wstring g_errorText, g_sysErrorText;
+using namespace engine;
 
-enum EngineError : uint32_t {
-  kErrNone = 0,
-  kErrOpen = 1,
-  kErrNotRecognised = 2,
-  kErrIo = 3,
-  kErrCancelled = 4,
-  kErrArgument = 5,
-  kErrMemory = 6,
-};
-
-void SetError(uint32_t code, const wchar_t* text, DWORD sys = 0) {
-  std::lock_guard<std::mutex> lock(g_errorLock);
-  g_error = code;
-  g_errorText = text;
-  if (sys) {
-    g_sysError = sys;
-    wchar_t buf[512] = {};
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, sys, 0, buf, 511, nullptr);
-    while (n && (buf[n - 1] == L'\r' || buf[n - 1] == L'\n')) buf[--n] = 0;
-    g_sysErrorText = buf;
-  }
-}
-
-// ---- the source: a raw volume or an image file, read in aligned blocks ----
-
-// Where a mapped window moves, each of its pages costs a fault at first touch, and tearing the
-// window down costs about as much again: together more than the scan's own work on the records.
-// A helper thread does both one window ahead: it unmaps the windows left behind, maps the next
-// stretch of the file and touches its pages while the scan works through the current one.
-class WindowAhead {
- public:
-  explicit WindowAhead(HANDLE mapping) : mapping_(mapping) {
-    // The helper runs this library's code: it holds the library until it ends, even where a host
-    // unloads it with a volume still open.
-    static const char inThisLibrary = 0;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&inThisLibrary), &library_)) return;
-    thread_ = CreateThread(nullptr, 64 * 1024, Main, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!thread_) FreeLibrary(library_);
-  }
-  ~WindowAhead() {
-    if (thread_) {
-      claimed_.store(true, std::memory_order_relaxed);  // no window is wanted any more
-      AcquireSRWLockExclusive(&lock_);
-      quit_ = true;
-      WakeAllConditionVariable(&changed_);
-      ReleaseSRWLockExclusive(&lock_);
-      WaitForSingleObject(thread_, INFINITE);
-      CloseHandle(thread_);
-    }
-    // The helper stops between jobs; what it was given and what it prepared is still mapped.
-    if (posted_)
-      for (const void* v : job_.drop)
-        if (v) UnmapViewOfFile(v);
-    if (ready_) UnmapViewOfFile(ready_);
-  }
-  bool Running() const { return thread_ != nullptr; }
-
-  // The window prepared last, if it covers [offset, offset + length): waits until it is mapped
-  // and hands it over. Otherwise nullptr; a window prepared in vain is added to `drop`.
-  const uint8_t* Take(uint64_t offset, uint64_t length, uint64_t& start, uint64_t& len, const void*& drop) {
-    AcquireSRWLockExclusive(&lock_);
-    while (posted_ && !mapped_) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
-    const uint8_t* v = ready_;
-    ready_ = nullptr;
-    claimed_.store(true, std::memory_order_relaxed);
-    const uint64_t s = job_.start, l = job_.length;
-    ReleaseSRWLockExclusive(&lock_);
-    if (v && offset >= s && offset + length <= s + l) {
-      start = s;
-      len = l;
-      return v;
-    }
-    drop = v;
-    return nullptr;
-  }
-
-  // Unmaps `drop` (up to two views, null ones skipped) and maps [start, start + length) ahead;
-  // a length of 0 maps nothing.
-  void Post(const void* drop0, const void* drop1, uint64_t start, uint64_t length) {
-    AcquireSRWLockExclusive(&lock_);
-    while (posted_) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
-    job_ = Job{{drop0, drop1}, start, length};
-    posted_ = true;
-    mapped_ = length == 0;
-    claimed_.store(false, std::memory_order_relaxed);
-    WakeAllConditionVariable(&changed_);
-    ReleaseSRWLockExclusive(&lock_);
-  }
-
- private:
-  struct Job {
-    const void* drop[2] = {};
-    uint64_t start = 0, length = 0;
-  };
-
-  static DWORD WINAPI Main(void* self) {
-    WindowAhead* me = static_cast<WindowAhead*>(self);
-    HMODULE library = me->library_;
-    me->Run();
-    FreeLibraryAndExitThread(library, 0);
-  }
-  void Run() {
-    AcquireSRWLockExclusive(&lock_);
-    for (;;) {
-      while (!quit_ && !(posted_ && !taken_)) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
-      if (quit_) break;
-      taken_ = true;
-      const Job job = job_;
-      ReleaseSRWLockExclusive(&lock_);
-      // The windows left behind go first: by the time the scan needs the next window they
-      // were given up a whole window ago.
-      for (const void* d : job.drop)
-        if (d) UnmapViewOfFile(d);
-      if (job.length) {
-        const uint8_t* v = static_cast<const uint8_t*>(
-            MapViewOfFile(mapping_, FILE_MAP_READ, (DWORD)(job.start >> 32), (DWORD)job.start, (SIZE_T)job.length));
-        AcquireSRWLockExclusive(&lock_);
-        ready_ = v;
-        mapped_ = true;
-        WakeAllConditionVariable(&changed_);
-        ReleaseSRWLockExclusive(&lock_);
-        // One read per page maps it (and brings it in from the disk if it is not cached yet).
-        // Once the scan has taken the window it touches the rest itself: on a busy machine it
-        // never waits for this loop.
-        volatile uint8_t sink = 0;
-        for (uint64_t at = 0; v && at < job.length && !claimed_.load(std::memory_order_relaxed); at += 4096)
-          sink = sink + v[at];
-      }
-      AcquireSRWLockExclusive(&lock_);
-      posted_ = taken_ = false;
-      mapped_ = true;
-      WakeAllConditionVariable(&changed_);
-    }
-    ReleaseSRWLockExclusive(&lock_);
-  }
-
-  HANDLE mapping_;
-  HMODULE library_ = nullptr;
-  HANDLE thread_ = nullptr;
-  SRWLOCK lock_ = SRWLOCK_INIT;
-  CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
-  Job job_;
-  bool posted_ = false;  // a job is waiting or under way
-  bool taken_ = false;   // the helper works on it
-  bool mapped_ = false;  // its window is ready (or there is none)
-  bool quit_ = false;
-  const uint8_t* ready_ = nullptr;  // the window of the last job until taken
-  std::atomic<bool> claimed_{false};  // the scan took the window of the job under way
-};
-
-class HandleSource : public undel::ISource {
- public:
-  // `mappable`: an image file (a raw volume is only ever read in blocks).
-  HandleSource(HANDLE h, uint64_t size, bool mappable) : h_(h), size_(size), mappable_(mappable && size > 0) {}
-  ~HandleSource() override {
-    ahead_.reset();
-    if (view_) UnmapViewOfFile(view_);
-    if (mapping_) CloseHandle(mapping_);
-    CloseHandle(h_);
-  }
-  // Image files are shown through a window of the file mapped read-only, moved along as the scan
-  // goes: no copy of the bytes, and the pages of records in use are never more than looked at.
-  // The scan moves forward, so the next window (overlapping this one by the most a caller asks
-  // for at once) is prepared while it works.
-  const uint8_t* View(uint64_t offset, size_t length) override {
-    if (!mappable_ || offset > size_ || length > size_ - offset || length > kAskedAtOnce) return nullptr;
-    if (view_ && offset >= viewStart_ && offset + length <= viewStart_ + viewLength_) return view_ + (offset - viewStart_);
-    if (!mapping_) {
-      mapping_ = CreateFileMappingW(h_, nullptr, PAGE_READONLY, 0, 0, nullptr);
-      if (!mapping_) {
-        mappable_ = false;  // some files cannot be mapped: read them
-        return nullptr;
-      }
-      ahead_ = std::make_unique<WindowAhead>(mapping_);
-      if (!ahead_->Running()) ahead_.reset();
-    }
-    const void* left = view_;
-    const void* wasted = nullptr;
-    view_ = nullptr;
-    uint64_t start = 0, len = 0;
-    const uint8_t* p = ahead_ ? ahead_->Take(offset, length, start, len, wasted) : nullptr;
-    if (!p) {
-      start = offset & ~(uint64_t)(kGranularity - 1);
-      len = WindowLength(start);
-      p = static_cast<const uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_READ, (DWORD)(start >> 32), (DWORD)start, (SIZE_T)len));
-    }
-    if (p) {
-      view_ = p;
-      viewStart_ = start;
-      viewLength_ = len;
-    }
-    const uint64_t next = p && start + len < size_ ? start + len - kAskedAtOnce : 0;
-    if (ahead_) {
-      ahead_->Post(left, wasted, next, next ? WindowLength(next) : 0);
-    } else {
-      if (left) UnmapViewOfFile(left);
-    }
-    return p ? view_ + (offset - viewStart_) : nullptr;
-  }
-  bool Read(uint64_t offset, void* buffer, size_t length) override {
-    if (size_ && (offset > size_ || length > size_ - offset)) return false;
-    if (!length) return true;
-    // Raw volumes accept only sector-aligned reads; images do not mind.
-    const uint64_t align = 4096;
-    uint64_t start = offset & ~(align - 1);
-    uint64_t end = (offset + length + align - 1) & ~(align - 1);
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    if (start == offset && end == offset + length) {
-      // Aligned already (the file table is read so): straight into the caller's buffer.
-      LARGE_INTEGER li;
-      li.QuadPart = (LONGLONG)offset;
-      DWORD got = 0;
-      if (SetFilePointerEx(h_, li, nullptr, FILE_BEGIN) && length <= 0x7FFFFFFF &&
-          ReadFile(h_, out, (DWORD)length, &got, nullptr) && got == length)
-        return true;
-      if (got != length && got != 0) {
-        SetError(kErrIo, L"short read");
-        return false;
-      }
-    }
-    const uint64_t step = 1u << 20;
-    for (uint64_t pos = start; pos < end; pos += step) {
-      uint64_t n = std::min<uint64_t>(step, end - pos);
-      bounce_.resize((size_t)n);
-      LARGE_INTEGER li;
-      li.QuadPart = (LONGLONG)pos;
-      DWORD got = 0;
-      if (!SetFilePointerEx(h_, li, nullptr, FILE_BEGIN) || !ReadFile(h_, bounce_.data(), (DWORD)n, &got, nullptr)) {
-        SetError(kErrIo, L"read failed", GetLastError());
-        return false;
-      }
-      // The last block of a volume may be short; only what was asked for must be there.
-      uint64_t from = std::max(pos, offset), to = std::min(pos + n, (uint64_t)offset + length);
-      if (from < to) {
-        if (pos + got < to) {
-          SetError(kErrIo, L"short read");
-          return false;
-        }
-        std::memcpy(out + (from - offset), bounce_.data() + (from - pos), (size_t)(to - from));
-      }
-    }
-    return true;
-  }
-  uint64_t Size() const override { return size_; }
-
- private:
-  static constexpr uint64_t kGranularity = 64 * 1024;  // where a view may start
-  static constexpr uint64_t kWindow = 16 << 20;         // address space a view takes
-  static constexpr uint64_t kAskedAtOnce = 1 << 20;     // the most View shows at once
-  uint64_t WindowLength(uint64_t start) const { return std::min<uint64_t>(kWindow, size_ - start); }
-  HANDLE h_;
-  uint64_t size_;
-  bool mappable_;
-  HANDLE mapping_ = nullptr;
-  const uint8_t* view_ = nullptr;
-  uint64_t viewStart_ = 0, viewLength_ = 0;
-  std::vector<uint8_t> bounce_;
-  std::unique_ptr<WindowAhead> ahead_;
-};
-
-struct EngineVolume {
-  std::unique_ptr<HandleSource> source;
-  undel::FsType type = undel::FsType::Unknown;
-  uint32_t clusterSize = 0;
-  uint64_t clusterBase = 0;  // byte offset of cluster 0 (FAT: of cluster 2, see ClusterOffset)
-  std::mutex lock;           // one read at a time through the shared file pointer
-
-  uint64_t ClusterOffset(uint64_t cluster) const {
-    if (type == undel::FsType::Ntfs) return cluster * clusterSize;
-    return clusterBase + (cluster - 2) * clusterSize;
-  }
-};
-
+// The records of a snapshot: one scan per file system of the volume, laid out one after
+// another. On a disk image a record of its own stands first, the root that holds one folder per
+// partition.
 struct EngineSnapshot {
   EngineVolume* volume = nullptr;
-  undel::Volume scan;
+  std::vector<undel::Volume> scans;  // one per volume->parts
+  std::vector<size_t> firstRecord;   // of each scan's entries in `records`, and their end
+  std::vector<size_t> firstStream;   // of each scan's streams in `streams`, and their end
   std::vector<TFILE_RECORD> records;
   std::vector<TDIR_ITEM> items;
   std::vector<TFILE_NAME> names;
   std::vector<TDATA_STREAM> streams;
   std::vector<wchar_t> texts;  // every name, each ending in a zero, in one block
   bool published = false;      // `streams` handed out (guarded by g_handleLock)
+
+  // The scan a handed-out stream or record belongs to.
+  static size_t Find(const std::vector<size_t>& starts, size_t at) {
+    return (size_t)(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+  }
+  size_t PartOfStream(const TDATA_STREAM* st) const { return Find(firstStream, (size_t)(st - streams.data())); }
 };
 
 struct StreamReader {
   EngineVolume* volume;
+  size_t part;  // in volume->parts
   const undel::Stream* stream;
   uint64_t position = 0;
 };
 
 struct ImportContext {
   EngineVolume* volume;
+  size_t part;
   undel::EncryptedExport exported;
   uint8_t* buffer;
   uint32_t bufsize;
@@ -353,20 +91,28 @@ T* Lookup(std::set<void*>& set, void* h) {
   return set.count(h) ? static_cast<T*>(h) : nullptr;
 }
 
-const undel::Stream* StreamOf(const TDATA_STREAM* s) {
-  std::lock_guard<std::mutex> lock(g_handleLock);
-  return OwnerOf(s) ? static_cast<const undel::Stream*>(s->Ptrs) : nullptr;
-}
+// A handed-out stream: what it describes, the volume it lies on and the file system there.
+struct StreamPlace {
+  const undel::Stream* stream = nullptr;
+  const undel::Entry* entry = nullptr;  // the entry whose first stream it is, when asked for
+  EngineVolume* volume = nullptr;
+  size_t part = 0;
+};
 
-// The scanned entry whose first data stream `s` is, or null.
-const undel::Entry* EntryOf(const TDATA_STREAM* s) {
+bool PlaceOf(const TDATA_STREAM* s, StreamPlace& place, bool wantEntry = false) {
   std::lock_guard<std::mutex> lock(g_handleLock);
   EngineSnapshot* snap = OwnerOf(s);
-  if (!snap) return nullptr;
-  const auto* first = static_cast<const undel::Stream*>(s->Ptrs);
-  for (const undel::Entry& e : snap->scan.entries)
-    if (!e.streams.empty() && e.streams.data() == first) return &e;
-  return nullptr;
+  if (!snap || !g_volumes.count(snap->volume)) return false;  // the volume may be freed already
+  place.stream = static_cast<const undel::Stream*>(s->Ptrs);
+  place.volume = snap->volume;
+  place.part = snap->PartOfStream(s);
+  if (place.part >= snap->scans.size()) return false;
+  if (wantEntry) {
+    for (const undel::Entry& e : snap->scans[place.part].entries)
+      if (!e.streams.empty() && e.streams.data() == place.stream) place.entry = &e;
+    if (!place.entry) return false;
+  }
+  return true;
 }
 
 // ---- the table entries ----
@@ -414,66 +160,28 @@ UNDEL_HANDLE WINAPI NewVolume() {
   return v;
 }
 
-// "X:\" or "X:" opens the drive's raw volume; anything else is taken as the path of an image.
+// "X:\" or "X:" opens the drive's raw volume; anything else is taken as the path of an image,
+// of one file system or of a whole disk.
 BOOL WINAPI OpenVolume(UNDEL_HANDLE h, const wchar_t* rootPath) {
   auto* v = Lookup<EngineVolume>(g_volumes, h);
   if (!v || !rootPath || !*rootPath) {
     SetError(kErrArgument, L"bad volume or path");
     return FALSE;
   }
-  std::wstring path = rootPath;
-  bool drive = (path.size() == 2 || (path.size() == 3 && path[2] == L'\\')) && path[1] == L':' && iswalpha(path[0]);
-  std::wstring open = drive ? std::wstring(L"\\\\.\\") + (wchar_t)towupper(path[0]) + L":" : path;
-  HANDLE f = CreateFileW(open.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (f == INVALID_HANDLE_VALUE) {
-    SetError(kErrOpen, L"cannot open the volume", GetLastError());
-    return FALSE;
-  }
-  uint64_t size = 0;
-  LARGE_INTEGER li;
-  GET_LENGTH_INFORMATION gli;
-  DWORD ret = 0;
-  if (DeviceIoControl(f, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &gli, sizeof gli, &ret, nullptr))
-    size = (uint64_t)gli.Length.QuadPart;
-  else if (GetFileSizeEx(f, &li))
-    size = (uint64_t)li.QuadPart;
-  auto src = std::make_unique<HandleSource>(f, size, !drive);
-  uint8_t boot[512];
-  if (!src->Read(0, boot, sizeof boot)) return FALSE;
-  undel::ntfs::Boot nb;
-  undel::fat::Boot fb;
-  undel::exfat::Boot xb;
-  std::lock_guard<std::mutex> lock(v->lock);
-  if (undel::ntfs::ParseBoot(boot, sizeof boot, nb)) {
-    v->type = undel::FsType::Ntfs;
-    v->clusterSize = nb.clusterSize;
-    v->clusterBase = 0;
-  } else if (undel::exfat::ParseBoot(boot, sizeof boot, xb)) {
-    // Clusters are numbered from 2 at the start of the cluster heap, as on FAT.
-    v->type = undel::FsType::ExFat;
-    v->clusterSize = xb.clusterSize;
-    v->clusterBase = xb.heapOffset;
-  } else if (undel::fat::ParseBoot(boot, sizeof boot, fb)) {
-    v->type = fb.type;
-    v->clusterSize = fb.clusterSize;
-    v->clusterBase = fb.dataOffset;
-  } else {
-    SetError(kErrNotRecognised, L"no NTFS, FAT or exFAT file system on the volume");
-    return FALSE;
-  }
-  v->source = std::move(src);
-  return TRUE;
+  return OpenEngineVolume(*v, rootPath) ? TRUE : FALSE;
 }
 
 int32_t WINAPI GetVolumeClusterSize(UNDEL_HANDLE h) {
   auto* v = Lookup<EngineVolume>(g_volumes, h);
-  return v && v->source ? (int32_t)v->clusterSize : 0;
+  if (!v) return 0;
+  std::lock_guard<std::mutex> lock(v->lock);
+  return v->source ? (int32_t)v->readUnit : 0;
 }
 
 void WINAPI CloseVolume(UNDEL_HANDLE h) {
   if (auto* v = Lookup<EngineVolume>(g_volumes, h)) {
     std::lock_guard<std::mutex> lock(v->lock);
+    v->parts.clear();  // they read through the source
     v->source.reset();
   }
 }
@@ -530,77 +238,125 @@ void ReleaseRecords(EngineSnapshot* s) {
   s->names.clear();
   s->streams.clear();
   s->texts.clear();
-  s->scan = undel::Volume{};
+  s->scans.clear();
+  s->firstRecord.clear();
+  s->firstStream.clear();
 }
 
-// Lays the scan out as the 32-bit records of the interface. Every array is sized before the
-// first address is taken, so no pointer moves afterwards.
+// Lays the scans out as the 32-bit records of the interface. Every array is sized before the
+// first address is taken, so no pointer moves afterwards. On a disk image the first record is
+// the root, and each scan's root becomes its partition's folder below it.
 void BuildRecords(EngineSnapshot* s) {
-  const auto& entries = s->scan.entries;
-  size_t itemCount = 0, streamCount = 0, textChars = 0;
-  for (const auto& e : entries) {
-    itemCount += e.children.size();
-    streamCount += e.streams.size();
-    textChars += e.name.size() + 1 + (e.shortName.empty() ? 0 : e.shortName.size() + 1);
-    for (const auto& st : e.streams) textChars += st.name.empty() ? 0 : st.name.size() + 1;
+  const bool disk = s->volume->table.scheme != undel::part::Scheme::None;
+  const size_t scans = s->scans.size();
+  size_t recordCount = disk ? 1 : 0, itemCount = 0, streamCount = 0, textChars = disk ? 1 : 0;
+  for (size_t p = 0; p < scans; ++p) {
+    const auto& entries = s->scans[p].entries;
+    if (disk && !entries.empty()) {
+      ++itemCount;
+      textChars += s->volume->parts[p].folder.size() + 1;
+    }
+    recordCount += entries.size();
+    for (const auto& e : entries) {
+      itemCount += e.children.size();
+      streamCount += e.streams.size();
+      textChars += e.name.size() + 1 + (e.shortName.empty() ? 0 : e.shortName.size() + 1);
+      for (const auto& st : e.streams) textChars += st.name.empty() ? 0 : st.name.size() + 1;
+    }
   }
-  s->records.assign(entries.size(), TFILE_RECORD{});
-  s->names.assign(entries.size(), TFILE_NAME{});
+  s->records.assign(recordCount, TFILE_RECORD{});
+  s->names.assign(recordCount, TFILE_NAME{});
   s->items.assign(itemCount, TDIR_ITEM{});
   s->streams.assign(streamCount, TDATA_STREAM{});
   s->texts.assign(textChars, L'\0');
-  size_t item = 0, stream = 0, textAt = 0;
+  s->firstRecord.assign(scans + 1, 0);
+  s->firstStream.assign(scans + 1, 0);
+  size_t item = 0, stream = 0, textAt = 0, record = 0;
   auto text = [&](std::u16string_view t) {
     wchar_t* out = s->texts.data() + textAt;
     std::copy(t.begin(), t.end(), out);  // the zero after it is there already
     textAt += t.size() + 1;
     return static_cast<const wchar_t*>(out);
   };
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const undel::Entry& e = entries[i];
-    TFILE_RECORD& r = s->records[i];
-    TFILE_NAME& n = s->names[i];
-    n.Name = text(e.name);
-    n.DOSName = e.shortName.empty() ? nullptr : text(e.shortName);
-    n.ParentRecord = e.parent == undel::kNoParent ? 0 : entries[e.parent].id;
-    r.IsDir = e.isDir ? TRUE : FALSE;
-    r.Attr = e.attributes;
-    if (e.deleted) {
-      r.Flags = UNDEL_FLAG_LISTABLE | (e.condition & UNDEL_FLAG_CONDITION_MASK) | (e.lost ? UNDEL_FLAG_LOST : 0);
-    }
-    r.FileNames = &n;
-    auto ft = [](uint64_t v) { return FILETIME{(DWORD)v, (DWORD)(v >> 32)}; };
-    r.TimeCreation = ft(e.created);
-    r.TimeLastAccess = ft(e.accessed);
-    r.TimeLastWrite = ft(e.modified);
-    TDATA_STREAM* prev = nullptr;
-    for (const undel::Stream& st : e.streams) {
-      TDATA_STREAM& d = s->streams[stream++];
-      d.Name = st.name.empty() ? nullptr : text(st.name);
-      d.ResidentData = st.resident && !st.data.empty() ? st.data.data() : nullptr;
-      d.Ptrs = const_cast<undel::Stream*>(&st);
-      d.Size = st.size;
-      d.ValidSize = st.size;
-      if (prev) prev->Next = &d;
-      else r.Streams = &d;
-      prev = &d;
-    }
-    if (!e.children.empty()) {
-      r.DirItems = &s->items[item];
-      r.NumDirItems = (int32_t)e.children.size();
-      for (uint32_t c : e.children) {
-        s->items[item].FileName = &s->names[c];
-        s->items[item].aRecord = &s->records[c];
-        ++item;
+  auto ft = [](uint64_t v) { return FILETIME{(DWORD)v, (DWORD)(v >> 32)}; };
+  if (disk) {
+    TFILE_RECORD& root = s->records[0];
+    root.IsDir = TRUE;
+    root.Attr = FILE_ATTRIBUTE_DIRECTORY;
+    root.FileNames = &s->names[0];
+    s->names[0].Name = text(u"");
+    record = 1;
+    size_t partitions = 0;
+    for (size_t p = 0; p < scans; ++p) partitions += s->scans[p].entries.empty() ? 0 : 1;
+    root.DirItems = partitions ? &s->items[0] : nullptr;
+    root.NumDirItems = (int32_t)partitions;
+    item = partitions;  // filled below, as each partition's folder is laid out
+  }
+  size_t partitionItem = 0;
+  for (size_t p = 0; p < scans; ++p) {
+    const auto& entries = s->scans[p].entries;
+    const size_t base = record;
+    s->firstRecord[p] = base;
+    s->firstStream[p] = stream;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const undel::Entry& e = entries[i];
+      TFILE_RECORD& r = s->records[base + i];
+      TFILE_NAME& n = s->names[base + i];
+      const bool partitionFolder = disk && i == 0;
+      if (partitionFolder) {
+        const std::wstring& folder = s->volume->parts[p].folder;
+        n.Name = text(std::u16string_view(reinterpret_cast<const char16_t*>(folder.c_str()), folder.size()));
+        r.Flags = UNDEL_FLAG_PARTITION;
+        s->items[partitionItem].FileName = &n;
+        s->items[partitionItem].aRecord = &r;
+        ++partitionItem;
+      } else {
+        n.Name = text(e.name);
+      }
+      n.DOSName = e.shortName.empty() ? nullptr : text(e.shortName);
+      n.ParentRecord = e.parent == undel::kNoParent ? 0 : entries[e.parent].id;
+      r.IsDir = e.isDir ? TRUE : FALSE;
+      r.Attr = e.attributes;
+      if (e.deleted) {
+        r.Flags = UNDEL_FLAG_LISTABLE | (e.condition & UNDEL_FLAG_CONDITION_MASK) | (e.lost ? UNDEL_FLAG_LOST : 0);
+      }
+      r.FileNames = &n;
+      r.TimeCreation = ft(e.created);
+      r.TimeLastAccess = ft(e.accessed);
+      r.TimeLastWrite = ft(e.modified);
+      TDATA_STREAM* prev = nullptr;
+      for (const undel::Stream& st : e.streams) {
+        TDATA_STREAM& d = s->streams[stream++];
+        d.Name = st.name.empty() ? nullptr : text(st.name);
+        d.ResidentData = st.resident && !st.data.empty() ? st.data.data() : nullptr;
+        d.Ptrs = const_cast<undel::Stream*>(&st);
+        d.Size = st.size;
+        d.ValidSize = st.size;
+        if (prev) prev->Next = &d;
+        else r.Streams = &d;
+        prev = &d;
+      }
+      if (!e.children.empty()) {
+        r.DirItems = &s->items[item];
+        r.NumDirItems = (int32_t)e.children.size();
+        for (uint32_t c : e.children) {
+          s->items[item].FileName = &s->names[base + c];
+          s->items[item].aRecord = &s->records[base + c];
+          ++item;
+        }
       }
     }
+    record += entries.size();
   }
+  s->firstRecord[scans] = record;
+  s->firstStream[scans] = stream;
   std::lock_guard<std::mutex> lock(g_handleLock);
   s->published = true;
 }
 
 // The callback gets: 1 at the start, 2 with the progress (0..1000) followed by 0, whose true
-// answer stops the scan, and 3 at the end.
+// answer stops the scan, and 3 at the end. The file systems of a disk share the progress in
+// equal parts. One that cannot be read is left out; the others are still scanned.
 BOOL WINAPI UpdateSnapshot(UNDEL_HANDLE h, uint32_t flags, TFILE_RECORD** root, TUpdateProgressCallback callback,
                            uint32_t userdata, TCLUSTER_MAP** clusterMap) {
   (void)flags;
@@ -612,16 +368,25 @@ BOOL WINAPI UpdateSnapshot(UNDEL_HANDLE h, uint32_t flags, TFILE_RECORD** root, 
   }
   ReleaseRecords(s);
   if (callback) callback(1, L"", 0, userdata);
-  undel::ScanOptions opt;
-  opt.progress = [&](int permille) {
-    if (!callback) return true;
-    callback(2, L"", permille, userdata);
-    return callback(0, L"", permille, userdata) == FALSE;
-  };
-  undel::ScanStatus st;
+  undel::ScanStatus worst = undel::ScanStatus::Ok;
+  bool anything = false;
   try {
     std::lock_guard<std::mutex> lock(s->volume->lock);
-    st = undel::Scan(*s->volume->source, s->scan, opt);
+    const size_t count = s->volume->parts.size();
+    s->scans.resize(count);
+    for (size_t p = 0; p < count; ++p) {
+      undel::ScanOptions opt;
+      opt.progress = [&](int permille) {
+        if (!callback) return true;
+        const int overall = (int)((p * 1000 + (size_t)permille) / count);
+        callback(2, L"", overall, userdata);
+        return callback(0, L"", overall, userdata) == FALSE;
+      };
+      const undel::ScanStatus st = undel::Scan(s->volume->SourceOf(s->volume->parts[p]), s->scans[p], opt);
+      anything = anything || !s->scans[p].entries.empty();
+      if (st != undel::ScanStatus::Ok && worst != undel::ScanStatus::Cancelled) worst = st;
+      if (st == undel::ScanStatus::Cancelled) break;
+    }
   } catch (const std::bad_alloc&) {
     // Nothing may leave through the table; the volume is too large for this process's memory.
     ReleaseRecords(s);
@@ -631,10 +396,11 @@ BOOL WINAPI UpdateSnapshot(UNDEL_HANDLE h, uint32_t flags, TFILE_RECORD** root, 
     return FALSE;
   }
   if (callback) callback(3, L"", 1000, userdata);
-  if (st == undel::ScanStatus::NotRecognised) SetError(kErrNotRecognised, L"no NTFS, FAT or exFAT file system on the volume");
-  if (st == undel::ScanStatus::IoError) SetError(kErrIo, L"the volume could not be read");
-  if (st == undel::ScanStatus::Cancelled) SetError(kErrCancelled, L"scan stopped");
-  if (s->scan.entries.empty()) {
+  if (worst == undel::ScanStatus::NotRecognised) SetError(kErrNotRecognised, L"no NTFS, FAT or exFAT file system on the volume");
+  if (worst == undel::ScanStatus::IoError) SetError(kErrIo, L"the volume could not be read");
+  if (worst == undel::ScanStatus::Cancelled) SetError(kErrCancelled, L"scan stopped");
+  if (!anything) {
+    s->scans.clear();
     if (root) *root = nullptr;
     return FALSE;
   }
@@ -647,7 +413,7 @@ BOOL WINAPI UpdateSnapshot(UNDEL_HANDLE h, uint32_t flags, TFILE_RECORD** root, 
     return FALSE;
   }
   if (root) *root = &s->records[0];
-  return st == undel::ScanStatus::Ok || st == undel::ScanStatus::Cancelled;
+  return worst == undel::ScanStatus::Ok || worst == undel::ScanStatus::Cancelled;
 }
 
 void WINAPI FreeSnapshot(UNDEL_HANDLE h) {
@@ -661,14 +427,15 @@ void WINAPI FreeSnapshot(UNDEL_HANDLE h) {
   delete s;
 }
 
+// A stream is read from the volume its snapshot was taken of, in the file system it lies in.
 UNDEL_HANDLE WINAPI NewStreamReader(UNDEL_HANDLE h, TDATA_STREAM* stream) {
   auto* v = Lookup<EngineVolume>(g_volumes, h);
-  const undel::Stream* st = StreamOf(stream);
-  if (!v || !st) {
+  StreamPlace place;
+  if (!v || !PlaceOf(stream, place) || place.volume != v) {
     SetError(kErrArgument, L"bad volume or stream");
     return nullptr;
   }
-  auto* r = new (std::nothrow) StreamReader{v, st, 0};
+  auto* r = new (std::nothrow) StreamReader{v, place.part, place.stream, 0};
   if (!r) return nullptr;
   std::lock_guard<std::mutex> lock(g_handleLock);
   g_readers.insert(r);
@@ -677,19 +444,19 @@ UNDEL_HANDLE WINAPI NewStreamReader(UNDEL_HANDLE h, TDATA_STREAM* stream) {
 
 bool ReadNext(StreamReader& r, void* buffer, uint64_t bytes) {
   std::lock_guard<std::mutex> lock(r.volume->lock);
-  if (!r.volume->source) return false;
-  if (!undel::ReadStream(*r.volume->source, *r.stream, r.position, buffer, (size_t)bytes)) return false;
+  if (!r.volume->source || r.part >= r.volume->parts.size()) return false;
+  if (!undel::ReadStream(r.volume->SourceOf(r.volume->parts[r.part]), *r.stream, r.position, buffer, (size_t)bytes)) return false;
   r.position += bytes;
   return true;
 }
 
 BOOL WINAPI ReadStreamClusters(UNDEL_HANDLE h, void* buffer, int32_t num) {
   auto* r = Lookup<StreamReader>(g_readers, h);
-  if (!r || !buffer || num <= 0 || (uint64_t)num * r->volume->clusterSize > (64u << 20)) {
+  if (!r || !buffer || num <= 0 || (uint64_t)num * r->volume->readUnit > (64u << 20)) {
     SetError(kErrArgument, L"bad reader or count");
     return FALSE;
   }
-  if (!ReadNext(*r, buffer, (uint64_t)num * r->volume->clusterSize)) {
+  if (!ReadNext(*r, buffer, (uint64_t)num * r->volume->readUnit)) {
     SetError(kErrIo, L"stream clusters could not be read");
     return FALSE;
   }
@@ -706,14 +473,19 @@ void WINAPI FreeStreamReader(UNDEL_HANDLE h) {
 UNDEL_HANDLE WINAPI NewImportContext(UNDEL_HANDLE h, TDATA_STREAM* stream, void* buffer, uint32_t bufsize,
                                      TImportProgressCallback callback, uint32_t userdata) {
   auto* v = Lookup<EngineVolume>(g_volumes, h);
-  const undel::Entry* e = EntryOf(stream);
-  if (!v || !e || !buffer || !bufsize) {
+  StreamPlace place;
+  if (!v || !PlaceOf(stream, place, true) || place.volume != v || !buffer || !bufsize) {
     SetError(kErrArgument, L"bad import arguments");
     return nullptr;
   }
-  auto* c = new (std::nothrow) ImportContext{v, {}, static_cast<uint8_t*>(buffer), bufsize, callback, userdata};
+  uint32_t clusterSize = 0;
+  {
+    std::lock_guard<std::mutex> lock(v->lock);
+    if (place.part < v->parts.size()) clusterSize = v->parts[place.part].fs.clusterSize;
+  }
+  auto* c = new (std::nothrow) ImportContext{v, place.part, {}, static_cast<uint8_t*>(buffer), bufsize, callback, userdata};
   if (!c) return nullptr;
-  if (!c->exported.Start(*e, v->clusterSize)) {
+  if (!clusterSize || !c->exported.Start(*place.entry, clusterSize)) {
     delete c;
     SetError(kErrArgument, L"the file's encryption metadata or clusters are not all on the volume");
     return nullptr;
@@ -734,7 +506,8 @@ DWORD WINAPI EncryptedFileImportCallback(uint8_t* data, void* context, ULONG* ul
   uint64_t fileBytes = 0;
   {
     std::lock_guard<std::mutex> lock(c->volume->lock);
-    if (!c->volume->source || !c->exported.Next(*c->volume->source, c->buffer, room, produced, fileBytes)) {
+    if (!c->volume->source || c->part >= c->volume->parts.size() ||
+        !c->exported.Next(c->volume->SourceOf(c->volume->parts[c->part]), c->buffer, room, produced, fileBytes)) {
       *ulLength = 0;
       return ERROR_READ_FAULT;
     }
@@ -750,48 +523,52 @@ void WINAPI FreeImportContext(UNDEL_HANDLE h) {
   if (g_imports.erase(h)) delete static_cast<ImportContext*>(h);
 }
 
+// As the stream's file system numbers its clusters.
 uint64_t WINAPI GetFirstCluster(TDATA_STREAM* stream) {
-  const undel::Stream* st = nullptr;
-  EngineVolume* v = nullptr;
+  StreamPlace place;
+  if (!PlaceOf(stream, place)) return 0;
+  undel::FileSystemInfo fs;
   {
-    std::lock_guard<std::mutex> lock(g_handleLock);
-    EngineSnapshot* owner = OwnerOf(stream);
-    if (!owner || !g_volumes.count(owner->volume)) return 0;  // the volume may be freed already
-    st = static_cast<const undel::Stream*>(stream->Ptrs);
-    v = owner->volume;
+    std::lock_guard<std::mutex> lock(place.volume->lock);
+    if (place.part >= place.volume->parts.size()) return 0;
+    fs = place.volume->parts[place.part].fs;
   }
-  if (!v->clusterSize) return 0;
-  for (const undel::Extent& e : st->extents) {
+  if (!fs.clusterSize) return 0;
+  for (const undel::Extent& e : place.stream->extents) {
     if (e.sparse) continue;
-    if (v->type == undel::FsType::Ntfs) return e.offset / v->clusterSize;
-    return e.offset >= v->clusterBase ? (e.offset - v->clusterBase) / v->clusterSize + 2 : 0;
+    if (fs.type == undel::FsType::Ntfs) return e.offset / fs.clusterSize;
+    return e.offset >= fs.clusterBase ? (e.offset - fs.clusterBase) / fs.clusterSize + 2 : 0;
   }
   return 0;
 }
 
 void WINAPI GetError(uint32_t* errorID, const wchar_t** errorStr) {
-  std::lock_guard<std::mutex> lock(g_errorLock);
-  if (errorID) *errorID = g_error;
-  if (errorStr) *errorStr = g_errorText.c_str();
+  LastError(errorID, errorStr);
 }
 
 void WINAPI GetSysError(uint32_t* sysErrorID, const wchar_t** sysErrorStr) {
-  std::lock_guard<std::mutex> lock(g_errorLock);
-  if (sysErrorID) *sysErrorID = g_sysError;
-  if (sysErrorStr) *sysErrorStr = g_sysErrorText.c_str();
+  LastSysError(sysErrorID, sysErrorStr);
 }
 
 void WINAPI FreeClusterMap(TCLUSTER_MAP* map) {
   if (map) LocalFree(map);
 }
 
+// Clusters of the volume's file system; a disk of several has no one numbering.
 BOOL WINAPI ReadVolumeClusters(UNDEL_HANDLE h, void* buffer, uint64_t firstCluster, uint32_t clustersCount) {
   auto* v = Lookup<EngineVolume>(g_volumes, h);
-  if (!v || !buffer || !v->clusterSize || (uint64_t)clustersCount * v->clusterSize > (64u << 20)) return FALSE;
-  if (v->type != undel::FsType::Ntfs && firstCluster < 2) return FALSE;
+  if (!v || !buffer) return FALSE;
   std::lock_guard<std::mutex> lock(v->lock);
-  if (!v->source) return FALSE;
-  return v->source->Read(v->ClusterOffset(firstCluster), buffer, (size_t)clustersCount * v->clusterSize) ? TRUE : FALSE;
+  if (!v->source || v->parts.size() != 1) {
+    SetError(kErrArgument, L"no volume of one file system");
+    return FALSE;
+  }
+  const FileSystemPart& part = v->parts[0];
+  const uint32_t cs = part.fs.clusterSize;
+  if (!cs || (uint64_t)clustersCount * cs > (64u << 20)) return FALSE;
+  if (part.fs.type != undel::FsType::Ntfs && firstCluster < 2) return FALSE;
+  if (firstCluster > (UINT64_MAX - part.fs.clusterBase) / cs) return FALSE;
+  return v->SourceOf(part).Read(part.ClusterOffset(firstCluster), buffer, (size_t)clustersCount * cs) ? TRUE : FALSE;
 }
 
 TUNDELETE_EXPORT_TABLE g_table = {
@@ -803,6 +580,68 @@ TUNDELETE_EXPORT_TABLE g_table = {
     GetSysError,       FreeClusterMap,      ReadVolumeClusters,
 };
 
+// ---- the partitions of a disk image ----
+
+int32_t WINAPI GetPartitionCount(UNDEL_HANDLE h) {
+  auto* v = Lookup<EngineVolume>(g_volumes, h);
+  if (!v) return 0;
+  std::lock_guard<std::mutex> lock(v->lock);
+  return v->source ? (int32_t)v->table.partitions.size() : 0;
+}
+
+template <size_t N>
+void CopyText(wchar_t (&out)[N], const std::wstring& text) {
+  const size_t n = std::min(text.size(), N - 1);
+  std::copy(text.begin(), text.begin() + (long)n, out);
+  out[n] = 0;
+}
+
+BOOL WINAPI GetPartitionDetails(UNDEL_HANDLE h, int32_t index, TPARTITION_DETAILS* details) {
+  auto* v = Lookup<EngineVolume>(g_volumes, h);
+  if (!v || !details) return FALSE;
+  std::lock_guard<std::mutex> lock(v->lock);
+  if (!v->source || index < 0 || (size_t)index >= v->table.partitions.size()) return FALSE;
+  const undel::part::Partition& p = v->table.partitions[(size_t)index];
+  TPARTITION_DETAILS d{};
+  d.Number = p.number;
+  d.Scheme = v->table.scheme == undel::part::Scheme::Gpt ? UNDEL_SCHEME_GPT : UNDEL_SCHEME_MBR;
+  d.StartOffset = p.offset;
+  d.Length = p.length;
+  d.MbrType = p.mbrType;
+  std::memcpy(d.TypeGuid, p.typeGuid, sizeof d.TypeGuid);
+  CopyText(d.Name, std::wstring(p.name.begin(), p.name.end()));
+  CopyText(d.TypeName, Widen(undel::part::TypeName(p)));
+  for (const FileSystemPart& part : v->parts) {
+    if (part.tableIndex != index) continue;
+    CopyText(d.FSType, Widen(undel::FsTypeName(part.fs.type)));
+    CopyText(d.FolderName, part.folder);
+    d.Scanned = TRUE;
+  }
+  *details = d;
+  return TRUE;
+}
+
+int32_t WINAPI GetRecordPartition(UNDEL_HANDLE h, const TFILE_RECORD* record) {
+  std::lock_guard<std::mutex> lock(g_handleLock);
+  if (!g_snapshots.count(h)) return -1;
+  auto* s = static_cast<EngineSnapshot*>(h);
+  if (!s->published || !record || s->volume->table.scheme == undel::part::Scheme::None) return -1;
+  const auto at = reinterpret_cast<uintptr_t>(record), first = reinterpret_cast<uintptr_t>(s->records.data());
+  if (at < first + sizeof(TFILE_RECORD) || at >= first + s->records.size() * sizeof(TFILE_RECORD) ||
+      (at - first) % sizeof(TFILE_RECORD) != 0)
+    return -1;  // the disk's root, or no record of this snapshot
+  const size_t part = EngineSnapshot::Find(s->firstRecord, (at - first) / sizeof(TFILE_RECORD));
+  return part < s->volume->parts.size() ? s->volume->parts[part].tableIndex : -1;
+}
+
+const wchar_t* WINAPI GetPartitionTableNotes(UNDEL_HANDLE h) {
+  auto* v = Lookup<EngineVolume>(g_volumes, h);
+  return v ? v->tableNotes.c_str() : L"";
+}
+
+TUNDELETE_PARTITION_TABLE g_partitionTable = {GetPartitionCount, GetPartitionDetails, GetRecordPartition, GetPartitionTableNotes};
+
 }  // namespace
 
 extern "C" __declspec(dllexport) TUNDELETE_EXPORT_TABLE* WINAPI UndeleteDLLEntryW() { return &g_table; }
+extern "C" __declspec(dllexport) TUNDELETE_PARTITION_TABLE* WINAPI UndeleteDLLPartitionsW() { return &g_partitionTable; }

@@ -541,6 +541,9 @@ TEST(FatScan, ChainsRunningIntoEachOtherAndHugeDeletedFilesStayCheap) {
       {"GONE    BIN", 2, 3000, kConditionPoor, true},      // all reused
   };
   for (size_t i = 0; i < 4; ++i) entry(400 + i, files[i].name, 0x20, files[i].first, files[i].clusterCount * 2048, true);
+  // A deleted file Windows had encrypted (the mark in the byte after the attributes).
+  entry(404, "SECRET  PFI", 0x20, 4000, 1000, true);
+  root[32 * 404 + 12] = 0x01;
 
   struct CountingSource : MemorySource {
     using MemorySource::MemorySource;
@@ -554,6 +557,10 @@ TEST(FatScan, ChainsRunningIntoEachOtherAndHugeDeletedFilesStayCheap) {
   ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
   // Each folder alone could read most of the volume; together they read little more than it.
   EXPECT_LE(src.read, 4 * image.size() + (8u << 20));
+  bool encryptedSeen = false;
+  for (const Entry& x : v.entries)
+    if (x.deleted && !x.streams.empty() && x.streams[0].size == 1000) encryptedSeen = (x.attributes & 0x4000) != 0;
+  EXPECT_TRUE(encryptedSeen);
   for (const auto& f : files) {
     const Entry* e = nullptr;  // found by its size, as the first letter of a deleted name is gone
     for (const Entry& x : v.entries)
@@ -561,5 +568,24 @@ TEST(FatScan, ChainsRunningIntoEachOtherAndHugeDeletedFilesStayCheap) {
     ASSERT_NE(e, nullptr) << f.name;
     EXPECT_EQ(e->condition, f.condition) << f.name;
     EXPECT_EQ(e->lost, f.lost) << f.name;
+  }
+}
+
+TEST(FatDirectory, WindowsEncryptionMarkFlagsTheEntry) {
+  // The byte after the attributes: 0x01 encrypted (EFS on FAT), 0x08 and 0x10 the lower-case
+  // short name parts, which say nothing of encryption.
+  const struct {
+    uint8_t ntByte;
+    bool encrypted;
+  } cases[] = {{0x00, false}, {0x01, true}, {0x03, true}, {0x08, false}, {0x18, false}, {0x19, true}};
+  for (const auto& c : cases) {
+    uint8_t dir[64] = {};
+    std::memcpy(dir, "\xE5" "ECRET  TXT", 11);
+    dir[11] = 0x20;
+    dir[12] = c.ntByte;
+    std::vector<fat::DirEntry> out;
+    fat::ParseDirectory(dir, sizeof dir, false, false, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].encrypted, c.encrypted) << (int)c.ntByte;
   }
 }

@@ -328,10 +328,22 @@ TEST(ExFatScan, HostileVolumesEndCleanly) {
       {"deleted folder claims 2^40 bytes",
        [&](auto& b) { put64(b, entryOf(base.old) + 32 + 24, 1ull << 40); },
        [&](ScanStatus st, const Volume& v) { EXPECT_EQ(st, ScanStatus::Ok); EXPECT_TRUE(Deleted(v).count("OldProject/notes.txt")); }},
-      {"deleted folder's cluster taken by a newer file",
+      {"deleted folder's cluster still marked taken: its entries are listed all the same",
        [&](auto& b) {
          const uint32_t c = base.img.At(base.old).clusters[0];
          b[(size_t)base.img.ClusterOffset(2) + (c - 2) / 8] |= (uint8_t)(1u << ((c - 2) % 8));
+       },
+       [&](ScanStatus, const Volume& v) {
+         auto d = Deleted(v);
+         EXPECT_FALSE(d.at("OldProject")->lost);
+         ASSERT_TRUE(d.count("OldProject/notes.txt"));
+         EXPECT_EQ(d.at("OldProject/notes.txt")->condition, kConditionGood);
+       }},
+      {"deleted folder's cluster taken and overwritten by a newer file",
+       [&](auto& b) {
+         const uint32_t c = base.img.At(base.old).clusters[0];
+         b[(size_t)base.img.ClusterOffset(2) + (c - 2) / 8] |= (uint8_t)(1u << ((c - 2) % 8));
+         std::fill_n(b.begin() + (long)base.img.ClusterOffset(c), cs, (uint8_t)0xAB);
        },
        [&](ScanStatus, const Volume& v) {
          auto d = Deleted(v);
@@ -385,4 +397,119 @@ TEST(ExFatScan, HostileVolumesEndCleanly) {
     else if (cut == good.size()) EXPECT_EQ(Deleted(v).size(), fullCount);
     else EXPECT_EQ(st, ScanStatus::Ok);
   }
+}
+
+// A folder moved into another one leaves its old entry set behind, deleted, naming the live
+// folder's clusters: that is no deleted folder, and the live files below it are not deleted. A
+// folder deleted without its clusters being freed still lists what its entries describe, rated by
+// its files' clusters (taken: lost), as on FAT.
+TEST(ExFatScan, MovedAndInUseFoldersListOnlyWhatIsDeleted) {
+  xw::Image img;
+  const int root = xw::Image::kRoot;
+  const int archive = img.AddFolder(root, u"Archiv", 1);
+  img.AddFile(archive, u"a.txt", Content("a", 900));
+  img.AddFile(archive, u"b.txt", Content("b", 1900));
+  const std::vector<uint8_t> gone = Content("gone", 3000), later = Content("later", 500);
+  const int goneFile = img.AddFile(archive, u"gone.txt", gone);
+  const int target = img.AddFolder(root, u"Neu", 1);
+  const int moved = img.Move(archive, target);
+  const int laterFile = img.AddFile(moved, u"later.txt", later);
+  const int kept = img.AddFolder(root, u"Kept", 1);
+  const std::vector<uint8_t> k1 = Content("k1", 5000), k2 = Content("k2", 100);
+  img.AddFile(kept, u"k1.bin", k1);
+  img.AddFile(kept, u"k2.bin", k2);
+  // Deleted last, so that nothing takes their clusters.
+  img.Delete(goneFile);
+  img.Delete(laterFile);
+  img.Delete(kept, false);
+  TempImage file(img.Finish());
+  ASSERT_TRUE(file.ok());
+  FileSource src(file.path());
+  Volume v;
+  ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
+  const auto ours = Deleted(v);
+  std::set<std::string> paths;
+  for (auto& [path, e] : ours) paths.insert(path);
+  EXPECT_EQ(paths, (std::set<std::string>{"Archiv", "Neu/Archiv/gone.txt", "Neu/Archiv/later.txt", "Kept", "Kept/k1.bin", "Kept/k2.bin"}));
+  EXPECT_FALSE(ours.at("Archiv")->lost);
+  EXPECT_TRUE(Read(src, *ours.at("Neu/Archiv/gone.txt")) == std::string(gone.begin(), gone.end()));
+  EXPECT_EQ(ours.at("Neu/Archiv/gone.txt")->condition, kConditionGood);
+  EXPECT_FALSE(ours.at("Kept")->lost);
+  for (const char* p : {"Kept/k1.bin", "Kept/k2.bin"}) EXPECT_TRUE(ours.at(p)->lost) << p;
+  EXPECT_TRUE(Read(src, *ours.at("Kept/k1.bin")) == std::string(k1.begin(), k1.end()));
+
+  // fls lists the same, and besides the deleted entries of the moved folder a second time, below
+  // the old entry ("Archiv/gone.txt"): one entry listed twice, which the core does not.
+  std::set<std::string> theirs;
+  std::istringstream fls(Shell("fls -f exfat -rd -p '" + file.path() + "' 2>&1"));
+  std::regex line(R"(^(\S+) \* (\S+?)(\(realloc\))?:\t(.*)$)");
+  std::string l;
+  while (std::getline(fls, l)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, line)) << "unexpected fls output: " << l;
+    theirs.insert(m[4].str());
+  }
+  paths.insert({"Archiv/gone.txt", "Archiv/later.txt"});
+  EXPECT_EQ(theirs, paths);
+}
+
+// Windows marks the files it encrypts on exFAT in the entry's reserved fields (see
+// MarkedEncrypted); ordinary names and stray values in one field alone are no such mark.
+TEST(ExFatScan, EncryptedEntriesAreFlagged) {
+  struct Case {
+    const char16_t* name;
+    uint16_t attributes, reserved;
+    bool encrypted;
+  } cases[] = {
+      {u"system attribute.txt", 0x4020, 0x0000, true},
+      {u"secret.docx.PFILE", 0x0020, 0x0001, true},
+      {u"reserved bits.bin", 0x0060, 0x0003, true},
+      {u"named so by its owner.PFILE", 0x0020, 0x0000, false},
+      {u"stray value.bin", 0x0020, 0x0005, false},
+      {u"plain.txt", 0x0020, 0x0000, false},
+  };
+  xw::Image img;
+  for (const Case& c : cases) {
+    xw::FileOptions o;
+    o.attributes = c.attributes;
+    o.reserved = c.reserved;
+    img.Delete(img.AddFile(xw::Image::kRoot, c.name, Content(U8(c.name), 700), o));
+  }
+  auto& bytes = img.Finish();
+  MemorySource src(bytes.data(), bytes.size());
+  Volume v;
+  ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
+  const auto ours = Deleted(v);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.name));
+    ASSERT_TRUE(ours.count(U8(c.name)));
+    const uint32_t attributes = ours.at(U8(c.name))->attributes;
+    EXPECT_EQ((attributes & 0x4000) != 0, c.encrypted);
+    if (!c.encrypted) EXPECT_EQ(attributes, c.attributes);
+  }
+}
+
+// Clusters of 512 KiB: files of several clusters, contiguous and chained, restore exactly.
+TEST(ExFatScan, LargeClustersAreRead) {
+  xw::Params p;
+  p.clusterShift = 10;  // 512-byte sectors, 1024 to the cluster
+  p.clusterCount = 40;
+  xw::Image img(p);
+  ASSERT_EQ(img.ClusterSize(), 512u * 1024);
+  const std::vector<uint8_t> big = Content("big", 3 * img.ClusterSize() / 2 + 99), chained = Content("chained", 2 * img.ClusterSize() + 1);
+  img.Delete(img.AddFile(xw::Image::kRoot, u"big.bin", big));
+  xw::FileOptions o;
+  o.noFatChain = false;
+  o.clusters = {30, 25, 27};
+  img.Delete(img.AddFile(xw::Image::kRoot, u"chained.bin", chained, o));
+  TempImage file(img.Finish());
+  ASSERT_TRUE(file.ok());
+  FileSource src(file.path());
+  Volume v;
+  ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
+  const auto ours = Deleted(v);
+  ASSERT_TRUE(ours.count("big.bin") && ours.count("chained.bin"));
+  EXPECT_TRUE(Read(src, *ours.at("big.bin")) == std::string(big.begin(), big.end()));
+  EXPECT_TRUE(Read(src, *ours.at("chained.bin")) == std::string(chained.begin(), chained.end()));
+  EXPECT_EQ(ours.at("big.bin")->condition, kConditionGood);
 }
