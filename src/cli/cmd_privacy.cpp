@@ -34,8 +34,8 @@ const wchar_t kUsage[] =
     L"            {\"backup_file\",\"index_file\",\"module\",\"action\",\"date\",\"created\",\"user\",\n"
     L"            \"saved_keys\",\"saved_values\",\"entries\",\"file_present\",\"size\"} (unknown: null).\n"
     L"  --restore imports a backup file with the registry tool. The state it replaces is backed up\n"
-    L"            first (action RESTORE). A file that is missing, empty or not a registry editor\n"
-    L"            file is refused and nothing changes. Prints {\"restored_file\",\"undo_file\",\n"
+    L"            first (action RESTORE). A file that is missing, empty, not a registry editor file\n"
+    L"            or that changes keys other than the privacy settings is refused and nothing changes. Prints {\"restored_file\",\"undo_file\",\n"
     L"            \"undo_index_file\",\"saved_entries\",\"result\"}.\n"
     L"  --yes     required by --apply, --hosts and --restore, which change the machine.";
 
@@ -338,7 +338,10 @@ int RunBackups() {
 
 int RunRestore(const std::wstring& file, const cli::Args& args) {
   if (!cli::RequireYes(args, L"privacy")) return cli::kUsage;
-  TRestoreResult r = Backup_Restore(file, BackupFolder());
+  TPrivacySettings settings;
+  TRestoreResult r = Backup_Restore(file, BackupFolder(), [&settings](HKEY root, const std::wstring& key) {
+    return settings.OwnsKey(root, key);
+  });
   cli::JsonLine line;
   line.Add("restored_file", file);
   AddTextOrNull(line, "undo_file", r.UndoFile);

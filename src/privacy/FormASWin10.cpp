@@ -511,9 +511,10 @@ void TForm_ASWin10::AdvToolBarButton_RefreshClick() {
   settings_->GET_INFOS(false);
   ShowStates();
   EnableButtons(true);
+  // The check boxes only: one of the three radio buttons is always selected.
   int on = 0, shown = 0;
   for (const TPrivacyControl& c : settings_->Controls())
-    if (c.Present) ++shown, on += c.Checked;
+    if (c.Present && !str::StartsWithNoCase(c.Name, L"RadioButton_")) ++shown, on += c.Checked;
   SetStatus(FormatMessageText(Msg(MESSAGE_PRIVACY_STATUS_READ, L"Eingelesen: %1 von %2 Einstellungen sind gesetzt."),
                               {str::IntToStr(on), str::IntToStr(shown)}));
 }

@@ -9,6 +9,7 @@
 #include "i18n/Messages.h"
 #include "i18n/Translation.h"
 #include "privacy/FormASWin10.h"
+#include "privacy/nogui_ASWin10.h"
 
 namespace {
 
@@ -138,7 +139,11 @@ void TForm_PrivacyBackups::Button_RestoreClick() {
   Button_Restore->SetEnabled(false);
   Button_Close->SetEnabled(false);
   ui_->ProcessMessages();
-  TRestoreResult r = Backup_Restore(chosen.BackupFile, folder_);
+  TPrivacySettings own;
+  const TPrivacySettings& settings = page_ ? page_->Settings() : own;
+  TRestoreResult r = Backup_Restore(chosen.BackupFile, folder_, [&settings](HKEY root, const std::wstring& key) {
+    return settings.OwnsKey(root, key);
+  });
   Button_Close->SetEnabled(true);
   std::wstring text;
   switch (r.Outcome) {
@@ -156,6 +161,12 @@ void TForm_PrivacyBackups::Button_RestoreClick() {
       text = Fill(MESSAGE_PRIVACY_RESTORE_NOTREG,
                   L"%1 ist keine Datei des Registrierungs-Editors (%2). Es wurde nichts geändert.",
                   {name, r.Detail.empty() ? std::wstring(Backup_RestoreOutcomeName(r.Outcome)) : r.Detail});
+      break;
+    case TRestoreOutcome::ForeignKey:
+      text = Fill(MESSAGE_PRIVACY_RESTORE_FOREIGN,
+                  L"%1 ändert auch andere Teile der Registrierung (%2) und wird deshalb nicht eingespielt. Es wurde "
+                  L"nichts geändert.",
+                  {name, r.Detail});
       break;
     case TRestoreOutcome::BackupNameFailed:
     case TRestoreOutcome::BackupFailed:

@@ -85,6 +85,34 @@ void TPrivacySettings::Locate(const TCatalogueRow& row, HKEY& root, std::wstring
   Map(row.Root, RowKey(row), root, key);
 }
 
+bool TPrivacySettings::OwnsKey(HKEY root, const std::wstring& keyIn) const {
+  const std::wstring key = str::Upper(!keyIn.empty() && keyIn[0] == L'\\' ? keyIn.substr(1) : keyIn);
+  auto prefixed = [this](TCatRoot r, const std::wstring& k) {
+    const std::wstring& prefix = r == TCatRoot::HKLM ? env_.HklmPrefix : env_.HkcuPrefix;
+    return str::Upper(prefix.empty() ? k : prefix + L"\\" + k);
+  };
+  auto matches = [&](TCatRoot r, const std::wstring& k, bool subtree) {
+    std::wstring own = prefixed(r, k);
+    auto same = [&](const std::wstring& have) {
+      return have == own || (subtree && have.size() > own.size() && have.compare(0, own.size(), own) == 0 &&
+                             have[own.size()] == L'\\');
+    };
+    if (r == TCatRoot::HKLM) return root == HKEY_LOCAL_MACHINE && same(key);
+    if (root == HKEY_CURRENT_USER) return same(key);
+    // HKEY_USERS\<SID>\key: written under whichever user was at the desktop then.
+    size_t slash = key.find(L'\\');
+    return root == HKEY_USERS && slash != std::wstring::npos && slash > 0 && same(key.substr(slash + 1));
+  };
+  for (const auto& row : PrivacyCatalogue()) {
+    if (!row.Key) continue;
+    if (matches(row.Root, row.Key, row.Name == std::wstring(kAlexaRow))) return true;
+  }
+  for (const wchar_t* k : {L"SYSTEM\\CurrentControlSet\\Services\\WERSVc", L"SYSTEM\\CurrentControlSet\\Services\\ERSVc",
+                           L"SYSTEM\\CurrentControlSet\\services\\dmwappushsvc", kReportKey})
+    if (matches(TCatRoot::HKLM, k, false)) return true;
+  return false;
+}
+
 // ---- reading -------------------------------------------------------------------
 
 bool TPrivacySettings::ReadRow(const TCatalogueRow& row) const {

@@ -92,6 +92,10 @@ class TPrivacySettings {
 
   // Registry location of a row as read and written here (after redirection).
   void Locate(const TCatalogueRow& row, HKEY& root, std::wstring& key) const;
+  // Whether a key is one this page writes (any row, any Windows version; the current-user rows
+  // in any user's hive; the extension key with its subkeys). A backup that changes other keys is
+  // not one of ours and is not restored.
+  bool OwnsKey(HKEY root, const std::wstring& key) const;
   std::wstring RowKey(const TCatalogueRow& row) const;
 
  private:

@@ -229,6 +229,7 @@ const wchar_t* Backup_RestoreOutcomeName(TRestoreOutcome o) {
     case TRestoreOutcome::Empty: return L"the backup file is empty";
     case TRestoreOutcome::NotRegistryFile: return L"the file is not a registry editor file";
     case TRestoreOutcome::PathRefused: return L"the path cannot be passed to the registry tool";
+    case TRestoreOutcome::ForeignKey: return L"the file changes registry keys that are not privacy settings";
     case TRestoreOutcome::BackupNameFailed: return L"no backup of the present state could be created";
     case TRestoreOutcome::BackupFailed: return L"the present state could not be backed up";
     case TRestoreOutcome::ImportFailed: return L"the registry tool failed";
@@ -252,7 +253,8 @@ std::wstring FullPath(const std::wstring& path) {
 
 }  // namespace
 
-TRestoreResult Backup_Restore(const std::wstring& fileIn, const std::wstring& backupFolder) {
+TRestoreResult Backup_Restore(const std::wstring& fileIn, const std::wstring& backupFolder,
+                              const TRegKeyFilter& allowed) {
   TRestoreResult r;
   const std::wstring file = FullPath(fileIn);
   std::vector<TRegFileEntry> entries;
@@ -264,6 +266,11 @@ TRestoreResult Backup_Restore(const std::wstring& fileIn, const std::wstring& ba
   };
   TRestoreOutcome check = Backup_CheckRestoreFile(file, entries, &r.Detail);
   if (check != TRestoreOutcome::Done) return finish(check);
+  for (const TRegFileEntry& e : entries)
+    if (!allowed || !allowed(e.Root, e.Key)) {
+      r.Detail = Reg_RootName(e.Root) + L"\\" + e.Key;
+      return finish(TRestoreOutcome::ForeignKey);
+    }
   std::wstring cmd = Backup_ImportCommandLine(file, AppContext().IsWow64, AppContext().SystemFolder);
   if (cmd.empty()) return finish(TRestoreOutcome::PathRefused);
 

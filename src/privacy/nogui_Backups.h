@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ enum class TRestoreOutcome {
   Empty,             // the file is empty or holds no entry
   NotRegistryFile,   // not UTF-16 with the registry editor's header, or a line it cannot read
   PathRefused,       // a path that cannot be passed to the registry tool safely
+  ForeignKey,        // the file changes a key that is none of the privacy settings
   BackupNameFailed,  // no backup file could be formed for the present state: nothing changed
   BackupFailed,      // the present state could not be backed up: nothing changed
   ImportFailed,      // the registry tool failed (the present state is backed up)
@@ -68,9 +70,14 @@ struct TRestoreResult {
 TRestoreOutcome Backup_CheckRestoreFile(const std::wstring& file, std::vector<TRegFileEntry>& entries,
                                         std::wstring* detail = nullptr);
 
-// Puts a backup file back: checks it, backs up every value and key it will touch into a new
-// backup in backupFolder (index action "RESTORE"), then imports it with the registry tool.
-TRestoreResult Backup_Restore(const std::wstring& file, const std::wstring& backupFolder);
+// Which keys a restore may change (root and key path without the root).
+using TRegKeyFilter = std::function<bool(HKEY root, const std::wstring& key)>;
+
+// Puts a backup file back: checks it (every key it names must pass `allowed`, so that a file
+// planted in the folder cannot change other parts of the registry), backs up every value and
+// key it will touch into a new backup in backupFolder (index action "RESTORE"), then imports it
+// with the registry tool.
+TRestoreResult Backup_Restore(const std::wstring& file, const std::wstring& backupFolder, const TRegKeyFilter& allowed);
 
 // A short English name of an outcome (console output and the log).
 const wchar_t* Backup_RestoreOutcomeName(TRestoreOutcome o);

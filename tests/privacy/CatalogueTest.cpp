@@ -395,3 +395,37 @@ TEST(Catalogue, PresetThatWritesNothingLeavesNoIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keys a restore of the page's backups may change: the catalogue's, wherever the current
+// user's hive was, the extension key with its subkeys; nothing else.
+TEST(Catalogue, OwnKeysForRestores) {
+  World w;
+  TPrivacySettings s(w.Env());
+  const std::wstring lm = w.lm.key() + L"\\", cu = w.cu.key() + L"\\";
+  struct Case {
+    HKEY root;
+    std::wstring key;
+    bool own;
+  } cases[] = {
+      {HKEY_LOCAL_MACHINE, lm + L"Software\\Policies\\Microsoft\\Windows\\DataCollection", true},
+      {HKEY_LOCAL_MACHINE, L"\\" + lm + L"SOFTWARE\\POLICIES\\Microsoft\\Windows\\DataCollection", true},
+      {HKEY_LOCAL_MACHINE, lm + L"SYSTEM\\CurrentControlSet\\services\\dmwappushsvc", true},
+      {HKEY_LOCAL_MACHINE, lm + L"SYSTEM\\CurrentControlSet\\Services\\ERSVc", true},
+      {HKEY_LOCAL_MACHINE, lm + kReportKey, true},
+      {HKEY_LOCAL_MACHINE, lm + kAlexaKey + L"\\Sub\\Deeper", true},
+      {HKEY_USERS, L"S-1-5-21-9-9-9-1001\\" + cu + L"Software\\Microsoft\\MediaPlayer\\Preferences", true},
+      {HKEY_CURRENT_USER, cu + L"Software\\Microsoft\\MediaPlayer\\Preferences", true},
+      {HKEY_USERS, cu + L"Software\\Microsoft\\MediaPlayer\\Preferences", false},
+      {HKEY_LOCAL_MACHINE, lm + L"Software\\Microsoft\\MediaPlayer\\Preferences", false},
+      {HKEY_LOCAL_MACHINE, lm + L"Software\\Policies\\Microsoft\\Windows\\DataCollection\\Sub", false},
+      {HKEY_LOCAL_MACHINE, lm + L"Software\\Policies\\Microsoft\\Windows", false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", false},
+      {HKEY_LOCAL_MACHINE, L"Software\\Policies\\Microsoft\\Windows\\DataCollection", false},
+      {HKEY_CLASSES_ROOT, lm + L"Software\\Policies\\Microsoft\\Windows\\DataCollection", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(s.OwnsKey(c.root, c.key), c.own) << str::WideToUtf8(c.key);
+}
+
+}  // namespace

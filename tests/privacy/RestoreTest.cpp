@@ -22,6 +22,15 @@ std::string Utf16File(const std::wstring& text) {
 
 const std::wstring kHead = L"Windows Registry Editor Version 5.00\r\n\r\n";
 
+// The keys a restore in these tests may change: those below the scratch key.
+TRegKeyFilter Below(const ScratchRegKey& k) {
+  std::wstring own = str::Upper(k.key());
+  return [own](HKEY root, const std::wstring& key) {
+    std::wstring u = str::Upper(key);
+    return root == HKEY_LOCAL_MACHINE && (u == own || u.rfind(own + L"\\", 0) == 0);
+  };
+}
+
 struct RunnerSpy {
   std::vector<std::wstring> commands;
   RunnerSpy() {
@@ -163,6 +172,9 @@ TEST(BackupRestore, RefusesWhatIsNoBackup) {
        TRestoreOutcome::NotRegistryFile},
       {"odd length", L"odd.reg", Utf16File(good) + "x", TRestoreOutcome::NotRegistryFile},
       {"a line it cannot read", L"bad.reg", Utf16File(good + L"del C:\\\r\n"), TRestoreOutcome::NotRegistryFile},
+      {"a key outside", L"run.reg",
+       Utf16File(good + L"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n\"x\"=\"evil.exe\"\r\n"),
+       TRestoreOutcome::ForeignKey},
   };
   RunnerSpy spy;
   for (const auto& c : cases) {
@@ -171,7 +183,7 @@ TEST(BackupRestore, RefusesWhatIsNoBackup) {
     if (std::string(c.what) != "missing") {
       ASSERT_TRUE(testing_support::WriteFileBytes(path, c.bytes));
     }
-    TRestoreResult r = Backup_Restore(path, dir / L"Backups");
+    TRestoreResult r = Backup_Restore(path, dir / L"Backups", Below(k));
     EXPECT_EQ(r.Outcome, c.outcome);
     EXPECT_TRUE(r.UndoFile.empty());
     EXPECT_NE(std::wstring(Backup_RestoreOutcomeName(r.Outcome)), L"");
@@ -183,7 +195,7 @@ TEST(BackupRestore, RefusesWhatIsNoBackup) {
   // The one good file is imported with the 64-bit tool, quoted, once its present state is saved.
   ASSERT_TRUE(testing_support::WriteFileBytes(dir / L"good file.reg", Utf16File(good)));
   AppContext().IsWow64 = true;
-  TRestoreResult r = Backup_Restore(dir / L"good file.reg", dir / L"Backups");
+  TRestoreResult r = Backup_Restore(dir / L"good file.reg", dir / L"Backups", Below(k));
   EXPECT_EQ(r.Outcome, TRestoreOutcome::Done);
   ASSERT_EQ(spy.commands.size(), 1u);
   EXPECT_EQ(spy.commands[0], L"\"" + AppContext().SystemFolder + L"\\reg.exe\" import \"" + dir.path() +
@@ -222,7 +234,7 @@ TEST(BackupRestore, PutsBackEveryValueAndCanBeUndone) {
   const auto changed = snapshot();
   ASSERT_FALSE(changed == before);
 
-  TRestoreResult r = Backup_Restore(file, dir / L"Backups");
+  TRestoreResult r = Backup_Restore(file, dir / L"Backups", Below(k));
   ASSERT_EQ(r.Outcome, TRestoreOutcome::Done) << str::WideToUtf8(r.Detail);
   const auto restored = snapshot();
   for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(restored[i] == before[i]) << i;
@@ -234,7 +246,7 @@ TEST(BackupRestore, PutsBackEveryValueAndCanBeUndone) {
 
   // Undoing the restore brings the changed state back, the extension key gone again with its
   // subkey.
-  TRestoreResult undo = Backup_Restore(r.UndoFile, dir / L"Backups");
+  TRestoreResult undo = Backup_Restore(r.UndoFile, dir / L"Backups", Below(k));
   ASSERT_EQ(undo.Outcome, TRestoreOutcome::Done) << str::WideToUtf8(undo.Detail);
   EXPECT_TRUE(snapshot() == changed);
   EXPECT_FALSE(Reg_KeyExists(k.root(), ext));
@@ -252,7 +264,7 @@ TEST(BackupRestore, FailingToolOrBackupIsReported) {
     ~Restore() { Backup_SetExportRunnerForTests(nullptr); }
   } restore;
   Backup_SetExportRunnerForTests([](const std::wstring&, const std::wstring&) { return 1; });
-  TRestoreResult r = Backup_Restore(file, dir / L"Backups");
+  TRestoreResult r = Backup_Restore(file, dir / L"Backups", Below(k));
   EXPECT_EQ(r.Outcome, TRestoreOutcome::ImportFailed);
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_TRUE(testing_support::FileExists(r.UndoFile)) << "the state before stays backed up";
@@ -264,7 +276,7 @@ TEST(BackupRestore, FailingToolOrBackupIsReported) {
     commands.push_back(c);
     return 0;
   });
-  r = Backup_Restore(file, dir / L"blocker\\Backups");
+  r = Backup_Restore(file, dir / L"blocker\\Backups", Below(k));
   EXPECT_EQ(r.Outcome, TRestoreOutcome::BackupNameFailed);
   EXPECT_TRUE(commands.empty());
   EXPECT_EQ(Reg_ReadInt(k.root(), k.key(), L"v"), 1);

@@ -31,6 +31,9 @@ MESSAGES = [
      "The backup file %1 is empty. Nothing was changed."),
     ("MESSAGE_PRIVACY_RESTORE_NOTREG", "%1 ist keine Datei des Registrierungs-Editors (%2). Es wurde nichts geändert.",
      "%1 is not a Registry Editor file (%2). Nothing was changed."),
+    ("MESSAGE_PRIVACY_RESTORE_FOREIGN",
+     "%1 ändert auch andere Teile der Registrierung (%2) und wird deshalb nicht eingespielt. Es wurde nichts geändert.",
+     "%1 also changes other parts of the registry (%2) and is therefore not imported. Nothing was changed."),
     ("MESSAGE_PRIVACY_RESTORE_NOBACKUP", "Der jetzige Zustand konnte nicht gesichert werden. Es wurde nichts geändert.",
      "The present state could not be backed up. Nothing was changed."),
     ("MESSAGE_PRIVACY_RESTORE_FAILED",
@@ -48,6 +51,7 @@ PLACEHOLDERS = {
     "MESSAGE_PRIVACY_RESTORE_MISSING": "1",
     "MESSAGE_PRIVACY_RESTORE_EMPTY": "1",
     "MESSAGE_PRIVACY_RESTORE_NOTREG": "12",
+    "MESSAGE_PRIVACY_RESTORE_FOREIGN": "12",
     "MESSAGE_PRIVACY_RESTORE_FAILED": "123",
 }
 

@@ -119,7 +119,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       Sleep(20);
       page->Settings().ResetToDefaults();
       Sleep(20);
-      Backup_Restore(preset.Pass.BackupFile, page->BackupFolder());
+      Backup_Restore(preset.Pass.BackupFile, page->BackupFolder(),
+                     [page](HKEY root, const std::wstring& key) { return page->Settings().OwnsKey(root, key); });
       page->AdvToolBarButton_RefreshClick();
       page->TavoButton_Backups->Click();
     }
