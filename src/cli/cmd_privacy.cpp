@@ -322,7 +322,8 @@ int RunBackups() {
     AddTextOrNull(line, "action", e.Action);
     AddTextOrNull(line, "date", e.DateTime);
     // The time stamp of the name: local time, sortable, independent of the user's locale.
-    std::wstring created = e.Stamp.empty() ? L"" : str::ReplaceAll(Backup_StampText(e.Stamp), L" ", L"T") + L"." + e.Stamp.substr(20, 3);
+    std::wstring created =
+        e.Stamp.empty() ? L"" : str::ReplaceAll(Backup_StampText(e.Stamp), L" ", L"T") + L"." + e.Stamp.substr(20, 3);
     AddTextOrNull(line, "created", created);
     AddTextOrNull(line, "user", e.User);
     AddIntOrNull(line, "saved_keys", e.SavedKeys);

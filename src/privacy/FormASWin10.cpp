@@ -531,8 +531,9 @@ void TForm_ASWin10::ReportPass(const TPrivacyActionResult& r, bool rebootPath) {
   }
   std::wstring file = str::ExtractFileName(pass.BackupFile);
   if (r.Saved > 0)
-    SetStatus(FormatMessageText(Msg(MESSAGE_PRIVACY_STATUS_WRITTEN, L"%1 Änderungen, vorher gesichert in %2."),
-                                {str::IntToStr((int64_t)pass.Changes.size()), file}));
+    SetStatus(FormatMessageText(
+        Msg(MESSAGE_PRIVACY_STATUS_WRITTEN, L"%1 Werte in der Registrierung geändert, vorher gesichert in %2."),
+        {str::IntToStr((int64_t)pass.Changes.size()), file}));
   else
     SetStatus(Msg(MESSAGE_PRIVACY_STATUS_NOTHINGWRITTEN, L"Es wurde nichts geändert."));
   if (!pass.Failures.empty())

@@ -60,11 +60,11 @@ TForm_PrivacyBackups::TForm_PrivacyBackups(TComponent* owner, TForm_ASWin10* pag
       L"<B>Wiederherstellen</B>, um diesen Zustand zurückzuholen; der jetzige Zustand wird vorher ebenfalls gesichert.");
   ListView_Backups = new TListView(this, this, L"ListView_Backups", 16, 80, kW - 32, kH - 80 - 86);
   ListView_Backups->Tag = 1;
-  ListView_Backups->AddColumn(L"Datum", 130);
-  ListView_Backups->AddColumn(L"Aktion", 140);
-  ListView_Backups->AddColumn(L"Einträge", 60);
+  ListView_Backups->AddColumn(L"Datum", 150);
+  ListView_Backups->AddColumn(L"Aktion", 130);
+  ListView_Backups->AddColumn(L"Einträge", 55);
   ListView_Backups->AddColumn(L"Benutzer", 90);
-  ListView_Backups->AddColumn(L"Datei", 250);
+  ListView_Backups->AddColumn(L"Datei", 245);
   Label_Status = new TLabel(this, this, L"Label_Status", 16, kH - 80, kW - 32, 20, L"");
   Label_Status->Font = TFontSpec{L"Tahoma", 8, 0, RGB(90, 90, 90)};
   auto* bottom = new TPanel(this, this, L"Panel_Unten", 0, kH - 56, kW, 56);

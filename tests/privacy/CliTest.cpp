@@ -66,7 +66,9 @@ TEST(PrivacyCli, ListsAndRestoresBackups) {
   ScratchDir dir;
   const std::wstring exe = dir / L"lumentra-cli.exe";
   ASSERT_TRUE(CopyFileW((testing_support::DistDir() + L"\\lumentra-cli.exe").c_str(), exe.c_str(), FALSE));
-  auto run = [&](const std::wstring& args) { return testing_support::RunProcess(testing_support::Quote(exe) + L" privacy " + args); };
+  auto run = [&](const std::wstring& args) {
+    return testing_support::RunProcess(testing_support::Quote(exe) + L" privacy " + args);
+  };
   auto r = run(L"--backups");
   ASSERT_EQ(r.exitCode, 0u) << r.err;
   EXPECT_EQ(r.out, "") << "no Backups folder: no lines";

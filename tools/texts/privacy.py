@@ -3,8 +3,8 @@
 MESSAGES = [
     ("MESSAGE_PRIVACY_STATUS_READ", "Eingelesen: %1 von %2 Einstellungen sind gesetzt.",
      "Read: %1 of %2 settings are on."),
-    ("MESSAGE_PRIVACY_STATUS_WRITTEN", "%1 Änderungen, vorher gesichert in %2.",
-     "%1 changes, backed up first in %2."),
+    ("MESSAGE_PRIVACY_STATUS_WRITTEN", "%1 Werte in der Registrierung geändert, vorher gesichert in %2.",
+     "%1 registry values changed, backed up first in %2."),
     ("MESSAGE_PRIVACY_STATUS_NOTHINGWRITTEN", "Es wurde nichts geändert.", "Nothing was changed."),
     ("MESSAGE_PRIVACY_SOMEFAILED",
      "%1 Einstellungen konnten nicht geändert werden, weil ihr bisheriger Zustand nicht gesichert werden konnte "
