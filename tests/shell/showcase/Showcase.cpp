@@ -73,6 +73,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   AppContext().ProgramFolder = argc > 2 ? argv[2] : L".";
   AppContext().SkinFolder = AppContext().ProgramFolder + L"\\skins\\default";
   AppContext().IsWindows10 = true;
+  AppContext().ReportedMajor = 10;
   RegisterUiFonts();
   InitSynchronize();
   if (scene == L"tree") {
