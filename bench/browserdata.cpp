@@ -190,6 +190,11 @@ int RunOne(const std::wstring& scenario, const std::wstring& file) {
          "(scan with UTF-16 texts %7.1f ms)%s\n",
          scenario.c_str(), bare * 1000, reader * 1000, reader / bare, readerCpu / std::max(bareCpu, 1e-3), peak,
          (unsigned)nodes, convert * 1000, check ? "" : " (empty scan!)");
+  std::wstring figure = L"browserdata_" + scenario;
+  for (wchar_t& c : figure)
+    if (c == L'-') c = L'_';
+  printf("%ls ratio=%.3f target=<=%.1f peak_mb=%.1f%s\n", figure.c_str(), reader / bare, sites ? 1.3 : 1.5, peak,
+         check ? "" : " (empty scan: not valid)");
   fflush(stdout);
   return 0;
 }

@@ -1,8 +1,15 @@
 // Internet cleaner: the search of a large cache folder against a bare FindFirstFileExW walk (basic
 // information, large fetch) of the same tree, and the deletion of its checked rows against a bare
 // DeleteFileW loop over an identical tree, all in this one process.
-//   bench_cleaner_bench.exe [FILES] [FOLDERS] [ROUNDS]   (default 200000 files in 5000 folders, 3 rounds;
-//   the search runs three times as many rounds)
+//   bench_cleaner_bench.exe [FILES] [FOLDERS] [ROUNDS] [--prebuilt DIR [--rounds-in DIR2]]
+//   (default 200000 files in 5000 folders, 3 rounds; the search runs three times as many rounds)
+// Creating 1.4 million files one by one through Wine takes longer than everything measured, so
+// bench.sh writes the trees natively (fixtures/cleaner/make_bench_trees.py, the same names, sizes
+// and build order as below) and passes them with --prebuilt: the search tree in DIR\s stays for
+// the next run; round R's trees are DIR2\d<R> (default DIR), used up by the round. Before a
+// round the benchmark waits for DIR2\d<R>\ready, so that the trees of the next round can be
+// written while nothing is measured, and only one round's trees need room at a time. Without
+// --prebuilt (on Windows) the benchmark builds everything itself, untimed.
 // Each deletion round builds both trees (same names, same path lengths, in equal slices) before
 // either is deleted, then deletes them slice by slice with the two sides taking turns at going
 // first: the file system and the heap favour whichever runs second, and writeback and other
@@ -39,10 +46,14 @@ void MakeDirs(const std::wstring& p) {
   CreateDirectoryW(p.c_str(), nullptr);
 }
 
+std::wstring CacheOf(const std::wstring& account) {
+  return account + L"\\AppData\\Local\\Mozilla\\Firefox\\Profiles\\bench.default\\cache2";
+}
+
 // An account with one Firefox profile whose disk cache holds the files.
 std::wstring BuildCache(const std::wstring& account, int files, int folders) {
   MakeDirs(account + L"\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\bench.default");
-  std::wstring cache = account + L"\\AppData\\Local\\Mozilla\\Firefox\\Profiles\\bench.default\\cache2";
+  std::wstring cache = CacheOf(account);
   char data[300];
   for (size_t i = 0; i < sizeof data; ++i) data[i] = (char)(i * 31 + 7);
   for (int d = 0; d < folders; ++d) {
@@ -101,6 +112,15 @@ void RemoveTree(const std::wstring& dir) {
   RemoveDirectoryW(dir.c_str());
 }
 
+// Waits (up to an hour) for the file that says a prepared round is complete.
+bool WaitForFile(const std::wstring& path) {
+  for (int i = 0; i < 36000; ++i) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   size_t n = v.size();
@@ -118,29 +138,50 @@ void PrintTimes(const char* what, const std::vector<double>& v) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  int files = argc > 1 ? _wtoi(argv[1]) : 200000;
-  int folders = argc > 2 ? _wtoi(argv[2]) : 5000;
-  int rounds = argc > 3 ? _wtoi(argv[3]) : 3;
-  if (files <= 0 || folders <= 0 || rounds <= 0) {
-    fwprintf(stderr, L"usage: bench_cleaner_bench [FILES] [FOLDERS] [ROUNDS]\n");
+  std::vector<std::wstring> pos;
+  std::wstring prebuilt, roundsIn;
+  for (int i = 1; i < argc; ++i) {
+    if (std::wstring(argv[i]) == L"--prebuilt" && i + 1 < argc) prebuilt = str::ExcludeTrailingBackslash(argv[++i]);
+    else if (std::wstring(argv[i]) == L"--rounds-in" && i + 1 < argc) roundsIn = str::ExcludeTrailingBackslash(argv[++i]);
+    else pos.emplace_back(argv[i]);
+  }
+  int files = pos.size() > 0 ? _wtoi(pos[0].c_str()) : 200000;
+  int folders = pos.size() > 1 ? _wtoi(pos[1].c_str()) : 5000;
+  int rounds = pos.size() > 2 ? _wtoi(pos[2].c_str()) : 3;
+  if (files <= 0 || folders <= 0 || rounds <= 0 || pos.size() > 3) {
+    fwprintf(stderr, L"usage: bench_cleaner_bench [FILES] [FOLDERS] [ROUNDS] [--prebuilt DIR [--rounds-in DIR2]]\n");
     return 2;
   }
-  wchar_t tmp[MAX_PATH + 1];
-  GetTempPathW(MAX_PATH, tmp);
-  std::wstring root = str::ExcludeTrailingBackslash(tmp) + L"\\lm-cleaner-bench-" + std::to_wstring(GetCurrentProcessId());
+  std::wstring root = prebuilt;
+  if (root.empty()) {
+    wchar_t tmp[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH, tmp);
+    root = str::ExcludeTrailingBackslash(tmp) + L"\\lm-cleaner-bench-" + std::to_wstring(GetCurrentProcessId());
+  }
+  const bool build = prebuilt.empty();
+  if (roundsIn.empty()) roundsIn = root;
   bool ok = true;
 
   // ---- search ----
   // A warm-up walk first, then alternating rounds of the bare walk and a full engine search (a
   // fresh engine and tree each time, which also frees the previous round's tree untimed).
   std::wstring users = root + L"\\s\\Users";
-  printf("search: building %d files in %d folders ...\n", files, folders);
-  fflush(stdout);
-  double t0 = Now();
-  std::wstring cacheS = BuildCache(users + L"\\bench", files, folders);
-  printf("built in %.1f s\n", Now() - t0);
+  std::wstring cacheS = CacheOf(users + L"\\bench");
+  if (build) {
+    printf("search: building %d files in %d folders ...\n", files, folders);
+    fflush(stdout);
+    double t0 = Now();
+    BuildCache(users + L"\\bench", files, folders);
+    printf("built in %.1f s\n", Now() - t0);
+  } else {
+    printf("search: %d files in %d folders prepared in %ls\n", files, folders, root.c_str());
+  }
   long long n0 = 0, b0 = 0;
   BareWalk(cacheS, n0, b0, nullptr);
+  if (n0 != files) {
+    printf("the search tree holds %lld files, not %d\n", n0, files);
+    return 1;
+  }
   const TCleanerShellFolders searchFolders{users + L"\\bench\\AppData\\Roaming\\", users + L"\\bench\\AppData\\Local\\"};
   std::vector<double> bareSearch, engineSearch;
   // A search round takes seconds where a deletion round takes minutes: three times as many
@@ -195,7 +236,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     rowBuild = Now() - t;
   }
-  RemoveTree(root + L"\\s");
+  if (build) RemoveTree(root + L"\\s");
 
   // ---- deletion ----
   // Per round both sides get the same number of slices, each its own account folder with an
@@ -208,9 +249,13 @@ int wmain(int argc, wchar_t** argv) {
   long long bareDeleted = 0;
   int engineRemoved = 0, errors = 0;
   for (int round = 0; round < rounds; ++round) {
-    std::wstring r = root + L"\\d" + std::to_wstring(round);
-    printf("deletion round %d: building 2 x %d files in %d slices ...\n", round + 1, files, slices);
+    std::wstring r = (build ? root : roundsIn) + L"\\d" + std::to_wstring(round);
+    printf("deletion round %d: %s 2 x %d files in %d slices ...\n", round + 1, build ? "building" : "listing", files, slices);
     fflush(stdout);
+    if (!build && !WaitForFile(r + L"\\ready")) {
+      printf("the trees of round %d did not appear in %ls\n", round + 1, r.c_str());
+      return 1;
+    }
     struct Slice {
       std::unique_ptr<TVirtualDrawTree> tree;
       std::unique_ptr<TInternetCleaner2> engine;
@@ -224,12 +269,12 @@ int wmain(int argc, wchar_t** argv) {
       swprintf(tag, 8, L"%02d", s);
       std::wstring accE = r + L"\\E" + tag + L"\\bench", accB = r + L"\\B" + tag + L"\\bench";
       // Built in turns, too: which tree is older must not favour one side.
-      std::wstring cacheB;
-      if (s % 2 == 0) {
+      const std::wstring cacheB = CacheOf(accB);
+      if (build && s % 2 == 0) {
         BuildCache(accE, sf, sd);
-        cacheB = BuildCache(accB, sf, sd);
-      } else {
-        cacheB = BuildCache(accB, sf, sd);
+        BuildCache(accB, sf, sd);
+      } else if (build) {
+        BuildCache(accB, sf, sd);
         BuildCache(accE, sf, sd);
       }
       Slice& x = sl[(size_t)s];
@@ -291,6 +336,10 @@ int wmain(int argc, wchar_t** argv) {
          Median(engineSearch) / Median(bareSearch));
   printf("deletion: ratio %.3f of the best times, %.3f median of the per-round ratios (target <= 1.2)\n",
          Best(engineDelete) / Best(bareDelete), Median(ratios));
-  RemoveTree(root);
+  if (build) RemoveTree(root);
+  printf("cleaner_search ratio=%.3f target=<=1.20 (median times, %d rounds)\n", Median(engineSearch) / Median(bareSearch),
+         searchRounds);
+  printf("cleaner_delete ratio=%.3f target=<=1.20 (median of %d per-round ratios)\n", Median(ratios), rounds);
+  if (!ok) printf("cleaner: counts differ from the tree built (see above); the ratios are not valid\n");
   return ok ? 0 : 1;
 }

@@ -229,6 +229,16 @@ int wmain() {
   std::printf("  scroll by 3 rows and repaint     ratio %.3f\n", scrollStep / budget);
   std::printf("  paint 100k rows / paint 1k rows  ratio %.3f (painted rows per screen: %d)\n",
               paintMid / paintSmall, big.view.LastPaintedRows());
+  // One line per figure for bench.sh: each operation against the 100 ms budget (the sorts by
+  // their slowest step), and how a screenful's paint scales with the number of rows.
+  double slowestSort = 0;
+  for (int i = 0; i < kSteps; ++i) slowestSort = std::max(slowestSort, treeMs[i]);
+  std::printf("drawtree_fill ratio=%.3f target=<=1.00\n", fill / budget);
+  std::printf("drawtree_rebuild ratio=%.3f target=<=1.00\n", rebuild / budget);
+  std::printf("drawtree_sort ratio=%.3f target=<=1.00 (slowest of %d header-click sorts)\n", slowestSort / budget, kSteps);
+  std::printf("drawtree_paint ratio=%.3f target=<=1.00\n", std::max(paintTop, paintMid) / budget);
+  std::printf("drawtree_scroll ratio=%.3f target=<=1.00\n", scrollStep / budget);
+  std::printf("drawtree_paint_scaling ratio=%.3f target=<=1.50 (100k rows against 1k rows)\n", paintMid / paintSmall);
   DeleteDC(dc);
   DeleteObject(bmp);
   return 0;

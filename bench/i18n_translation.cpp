@@ -52,5 +52,8 @@ int wmain() {
   double hashed = Ms(t0, t1) / kRounds, linear = Ms(t1, t2) / kRounds;
   std::printf("form of %d components, store of %d lines: hashed %.3f ms, line search %.3f ms, ratio %.1fx (%zu found)\n",
               kComponents, kLines, hashed, linear, linear / (hashed > 0 ? hashed : 1e-9), found / kRounds);
+  // "A few milliseconds" for a form of several hundred components, read as 5 ms.
+  std::printf("translation ratio=%.3f target=<=1.00 (%d components in %.3f ms against 5 ms)\n", hashed / 5.0, kComponents,
+              hashed);
   return 0;
 }

@@ -244,6 +244,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::printf("ratio Search_all / bare read = %.2f wall-clock, %.2f cpu (target <= 1.30)\n", bestSearch / bestBare,
               bestSearchCpu / bestBareCpu);
+  std::printf("jumplists ratio=%.3f target=<=1.30\n", bestSearch / bestBare);
   if (keepDir.empty()) RemoveTree(root);
   return 0;
 }

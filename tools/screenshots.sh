@@ -2,6 +2,8 @@
 # Saves PNG screenshots of the main window and the dialogs for visual review (never compared
 # pixel by pixel). Runs under Xvfb in a scratch Wine prefix inside the build folder.
 #   tools/screenshots.sh [OUTDIR]      (default: build/screenshots)
+#   LUMENTRA_SCENES="main options"   scenes to take; LUMENTRA_SHOT_SKIN=light and
+#   LUMENTRA_SHOT_LANGUAGE=en-us     show the showcase scenes in another skin or language
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${LUMENTRA_BUILD_DIR:-$ROOT/build}"
@@ -31,7 +33,7 @@ for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options a
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
   else
-    wine "$SHOW" "$scene" "$DIST" >/dev/null 2>&1 </dev/null &
+    wine "$SHOW" "$scene" "$DIST" ${LUMENTRA_SHOT_SKIN:-default} ${LUMENTRA_SHOT_LANGUAGE:-} >/dev/null 2>&1 </dev/null &
   fi
   pid=$!
   sleep "${LUMENTRA_SHOT_DELAY:-5}"

@@ -1,11 +1,13 @@
 // Native benchmark of the portable scanner on a synthetic NTFS volume with many MFT records
-// (default 1,000,000): the scan against a bare sequential read of the same MFT bytes, and
-// against `fls -rd` of The Sleuth Kit on the same image, with the peak memory of each.
+// (default 1,000,000): the scan against a bare sequential read of the same MFT bytes, with its
+// peak memory.
 //
 //   bench_undelete_native [RECORDS] [IMAGE] [FLS_LIMIT_SECONDS] [ROUNDS]
 //
-// fls gets at most FLS_LIMIT_SECONDS (default 600); when it does not finish in that time the
-// ratio is given as a bound.
+// The synthetic volume holds a file table and little else (no complete set of system files), so
+// other tools reject it or never finish on it: the comparison with fls and ntfsundelete runs on
+// real volumes (bench/undelete_peers.py). FLS_LIMIT_SECONDS > 0 still runs `fls -rd` on this image
+// for at most that long (default 0: not run).
 // Prints the ratios measured in this run. The image is written once (sparse) and reused.
 //
 // The bare read: the same MFT bytes through the same source (FileSource: pread) in 1 MB blocks.
@@ -124,8 +126,14 @@ int main(int argc, char** argv) {
   std::printf("core scan: %.3f s, processor %.3f s, peak %.1f MB, exit %d\n", s.seconds, scanCpu, s.peakKb / 1024.0, s.status);
   std::printf("ratio scan throughput / bare read throughput: %.2f (target >= 0.70)\n", bestBare.seconds / s.seconds);
   std::printf("ratio by processor time (bare / scan): %.2f\n", bareCpu / scanCpu);
-  const unsigned limit = argc > 3 ? (unsigned)std::strtoul(argv[3], nullptr, 10) : 600;
+  const unsigned limit = argc > 3 ? (unsigned)std::strtoul(argv[3], nullptr, 10) : 0;
+  std::printf("undelete_native_synthetic ratio=%.3f target=>=0.70 peak_mb=%.1f (scan throughput against a bare read)\n",
+              bestBare.seconds / s.seconds, s.peakKb / 1024.0);
   std::fflush(stdout);
+  if (limit == 0) {
+    std::printf("peak memory of the scan: %.1f MB (target < 250 MB)\n", s.peakKb / 1024.0);
+    return s.status;
+  }
   Measure f = InChild([&]() {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);

@@ -3,14 +3,14 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "app/DynCalls.h"
 #include "app/Log.h"
 #include "app/Registry.h"
 #include "app/Str.h"
 #include "app/SystemFunctions.h"
 
 bool DetectIsWow64() {
-  using Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+  auto fn = dyn::Kernel32().IsWow64Process;
   BOOL wow = FALSE;
   return fn && fn(GetCurrentProcess(), &wow) && wow;
 }
@@ -28,9 +28,7 @@ TVersionFacts ReadVersionFacts() {
   }
   Log(L"WindowsVersion=" + str::UIntToStr(v.ReportedMajor) + L"." + str::UIntToStr(v.ReportedMinor));
 
-  using RtlGetVersion_t = LONG(WINAPI*)(OSVERSIONINFOEXW*);
-  auto rtl = reinterpret_cast<RtlGetVersion_t>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+  auto rtl = dyn::Ntdll().RtlGetVersion;
   OSVERSIONINFOEXW ex{};
   ex.dwOSVersionInfoSize = 284;  // sizeof(OSVERSIONINFOEXW)
   if (rtl && rtl(&ex) == 0) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/AppContext.h"
+#include "app/DynCalls.h"
 #include "app/Handles.h"
 #include "app/Str.h"
 
@@ -12,19 +13,13 @@ namespace {
 std::atomic<int> g_view{-1};  // -1 undecided, 0 default view, 1 64-bit view
 
 bool ProcessIsWow64() {
-  using Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+  auto fn = dyn::Kernel32().IsWow64Process;
   BOOL wow = FALSE;
   return fn && fn(GetCurrentProcess(), &wow) && wow;
 }
 
-// RegDeleteKeyExW does not exist on XP: looked up once.
-using RegDeleteKeyExW_t = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
-RegDeleteKeyExW_t LookupRegDeleteKeyEx() {
-  static RegDeleteKeyExW_t fn = reinterpret_cast<RegDeleteKeyExW_t>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"advapi32.dll"), "RegDeleteKeyExW")));
-  return fn;
-}
+// RegDeleteKeyExW does not exist on XP.
+auto LookupRegDeleteKeyEx() { return dyn::Advapi32().RegDeleteKeyExW; }
 
 UniqueRegKey OpenKey(HKEY root, const std::wstring& key, REGSAM access) {
   UniqueRegKey k;

@@ -5,13 +5,10 @@
 #include <wtsapi32.h>
 
 #include "app/AppContext.h"
-#include "app/Environment.h"
 #include "app/Handles.h"
-#include "app/Log.h"
+#include "app/DynCalls.h"
 #include "app/Options.h"
 #include "app/Registry.h"
-#include "app/StartSteps.h"
-#include "app/Stats.h"
 #include "app/Str.h"
 
 namespace {
@@ -87,101 +84,32 @@ bool ProveAdminRightsByWriting() {
 
 std::wstring FindInteractiveUserSid() {
   std::wstring result;
-  HMODULE wts = LoadLibraryW(L"wtsapi32.dll");
-  HMODULE adv = LoadLibraryW(L"advapi32.dll");
-  using Enum_t = BOOL(WINAPI*)(HANDLE, DWORD, DWORD, PWTS_PROCESS_INFOW*, DWORD*);
-  using Free_t = void(WINAPI*)(PVOID);
-  using Conv_t = BOOL(WINAPI*)(PSID, LPWSTR*);
-  auto enumProcesses = wts ? reinterpret_cast<Enum_t>(reinterpret_cast<void*>(GetProcAddress(wts, "WTSEnumerateProcessesW"))) : nullptr;
-  auto freeMemory = wts ? reinterpret_cast<Free_t>(reinterpret_cast<void*>(GetProcAddress(wts, "WTSFreeMemory"))) : nullptr;
-  auto convert = adv ? reinterpret_cast<Conv_t>(reinterpret_cast<void*>(GetProcAddress(adv, "ConvertSidToStringSidW"))) : nullptr;
-  if (enumProcesses && freeMemory && convert) {
-    PWTS_PROCESS_INFOW list = nullptr;
-    DWORD count = 0;
-    if (enumProcesses(WTS_CURRENT_SERVER_HANDLE, 0, 1, &list, &count) && list) {
-      DWORD console = WTSGetActiveConsoleSessionId();
-      for (DWORD i = 0; i < count; ++i) {
-        const WTS_PROCESS_INFOW& p = list[i];
-        if (p.ProcessId == 0 || p.SessionId != console || !p.pProcessName) continue;
-        if (str::Lower(p.pProcessName) != L"explorer.exe") continue;
-        LPWSTR text = nullptr;
-        if (p.pUserSid && convert(p.pUserSid, &text) && text) {
-          result = text;
-          LocalFree(text);
-        }
-        break;
-      }
-      freeMemory(list);
+  auto enumProcesses = dyn::Wtsapi32().WTSEnumerateProcessesW;
+  auto freeMemory = dyn::Wtsapi32().WTSFreeMemory;
+  auto convert = dyn::Advapi32().ConvertSidToStringSidW;
+  if (!enumProcesses || !freeMemory || !convert) return result;
+  PWTS_PROCESS_INFOW list = nullptr;
+  DWORD count = 0;
+  if (!enumProcesses(WTS_CURRENT_SERVER_HANDLE, 0, 1, &list, &count) || !list) return result;
+  DWORD console = WTSGetActiveConsoleSessionId();
+  for (DWORD i = 0; i < count; ++i) {
+    const WTS_PROCESS_INFOW& p = list[i];
+    if (p.ProcessId == 0 || p.SessionId != console || !p.pProcessName) continue;
+    if (str::Lower(p.pProcessName) != L"explorer.exe") continue;
+    LPWSTR text = nullptr;
+    if (p.pUserSid && convert(p.pUserSid, &text) && text) {
+      result = text;
+      LocalFree(text);
     }
+    break;
   }
-  if (adv) FreeLibrary(adv);
-  if (wts) FreeLibrary(wts);
+  freeMemory(list);
   return result;
 }
 
-namespace {
-void ErrorBox(const wchar_t* text) {
-  MessageBoxW(nullptr, text, AppContext().ProductDisplayName.c_str(), MB_OK | MB_ICONERROR);
-}
-}  // namespace
-
-int RunProgram(HINSTANCE) {
-  TAppContext& ctx = AppContext();
-  // A: module initialisation.
-  if (AnotherInstanceRunning()) return 0;
-  DetectEnvironment();
-  Reg_InitView(ctx.IsWow64);
-  ctx.ShowAnimations = ReadShowAnimations();
-  OleInitialize(nullptr);
-  g_commandLine = ParseProcessCommandLine();
-
-  // B1–B6.
-  if (ctx.ReportedMajor < 5) {
-    ErrorBox(kMsgNeedsXP);
-    return 1;
-  }
-  if (!TokenHasAdministratorsGroup()) {
-    ErrorBox(kMsgNeedsAdmin);
-    return 1;
-  }
-  if (!ProveAdminRightsByWriting()) {
-    ErrorBox(kMsgNeedsUac);
-    return 1;
-  }
-  if (ctx.ReportedMajor >= 6) ctx.CurrentUserSid = FindInteractiveUserSid();
-
-  if (g_commandLine.Mode == TStartMode::Save) {
-    // C: the translation dump (B7 is skipped).
-    SelectStartLanguage();
-    LOAD_INTERNAL_ONLY();
-    EnsureByteTexts();
-    RunTranslationDump();
-    OleUninitialize();
-    return 0;
-  }
-
-  // B7–B18.
-  if (!CreateMainForm()) return 1;
-  ProcessPendingMessages();
-  SelectStartLanguage();
-  DWORD t0 = GetTickCount();
-  LOAD_INTERNAL_ONLY();
-  Log(L"LOAD_INTERNAL_ONLY took " + str::UIntToStr(GetTickCount() - t0) + L" ms");
-  EnsureByteTexts();
-  if (!ctx.TerminateNow) SelectSkinFolder();
-  if (!ctx.TerminateNow) Perform_EveryThingAfterOnCreate();
-  if (!ctx.TerminateNow) CreateOptionsDialog();
-  AddTitleBarToolTips();
-  if (!ctx.TerminateNow && g_commandLine.OpensStartPage()) {
-    if (ctx.ReportedMajor == 6 && ctx.ReportedMinor == 0) ShowMainmenu();
-    else ShowMainmenu_Real();
-  }
-  AddToStat(L"KV_Starts", 1);
-  if (!ctx.TerminateNow) BringMainFormToFront();
-  ProcessPendingMessages();
-  if (!ctx.TerminateNow) BringMainFormToFront();
-  int code = RunMessageLoop();
-  OleUninitialize();
+void ReleaseSingleInstance() {
   if (g_instanceMutex) CloseHandle(g_instanceMutex);
-  return code;
+  g_instanceMutex = nullptr;
 }
+
+void SetStartCommandLine(const TCommandLine& commandLine) { g_commandLine = commandLine; }

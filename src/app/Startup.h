@@ -1,5 +1,6 @@
 #pragma once
-// Process start: command line, single instance, start-up checks, the start sequence.
+// Process start: command line, single instance, start-up checks. The start sequence that uses
+// them is the program's main (app/main/Program.h).
 #include <windows.h>
 
 #include <string>
@@ -36,8 +37,10 @@ bool ProveAdminRightsByWriting();
 // String SID of the user of explorer.exe in the active console session, or empty.
 std::wstring FindInteractiveUserSid();
 
-// Whole program: module initialisation, checks, start sequence or dump, message loop.
-int RunProgram(HINSTANCE instance);
+// Closes the single-instance mutex this process holds (at the very end of the process).
+void ReleaseSingleInstance();
+// Remembers the command line parsed at start (StartCommandLine).
+void SetStartCommandLine(const TCommandLine& commandLine);
 
 // The messages of the start-up checks.
 inline constexpr wchar_t kMsgNeedsXP[] = L"This software requires Windows XP or higher!";

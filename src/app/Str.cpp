@@ -156,6 +156,22 @@ bool TryToInt(std::wstring_view s, int32_t& out) {
 std::wstring IntToStr(int64_t v) { return std::to_wstring(v); }
 std::wstring UIntToStr(uint64_t v) { return std::to_wstring(v); }
 
+namespace {
+// n / d rounded to the nearest whole number, ties to even; exact for every 64-bit count.
+int64_t DivRoundHalfEven(int64_t n, int64_t d) {
+  int64_t q = n / d, r = n % d;
+  if (2 * r > d || (2 * r == d && (q & 1))) ++q;
+  return q;
+}
+}  // namespace
+
+std::wstring ByteSizeText(int64_t bytes, std::wstring_view zeroSuffix, std::wstring_view bytesSuffix) {
+  if (bytes == 0) return L"0" + std::wstring(zeroSuffix);
+  if (bytes < 10240) return IntToStr(bytes) + std::wstring(bytesSuffix);
+  if (bytes < 10485760) return IntToStr(DivRoundHalfEven(bytes, 1024)) + L" KB";
+  return IntToStr(DivRoundHalfEven(bytes, 1048576)) + L" MB";
+}
+
 std::wstring IncludeTrailingBackslash(std::wstring_view p) {
   std::wstring r(p);
   if (r.empty() || r.back() != L'\\') r += L'\\';

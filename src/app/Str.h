@@ -31,6 +31,11 @@ bool TryToInt64(std::wstring_view s, int64_t& out);
 std::wstring IntToStr(int64_t v);
 std::wstring UIntToStr(uint64_t v);
 
+// The program's one size text: 0 → "0" + zeroSuffix; below 10240 → the number + bytesSuffix;
+// below 10485760 → whole KB + " KB"; else whole MB + " MB" (rounded half to even). The suffixes
+// carry their own blank (" Bytes"), so a list that shows bare numbers passes empty ones.
+std::wstring ByteSizeText(int64_t bytes, std::wstring_view zeroSuffix, std::wstring_view bytesSuffix);
+
 // Paths (backslash separated).
 std::wstring IncludeTrailingBackslash(std::wstring_view p);
 std::wstring ExcludeTrailingBackslash(std::wstring_view p);

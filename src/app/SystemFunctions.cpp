@@ -1,30 +1,26 @@
 #include "app/SystemFunctions.h"
 
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <vector>
 
+#include "app/DynCalls.h"
 #include "app/Handles.h"
-
-namespace {
-template <typename Fn>
-Fn Kernel32Proc(const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
-}
-}  // namespace
+#include "app/Str.h"
 
 bool DisableFsRedirection(PVOID& oldState) {
-  auto fn = Kernel32Proc<BOOL(WINAPI*)(PVOID*)>("Wow64DisableWow64FsRedirection");
+  auto fn = dyn::Kernel32().Wow64DisableWow64FsRedirection;
   return fn && fn(&oldState);
 }
 
 bool EnableFsRedirection() {
-  auto fn = Kernel32Proc<BOOLEAN(WINAPI*)(BOOLEAN)>("Wow64EnableWow64FsRedirection");
+  auto fn = dyn::Kernel32().Wow64EnableWow64FsRedirection;
   return fn && fn(TRUE);
 }
 
 bool RevertFsRedirection(PVOID oldState) {
-  auto fn = Kernel32Proc<BOOL(WINAPI*)(PVOID)>("Wow64RevertWow64FsRedirection");
+  auto fn = dyn::Kernel32().Wow64RevertWow64FsRedirection;
   return fn && fn(oldState);
 }
 
@@ -69,4 +65,35 @@ std::wstring QuoteArgument(const std::wstring& arg) {
   out.append(backslashes * 2, L'\\');
   out += L'"';
   return out;
+}
+
+template <typename F>
+static void ForEachProcessNamed(const std::wstring& exeName, F f) {
+  UniqueKernelHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snap) return;
+  PROCESSENTRY32W pe{};
+  pe.dwSize = sizeof pe;
+  for (BOOL ok = Process32FirstW(snap.get(), &pe); ok; ok = Process32NextW(snap.get(), &pe))
+    if (pe.th32ProcessID != 0 && str::SameText(pe.szExeFile, exeName)) f(pe.th32ProcessID);
+}
+
+int CountProcessesByName(const std::wstring& exeName) {
+  if (exeName.empty()) return 0;
+  int n = 0;
+  ForEachProcessNamed(exeName, [&](DWORD) { ++n; });
+  return n;
+}
+
+int TerminateProcessesByName(const std::wstring& exeName) {
+  if (exeName.empty()) return 0;
+  int n = 0;
+  ForEachProcessNamed(exeName, [&](DWORD pid) {
+    if (pid == GetCurrentProcessId()) return;
+    UniqueKernelHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+    if (p && TerminateProcess(p.get(), 1)) {
+      WaitForSingleObject(p.get(), 2000);
+      ++n;
+    }
+  });
+  return n;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// File-system redirection switches, child processes, shell folders.
+// File-system redirection switches, child processes, running processes, shell folders.
 #include <windows.h>
 
 #include <string>
@@ -30,3 +30,8 @@ std::wstring GetShellFolderPath(HWND owner, int folderId);
 
 // Quotes one command-line argument the way CommandLineToArgvW reads it back.
 std::wstring QuoteArgument(const std::wstring& arg);
+
+// Running processes by executable name (case-insensitive), e.g. a browser that holds its files.
+int CountProcessesByName(const std::wstring& exeName);
+// Terminates every process with that executable name (never this one); returns how many ended.
+int TerminateProcessesByName(const std::wstring& exeName);

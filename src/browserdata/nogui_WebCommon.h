@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the six browser readers share beyond nogui_CommonWebStuff: where each browser keeps
-// its files for an account, opening a database for reading with the locked-file rule, the
-// "key: value" splitting of JSON-like texts, and the cell drawing of the result lists. The
+// its files for an account, opening a database for reading with the locked-file rule, and the
+// "key: value" splitting of JSON-like texts. Cells are painted by the shared painter of ui/. The
 // readers' common shape is nogui_WebReader.h.
 #include <algorithm>
 #include <climits>
@@ -14,6 +14,7 @@
 
 #include "browserdata/SQLiteDb.h"
 #include "browserdata/nogui_CommonWebStuff.h"
+#include "ui/CellPainter.h"
 #include "ui/VirtualTree.h"
 
 namespace webdata {
@@ -93,11 +94,11 @@ std::wstring DateTimeText(double dt);
 // Rounds to the nearest whole number, ties to even.
 int64_t RoundHalfEven(double v);
 
-// The shared way a result-list cell is drawn: font colour by selection and focus, transparent
-// background, 10 point font, text shortened with an ellipsis; the browser icon in the first
-// column of flat lists.
-void DrawReaderCell(const TVTPaintInfo& info, bool withBrowserIcon, uint8_t browser, const std::wstring& text,
-                    int dx = 0, int dy = 2);
+// A reader's cell: the text of the column, with the record's browser icon in the first column
+// (every reader's list is flat, with the icon before the text of column 0).
+inline void PaintReaderCell(const TVTPaintInfo& info, uint8_t browser, const std::wstring& text) {
+  PaintResultCell(info, text, info.Column == 0 ? TCellIcon::Browser(browser) : TCellIcon{});
+}
 
 template <typename F>
 void ForEachFireFoxProfile(const std::wstring& userName, F f) {

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "app/Files.h"
 #include "app/Log.h"
 #include "app/MessagePump.h"
 #include "app/Str.h"
@@ -28,37 +29,6 @@ const TJsonValue* LoginsArray(const TJsonValue& doc) {
 std::wstring ValueText(const TJsonValue* v) {
   if (!v) return {};
   return str::Utf8ToWide(v->Text);
-}
-
-bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size{};
-  bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (64LL << 20);  // far above any real file
-  if (ok) {
-    bytes.resize((size_t)size.QuadPart);
-    DWORD got = 0;
-    ok = bytes.empty() || (ReadFile(h, bytes.data(), (DWORD)bytes.size(), &got, nullptr) && got == bytes.size());
-  }
-  CloseHandle(h);
-  return ok;
-}
-
-// Writes beside the file and then replaces it, so a crash leaves the old or the new file, never a
-// half-written one.
-bool ReplaceFileContents(const std::wstring& path, const std::string& bytes) {
-  std::wstring tmp = path + L".LM-tmp";
-  HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = (bytes.empty() || (WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr) &&
-                               written == bytes.size())) &&
-            FlushFileBuffers(h);
-  CloseHandle(h);
-  if (ok) ok = MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) DeleteFileW(tmp.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -376,7 +346,7 @@ bool TWebLogIns::Delete_FireFoxLogIns(TBrowser browser, TVirtualNode*, const std
       result = false;
       continue;
     }
-    if (!ReplaceFileContents(r->FileName, changed)) {
+    if (!ReplaceFileAtomically(r->FileName, changed)) {
       Log(L"*** ERROR: LogIns: FireFox: cannot write " + r->FileName);
       result = false;
     }
@@ -440,5 +410,5 @@ bool TWebLogIns::DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n
 void TWebLogIns::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {
   auto* r = tree.GetNodeData<TWebLogInRecord>(info.Node);
   if (!r) return;
-  webdata::DrawReaderCell(info, info.Column == 0, r->Browser, CellText(*r, info.Column));
+  webdata::PaintReaderCell(info, r->Browser, CellText(*r, info.Column));
 }

@@ -23,9 +23,10 @@ template <typename Reader, typename Record, typename... Options>
 class TWebReader {
  public:
   // Binds the list: header clicks sort through the shared handler, by the reader's keys;
-  // drawing goes to the reader.
+  // drawing goes to the reader; the rows carry a browser icon before the first column's text.
   explicit TWebReader(TVirtualDrawTree* tree) : fTree(tree) {
     if (!tree) return;
+    tree->RowIconSize = kCellIconSize;
     tree->OnHeaderClick = TVTree_DefaultEvents::OnHeaderClick;
     tree->OnHeaderDblClick = TVTree_DefaultEvents::OnHeaderClick;
     // The reader is reached when the events fire, once it is fully made.

@@ -376,5 +376,5 @@ bool TWebSites::DefaultEvent_GetSortKey(TVirtualDrawTree& tree, TVirtualNode* n,
 void TWebSites::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {
   auto* r = tree.GetNodeData<TWebSiteRecord>(info.Node);
   if (!r) return;
-  webdata::DrawReaderCell(info, info.Column == 0, r->Browser, CellText(*r, info.Column));
+  webdata::PaintReaderCell(info, r->Browser, CellText(*r, info.Column));
 }

@@ -169,6 +169,7 @@ TWebVisit::TWebVisit(TVirtualDrawTree* tree, TVirtualDrawTree* list) : fTree_Tre
       return DefaultEvent_GetSortKey_List(t, n, c, k);
     };
     list->OnDrawNode = [this](TVirtualDrawTree& t, const TVTPaintInfo& i) { DefaultEvent_DrawNode_List(t, i); };
+    list->RowIconSize = kCellIconSize;  // the list's rows show the browser icon
   }
 }
 
@@ -442,13 +443,14 @@ int TWebVisit::DefaultEvent_CompareNodes_List(TVirtualDrawTree& tree, TVirtualNo
 void TWebVisit::DefaultEvent_DrawNode_List(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {
   auto* r = tree.GetNodeData<TWebVisitRecord>(info.Node);
   if (!r) return;
-  webdata::DrawReaderCell(info, info.Column == 0, r->Browser, ListCellText(*r, info.Column));
+  webdata::PaintReaderCell(info, r->Browser, ListCellText(*r, info.Column));
 }
 
 void TWebVisit::DefaultEvent_DrawNode_Tree(TVirtualDrawTree& tree, const TVTPaintInfo& info) const {
   auto* r = tree.GetNodeData<TWebVisitRecord>(info.Node);
   if (!r) return;
-  webdata::DrawReaderCell(info, false, r->Browser, WebVisit_TreeLine1(*r), 0, 2);
+  // Two lines, without an icon.
+  PaintResultCell(info, WebVisit_TreeLine1(*r));
   std::wstring l2 = WebVisit_TreeLine2(*r, TitleHeaderText());
-  if (!l2.empty()) webdata::DrawReaderCell(info, false, r->Browser, l2, 0, 22);
+  if (!l2.empty()) PaintResultCell(info, l2, {}, TCellLook{.TextTop = 22});
 }

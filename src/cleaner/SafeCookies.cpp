@@ -5,9 +5,8 @@
 #include <algorithm>
 
 #include "app/AppContext.h"
-#include "app/Handles.h"
+#include "app/Files.h"
 #include "app/Str.h"
-#include "browserdata/nogui_CommonWebStuff.h"
 #include "cleaner/nogui_IC2.h"
 
 // ---- host rules -------------------------------------------------------------------------------
@@ -76,54 +75,13 @@ namespace safecookies {
 
 std::wstring DefaultListFile() { return AppContext().ProgramFolder + L"\\data\\SafeCookies.txt"; }
 
-static bool IsValidUtf8(const std::string& s) {
-  return s.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), (int)s.size(), nullptr, 0) > 0;
-}
-
 bool ReadLines(const std::wstring& file, std::vector<std::wstring>& lines) {
   lines.clear();
-  UniqueKernelHandle h(CreateFileW(str::LongPath(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return false;
-  LARGE_INTEGER size{};
-  // A safe list is a few kilobytes; anything beyond 64 MiB is not one.
-  if (!GetFileSizeEx(h.get(), &size) || size.QuadPart > (64LL << 20)) return false;
-  std::string bytes((size_t)size.QuadPart, '\0');
-  DWORD got = 0;
-  if (!bytes.empty() && !ReadFile(h.get(), bytes.data(), (DWORD)bytes.size(), &got, nullptr)) return false;
-  bytes.resize(got);
-  std::wstring text;
-  if (bytes.size() >= 2 && (unsigned char)bytes[0] == 0xFF && (unsigned char)bytes[1] == 0xFE) {
-    text.assign((const wchar_t*)(bytes.data() + 2), (bytes.size() - 2) / 2);
-  } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    text = str::Utf8ToWide(std::string_view(bytes).substr(3));
-  } else if (IsValidUtf8(bytes)) {
-    text = str::Utf8ToWide(bytes);
-  } else {
-    text = str::AnsiToWide(bytes);
-  }
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t e = text.find(L'\n', start);
-    std::wstring line = text.substr(start, e == std::wstring::npos ? std::wstring::npos : e - start);
-    if (!line.empty() && line.back() == L'\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (e == std::wstring::npos) break;
-    start = e + 1;
-  }
-  return true;
+  return ReadTextFileLines(file, lines, nullptr, TNoBomText::Utf8OrAnsi);
 }
 
 bool WriteLines(const std::wstring& file, const std::vector<std::wstring>& lines) {
-  std::wstring lp = str::LongPath(file);
-  SetFileAttributesW(lp.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(lp.c_str());
-  std::string out = "\xEF\xBB\xBF";
-  for (const auto& l : lines) out += str::WideToUtf8(l) + "\r\n";
-  UniqueKernelHandle h(CreateFileW(lp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return false;
-  DWORD written = 0;
-  return WriteFile(h.get(), out.data(), (DWORD)out.size(), &written, nullptr) && written == out.size();
+  return WriteTextFileLines(file, lines, TTextEncoding::Utf8);
 }
 
 void SortList(std::vector<std::wstring>& list) {

@@ -10,11 +10,12 @@ namespace safecookies {
 // ProgramFolder + "\data\SafeCookies.txt".
 std::wstring DefaultListFile();
 
-// Reads a list file: UTF-16 (with BOM), UTF-8 (with or without BOM) or, when the bytes are not
-// UTF-8, the ANSI code page. Lines end with CRLF or LF; a line end after the last line adds no
-// empty line. A missing or unreadable file gives an empty list and false.
+// Reads a list file: UTF-16 LE or BE (with BOM), UTF-8 (with or without BOM) or, when the bytes
+// are not UTF-8, the ANSI code page. Lines end with CR LF, LF or CR; a line end after the last
+// line adds no empty line. A missing or unreadable file gives an empty list and false.
 bool ReadLines(const std::wstring& file, std::vector<std::wstring>& lines);
-// Writes the lines as UTF-8 with BOM, CRLF line ends, replacing the file (attributes cleared).
+// Writes the lines as UTF-8 with BOM, CRLF line ends, replacing the file atomically (the new
+// file has no attributes).
 bool WriteLines(const std::wstring& file, const std::vector<std::wstring>& lines);
 
 // Sorts like the Options dialog's sorted list box (letter case ignored).

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/AppContext.h"
+#include "app/DynCalls.h"
 #include "app/Handles.h"
 #include "app/Log.h"
 #include "app/MessagePump.h"
@@ -14,6 +15,7 @@
 #include "browserdata/SQLiteDb.h"
 #include "browserdata/nogui_CommonWebStuff.h"
 #include "cleaner/CleanerTestHooks.h"
+#include "ui/CellPainter.h"
 
 std::atomic<int64_t> FoundBytesTotal{0};
 
@@ -41,12 +43,6 @@ bool EndsWithJournal(const std::wstring& s) {
     if (c != kSuffix[i]) return false;
   }
   return true;
-}
-
-int64_t FileSizeOf(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA fa;
-  if (!GetFileAttributesExW(str::LongPath(path).c_str(), GetFileExInfoStandard, &fa)) return -1;
-  return (int64_t)(((uint64_t)fa.nFileSizeHigh << 32) | fa.nFileSizeLow);
 }
 
 }  // namespace
@@ -160,6 +156,7 @@ void TInternetCleaner2::InitFromFolders(const TCleanerShellFolders& folders) {
   FLAG_IGNORE_WEBSITEDATA_COOKIES = false;
   FImageList_internal = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4);
   ImageList_FixedIcons = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 8, 4);
+  if (fTree) fTree->RowIconSize = kCellIconSize;  // the rows show their browser's icon before the name
 
   std::wstring roaming = folders.Roaming.empty() ? L"" : str::IncludeTrailingBackslash(folders.Roaming);
   std::wstring local = folders.Local.empty() ? L"" : str::IncludeTrailingBackslash(folders.Local);
@@ -354,8 +351,7 @@ void TInternetCleaner2::ListDir(const std::wstring& dir, const std::wstring& Fil
   // same listing. Links inside a target folder (junctions, symbolic links to folders) are never
   // entered, so nothing outside the folder a catalogue entry names is listed.
   WIN32_FIND_DATAW fd;
-  UniqueFindHandle h(FindFirstFileExW(str::LongPath(q + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
-                                      nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  UniqueFindHandle h(dyn::FindFirstFileBasic(str::LongPath(q + L"*"), fd, true));
   if (!h) return;
   std::vector<std::wstring> subDirs;
   const bool slashEnd = !dir.empty() && dir.back() == L'\\';
@@ -417,16 +413,8 @@ void TInternetCleaner2::AddSingleFile(const std::wstring& file, TBrowserType b, 
 // ---------------------------------------------------------------------------------------------
 std::wstring TInternetCleaner2::FireFoxPrefsCacheFolder(const std::wstring& profile) {
   std::wstring prefs = FUserDataPath_Roaming + kFireFoxProfiles + profile + L"\\prefs.js";
-  int64_t size = FileSizeOf(prefs);
-  if (size < 0 || size > kMaxPrefsSize) return {};
-  UniqueKernelHandle h(CreateFileW(str::LongPath(prefs).c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return {};
-  std::string content((size_t)size, '\0');
-  DWORD got = 0;
-  if (size > 0 && !ReadFile(h.get(), content.data(), (DWORD)size, &got, nullptr)) return {};
-  content.resize(got);
+  std::string content;
+  if (!ReadWholeFile(prefs, content, kMaxPrefsSize)) return {};
   return ParseFireFoxCacheParentFromPrefs(content);
 }
 
@@ -697,8 +685,7 @@ const std::wstring& TInternetCleaner2::DiskSpelling(const std::wstring& folder, 
     std::wstring asText = parent + (parent.back() == L'\\' ? L"" : L"\\") + name;
     if (name.find_first_of(L"*?") == std::wstring::npos) {
       WIN32_FIND_DATAW fd;
-      UniqueFindHandle h(FindFirstFileExW(str::LongPath(asText).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
-                                          nullptr, 0));
+      UniqueFindHandle h(dyn::FindFirstFileBasic(str::LongPath(asText), fd, false));
       if (h && name != fd.cFileName &&
           CompareStringOrdinal(fd.cFileName, -1, name.c_str(), (int)name.size(), TRUE) == CSTR_EQUAL) {
         std::wstring onDisk = asText.substr(0, asText.size() - name.size()) + fd.cFileName;
@@ -785,39 +772,25 @@ int TInternetCleaner2::DefaultEvent_CompareNodes(TVirtualDrawTree& tree, TVirtua
 
 void TInternetCleaner2::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) {
   TCleanerNode* d = tree.GetNodeData<TCleanerNode>(info.Node);
-  if (!d || d->IsGroup || !info.Canvas) return;
-  HDC dc = info.Canvas;
-  int saved = SaveDC(dc);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, info.Selected && tree.HasFocus ? RGB(255, 255, 255) : RGB(0, 0, 0));
-  HFONT font = CreateFontW(-MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
-                           0, 0, CLEARTYPE_QUALITY, 0, L"Tahoma");
-  SelectObject(dc, font);
-  RECT r = info.ContentRect;
-  r.top += 2;
-  std::wstring text;
-  if (info.Column == 0) {
-    HIMAGELIST list = ImageList_FixedIcons;
-    int index = -1;
-    switch (d->Browser) {
-      case bt_Chrome: index = 4; break;
-      case bt_FireFox: index = 2; break;
-      case bt_opera: index = 3; break;
-      case bt_Edge: index = 6; break;
-      case bt_EdgeChrome: index = 7; break;
-      case bt_ie: list = FImageList_internal; index = d->ImageIndex; break;
-      default: break;
+  if (!d || d->IsGroup) return;  // the view paints the group headers
+  switch (info.Column) {
+    case 0: {
+      // The browser's icon from the view's list; for Internet Explorer the row's file-type icon.
+      TCellIcon icon = TCellIcon::FromImageList(ImageList_FixedIcons, -1);
+      switch (d->Browser) {
+        case bt_Chrome: icon = TCellIcon::FromImageList(ImageList_FixedIcons, 4); break;
+        case bt_FireFox: icon = TCellIcon::FromImageList(ImageList_FixedIcons, 2); break;
+        case bt_opera: icon = TCellIcon::FromImageList(ImageList_FixedIcons, 3); break;
+        case bt_Edge: icon = TCellIcon::FromImageList(ImageList_FixedIcons, 6); break;
+        case bt_EdgeChrome: icon = TCellIcon::FromImageList(ImageList_FixedIcons, 7); break;
+        case bt_ie: icon = TCellIcon::FromImageList(FImageList_internal, d->ImageIndex); break;
+        default: break;
+      }
+      PaintResultCell(info, d->Name, icon, TCellLook{.IconSlot = true});
+      break;
     }
-    if (list && index >= 0 && index < ImageList_GetImageCount(list))
-      ImageList_Draw(list, index, dc, info.CellRect.left, info.CellRect.top + 2, ILD_TRANSPARENT);
-    r.left = info.CellRect.left + 20;
-    text = d->Name;
-  } else if (info.Column == 1) {
-    text = d->Location;
-  } else if (info.Column == 2) {
-    text = str::IntToStr(d->Size);
+    case 1: PaintResultCell(info, d->Location); break;
+    case 2: PaintResultCell(info, str::IntToStr(d->Size)); break;
+    default: break;
   }
-  DrawTextW(dc, text.c_str(), (int)text.size(), &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-  RestoreDC(dc, saved);
-  DeleteObject(font);
 }

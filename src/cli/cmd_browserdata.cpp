@@ -398,6 +398,20 @@ int RunLogIns(const std::vector<std::wstring>& argv) {
   return cli::kSuccess;
 }
 
+// Runs a command with the read failures of its readers collected: a read that could not take
+// place (a locked database that could not be copied) makes the command fail with the reason on
+// stderr, also when other browsers gave rows. Copies left behind by an earlier run that was cut
+// off are removed first.
+template <int (*Run)(const std::vector<std::wstring>&)>
+int WithReadFailures(const std::vector<std::wstring>& argv) {
+  RemoveStaleTemporaryDbCopies();
+  TReadFailures failures;
+  int rc = Run(argv);
+  if (rc == cli::kUsage || failures.Empty()) return rc;
+  for (const auto& m : failures.Messages()) cli::Err(L"lumentra-cli: " + m);
+  return cli::kFailure;
+}
+
 #define LM_COMMON_USAGE                                                                                  \
   L"  --user NAME | --all-users       accounts to read (default: the current user)\n"                   \
   L"  --file PATH --browser B         read one file (B: chrome, edge, firefox)\n"                        \
@@ -411,24 +425,24 @@ cli::Register r1({L"sites", L"visited web sites (browser history)",
                   L"  --no-compact                    one row per URL instead of per host\n"
                   L"  --no-www                        compact view without the \"www.\" prefix rule\n"
                   L"  --show-local | --hide-local     local file URLs (default: hidden)\n",
-                  RunSites});
+                  WithReadFailures<RunSites>});
 cli::Register r2({L"visits", L"single visits (web sessions)",
                   L"Usage: lumentra-cli visits [OPTIONS]\n" LM_COMMON_USAGE
                   L"  --tree                          each visit under the visit it came from\n",
-                  RunVisits});
+                  WithReadFailures<RunVisits>});
 cli::Register r3({L"downloads", L"browser downloads",
                   L"Usage: lumentra-cli downloads [OPTIONS]\n" LM_COMMON_USAGE
                   L"  --show-local | --hide-local     downloads started from local pages (default: shown)\n",
-                  RunDownloads});
+                  WithReadFailures<RunDownloads>});
 cli::Register r4({L"searches", L"search terms",
                   L"Usage: lumentra-cli searches [OPTIONS]\n" LM_COMMON_USAGE
                   L"  --show-full                     merge Chromium terms only by term and full URL\n",
-                  RunSearches});
+                  WithReadFailures<RunSearches>});
 cli::Register r5({L"formdata", L"remembered form entries",
-                  L"Usage: lumentra-cli formdata [OPTIONS]\n" LM_COMMON_USAGE, RunFormData});
+                  L"Usage: lumentra-cli formdata [OPTIONS]\n" LM_COMMON_USAGE, WithReadFailures<RunFormData>});
 cli::Register r6({L"logins", L"saved log-ins and autofill profiles (no secrets are shown)",
                   L"Usage: lumentra-cli logins [OPTIONS]\n" LM_COMMON_USAGE
                   L"  (with --delete every listed row is deleted)\n",
-                  RunLogIns});
+                  WithReadFailures<RunLogIns>});
 
 }  // namespace

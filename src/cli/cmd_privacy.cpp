@@ -8,7 +8,7 @@
 #include "cli/Cli.h"
 #include "privacy/Backup_Registry.h"
 #include "privacy/HostsFile.h"
-#include "privacy/PrivacyFiles.h"
+#include "app/Files.h"
 #include "privacy/nogui_Backups.h"
 #include "privacy/nogui_ASWin10.h"
 
@@ -206,7 +206,7 @@ int RunApply(const std::wstring& what, const cli::Args& args) {
   std::vector<std::pair<std::wstring, bool>> states;
   if (what != L"defaults" && what != L"secure") {
     std::string bytes;
-    if (!privacy_files::ReadWholeFile(what, bytes))
+    if (!ReadWholeFile(what, bytes))
       return cli::UsageError(L"privacy", L"cannot read the state list " + what);
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
     std::wstring error;
@@ -253,12 +253,12 @@ int RunApply(const std::wstring& what, const cli::Args& args) {
         .Print();
   // The backup and index files remain only when the pass wrote entries (or for the preset).
   std::wstring file = r.Pass.BackupFile;
-  bool haveFile = !file.empty() && privacy_files::FileExists(file);
+  bool haveFile = !file.empty() && FileExistsW(file);
   std::wstring index = file.empty() ? L"" : Backup_IndexFileName(file);
   cli::JsonLine line;
   if (haveFile) line.Add("backup_file", file);
   else line.AddNull("backup_file");
-  if (!index.empty() && privacy_files::FileExists(index)) line.Add("index_file", index);
+  if (!index.empty() && FileExistsW(index)) line.Add("index_file", index);
   else line.AddNull("index_file");
   line.Add("saved_entries", r.Saved).Add("moves", r.Moves).Add("result", ResultName(r.Message)).Print();
   if (r.Message == TPrivacyMessage::BackupNameError) {
@@ -294,7 +294,7 @@ int RunHosts(const std::wstring& what, const cli::Args& args) {
   line.Add("action", what)
       .Add("outcome", OutcomeName(o))
       .Add("block_present", !path.empty() && b.RemoveEnabled)
-      .Add("backup_present", privacy_files::FileExists(Hosts_BackupPath()))
+      .Add("backup_present", FileExistsW(Hosts_BackupPath()))
       .Print();
   if (o == THostsOutcome::CopyFailed)
     cli::Err(what == L"add" ? L"Error creating copy of current hosts-file!" : L"Error copying backup!");
@@ -347,7 +347,7 @@ int RunRestore(const std::wstring& file, const cli::Args& args) {
   line.Add("restored_file", file);
   AddTextOrNull(line, "undo_file", r.UndoFile);
   std::wstring index = r.UndoFile.empty() ? L"" : Backup_IndexFileName(r.UndoFile);
-  AddTextOrNull(line, "undo_index_file", privacy_files::FileExists(index) ? index : L"");
+  AddTextOrNull(line, "undo_index_file", FileExistsW(index) ? index : L"");
   line.Add("saved_entries", r.Saved).Add("result", Backup_RestoreOutcomeName(r.Outcome)).Print();
   if (r.Outcome == TRestoreOutcome::Done) return cli::kSuccess;
   cli::Err(L"lumentra-cli privacy: " + file + L": " + Backup_RestoreOutcomeName(r.Outcome) +

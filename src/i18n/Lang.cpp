@@ -6,132 +6,11 @@
 #include <stdexcept>
 
 #include "app/AppContext.h"
+#include "app/Files.h"
 #include "app/Handles.h"
 #include "app/Log.h"
 #include "app/Str.h"
 #include "i18n/Messages.h"
-
-// ---- text files -------------------------------------------------------------
-
-namespace {
-
-std::vector<std::wstring> SplitLines(std::wstring_view text) {
-  std::vector<std::wstring> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    wchar_t c = text[i];
-    if (c != L'\r' && c != L'\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
-}
-
-std::wstring DecodeUtf16(const std::string& bytes, size_t offset, bool bigEndian) {
-  std::wstring out;
-  out.reserve((bytes.size() - offset) / 2);
-  for (size_t i = offset; i + 1 < bytes.size(); i += 2) {
-    auto lo = static_cast<uint8_t>(bytes[i]), hi = static_cast<uint8_t>(bytes[i + 1]);
-    out += static_cast<wchar_t>(bigEndian ? (lo << 8 | hi) : (hi << 8 | lo));
-  }
-  return out;
-}
-
-}  // namespace
-
-std::vector<std::wstring> DecodeTextLines(const std::string& bytes, TTextEncoding* encoding) {
-  auto b = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-  TTextEncoding enc = TTextEncoding::Ansi;
-  std::wstring text;
-  if (bytes.size() >= 2 && b(0) == 0xFF && b(1) == 0xFE) {
-    enc = TTextEncoding::Utf16LE;
-    text = DecodeUtf16(bytes, 2, false);
-  } else if (bytes.size() >= 2 && b(0) == 0xFE && b(1) == 0xFF) {
-    enc = TTextEncoding::Utf16BE;
-    text = DecodeUtf16(bytes, 2, true);
-  } else if (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
-    enc = TTextEncoding::Utf8;
-    text = str::Utf8ToWide(std::string_view(bytes).substr(3));
-  } else {
-    text = str::AnsiToWide(bytes);
-  }
-  if (encoding) *encoding = enc;
-  return SplitLines(text);
-}
-
-std::string EncodeTextLines(const std::vector<std::wstring>& lines, TTextEncoding encoding) {
-  std::wstring text;
-  for (const auto& l : lines) {
-    text += l;
-    text += L"\r\n";
-  }
-  std::string out;
-  switch (encoding) {
-    case TTextEncoding::Utf16LE:
-    case TTextEncoding::Utf16BE: {
-      bool be = encoding == TTextEncoding::Utf16BE;
-      out.reserve(2 + text.size() * 2);
-      out += be ? "\xFE\xFF" : "\xFF\xFE";
-      for (wchar_t c : text) {
-        char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>((c >> 8) & 0xFF);
-        out += be ? hi : lo;
-        out += be ? lo : hi;
-      }
-      break;
-    }
-    case TTextEncoding::Utf8:
-      out = "\xEF\xBB\xBF" + str::WideToUtf8(text);
-      break;
-    case TTextEncoding::Ansi:
-      out = str::WideToAnsi(text);
-      break;
-  }
-  return out;
-}
-
-bool ReadTextFileLines(const std::wstring& path, std::vector<std::wstring>& lines, TTextEncoding* encoding) {
-  UniqueKernelHandle f(CreateFileW(str::LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f) return false;
-  LARGE_INTEGER size{};
-  // Translation files are a few hundred KB; anything beyond 64 MB is not one of ours.
-  if (!GetFileSizeEx(f.get(), &size) || size.QuadPart > (64ll << 20)) return false;
-  std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-  DWORD got = 0;
-  if (!bytes.empty() && (!ReadFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
-                         got != bytes.size()))
-    return false;
-  lines = DecodeTextLines(bytes, encoding);
-  return true;
-}
-
-bool WriteTextFileLines(const std::wstring& path, const std::vector<std::wstring>& lines, TTextEncoding encoding) {
-  std::string bytes = EncodeTextLines(lines, encoding);
-  // Written beside the target and then moved over it, so that a failed write never leaves a
-  // half-written translation behind.
-  std::wstring temp = path + L".new";
-  {
-    UniqueKernelHandle f(CreateFileW(str::LongPath(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f) return false;
-    DWORD written = 0;
-    if (!bytes.empty() &&
-        (!WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-         written != bytes.size())) {
-      f.reset();
-      DeleteFileW(str::LongPath(temp).c_str());
-      return false;
-    }
-  }
-  if (!MoveFileExW(str::LongPath(temp).c_str(), str::LongPath(path).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(str::LongPath(temp).c_str());
-    return false;
-  }
-  return true;
-}
 
 // ---- hashed list ------------------------------------------------------------
 
@@ -268,15 +147,15 @@ void TLang::Save_ToIndex(const std::wstring& sectionId, const std::wstring& comp
 
 namespace {
 std::unique_ptr<TLang> g_lang;
-
-bool FileExists(const std::wstring& path) {
-  DWORD a = GetFileAttributesW(str::LongPath(path).c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
 }  // namespace
 
 TLang* GlobalLang() { return g_lang.get(); }
 void ResetGlobalLangForTests() { g_lang.reset(); }
+
+void SwitchGlobalLang(const std::wstring& folder, const std::wstring& language) {
+  g_lang.reset();
+  EnsureGlobalLang(folder, language, false);
+}
 
 std::wstring TranslationFolder() { return AppContext().ProgramFolder + L"\\translation"; }
 
@@ -288,7 +167,7 @@ bool EnsureGlobalLang(const std::wstring& folder, const std::wstring& language, 
     if (reloadExisting) g_lang->Load_Translation(tf, ix);
     return true;
   }
-  if (!FileExists(tf) || !FileExists(ix)) return false;
+  if (!FileExistsW(tf) || !FileExistsW(ix)) return false;
   g_lang = std::make_unique<TLang>();
   g_lang->Load_Translation(tf, ix);
   return true;

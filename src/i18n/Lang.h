@@ -7,18 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/Files.h"
+
 class TComponent;  // ui/Component.h
 
-// How a text file was stored; files are written back in the encoding they came in with, except
-// translation files, which are always UTF-16 LE.
-enum class TTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
-
-// Decodes a whole file's bytes: byte-order mark first (UTF-16 LE/BE, UTF-8), otherwise the ANSI
-// code page. Returns the lines (CR, LF or CR LF end a line; a final line break adds no line).
-std::vector<std::wstring> DecodeTextLines(const std::string& bytes, TTextEncoding* encoding = nullptr);
-std::string EncodeTextLines(const std::vector<std::wstring>& lines, TTextEncoding encoding);
-bool ReadTextFileLines(const std::wstring& path, std::vector<std::wstring>& lines, TTextEncoding* encoding = nullptr);
-bool WriteTextFileLines(const std::wstring& path, const std::vector<std::wstring>& lines, TTextEncoding encoding);
+// Files are written back in the encoding they came in with (app/Files.h), except translation
+// files, which are always UTF-16 LE.
 
 class THashedStringList {
  public:
@@ -90,6 +84,9 @@ std::wstring TranslationFolder();  // ProgramFolder + "\translation"
 // Creates the process-wide store when both files exist (reloading an existing one when asked);
 // false when there is no store.
 bool EnsureGlobalLang(const std::wstring& folder, const std::wstring& language, bool reloadExisting);
+// The process-wide store becomes that language's alone: the store of another language is
+// dropped, and there is none when the language's files are missing. The catalogue stays.
+void SwitchGlobalLang(const std::wstring& folder, const std::wstring& language);
 // MESSAGE_TRANSLATOR_NAME of one translation file (a temporary store of folder\base.nlang3 and
 // folder\index.txt), for the Options dialog's language list; empty when it has none.
 std::wstring TranslatorNameOf(const std::wstring& folder, const std::wstring& baseName);

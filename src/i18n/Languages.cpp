@@ -5,13 +5,12 @@
 #include <unordered_map>
 
 #include "app/AppContext.h"
+#include "app/Files.h"
 #include "app/Handles.h"
 #include "app/Log.h"
 #include "app/Registry.h"
-#include "app/StartSteps.h"
 #include "app/Str.h"
 #include "i18n/WebEndpoints.h"
-#include "ui/SkinImage.h"
 
 TLanguageLists& LanguageLists() {
   static TLanguageLists lists;
@@ -113,20 +112,16 @@ bool LanguageOfFileName(const std::wstring& fileName, int& lcid, std::wstring& b
 void ScanTranslationFolder(const std::wstring& folder, TLanguageLists& lists) {
   lists.Clear();
   std::wstring dir = str::IncludeTrailingBackslash(folder);
-  WIN32_FIND_DATAW fd{};
-  UniqueFindHandle find(FindFirstFileW((dir + L"*.nlang3").c_str(), &fd));
-  if (!find) return;
-  do {
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+  for (const std::wstring& name : ListFiles(dir, L"*.nlang3")) {
     // The pattern also matches short-name aliases; only real ".nlang3" names count.
-    if (!str::EndsWithNoCase(fd.cFileName, L".nlang3")) continue;
+    if (!str::EndsWithNoCase(name, L".nlang3")) continue;
     int lcid = 0;
     std::wstring base, code;
-    if (!LanguageOfFileName(fd.cFileName, lcid, base, code)) continue;
+    if (!LanguageOfFileName(name, lcid, base, code)) continue;
     lists.Lcids.push_back(str::IntToStr(lcid));
     lists.BaseNames.push_back(base);
     lists.Codes.push_back(code);
-  } while (FindNextFileW(find.get(), &fd));
+  }
 }
 
 // ---- start language ---------------------------------------------------------
@@ -200,25 +195,13 @@ std::wstring LanguageCodeOfLocale(LCID lcid) {
 
 // ---- language menu ----------------------------------------------------------
 
-namespace {
-bool IsFile(const std::wstring& path) {
-  DWORD a = GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-}  // namespace
-
 std::wstring FindFlagFile(const std::wstring& flagsFolder, const std::wstring& code) {
   std::wstring dir = str::IncludeTrailingBackslash(flagsFolder);
   std::wstring lang = code.substr(0, code.find(L'-'));
-  if (IsFile(dir + code + L".bmp")) return dir + code + L".bmp";
-  if (IsFile(dir + lang + L"-" + lang + L".bmp")) return dir + lang + L"-" + lang + L".bmp";
-  WIN32_FIND_DATAW fd{};
-  UniqueFindHandle find(FindFirstFileW((dir + lang + L"-*.bmp").c_str(), &fd));
-  if (!find) return {};
-  do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return dir + fd.cFileName;
-  } while (FindNextFileW(find.get(), &fd));
-  return {};
+  if (FileExistsW(dir + code + L".bmp")) return dir + code + L".bmp";
+  if (FileExistsW(dir + lang + L"-" + lang + L".bmp")) return dir + lang + L"-" + lang + L".bmp";
+  std::vector<std::wstring> found = ListFiles(dir, lang + L"-*.bmp");
+  return found.empty() ? std::wstring() : dir + found.front();
 }
 
 std::vector<TLanguageMenuItem> LanguageMenuItems(const TLanguageLists& lists, int currentLcid,
@@ -237,50 +220,6 @@ std::vector<TLanguageMenuItem> LanguageMenuItems(const TLanguageLists& lists, in
     items.push_back(item);
   }
   return items;
-}
-
-HBITMAP LoadFlagBitmap(const std::wstring& file) {
-  TPixels src;
-  if (!LoadImageFile(file, src)) return nullptr;
-  TPixels flag(16, 16);
-  int ox = (16 - src.Width) / 2, oy = (16 - src.Height) / 2;  // centred, cut when larger
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) {
-      int sx = x - ox, sy = y - oy;
-      if (sx < 0 || sy < 0 || sx >= src.Width || sy >= src.Height) continue;
-      uint32_t p = src.At(sx, sy);
-      if ((p & 0x00FFFFFF) == 0x00FFFFFF) continue;  // white is the transparent colour
-      flag.At(x, y) = p;
-    }
-  return CreatePremultipliedDib(flag);
-}
-
-std::vector<HBITMAP> BuildLanguageMenu(HMENU parent, UINT firstCommandId, HIMAGELIST images) {
-  std::vector<HBITMAP> bitmaps;
-  const TAppContext& ctx = AppContext();
-  auto items = LanguageMenuItems(LanguageLists(), ctx.LanguageLcid, ctx.ProgramFolder + L"\\Flags");
-  for (size_t i = 0; i < items.size(); ++i) {
-    const TLanguageMenuItem& it = items[i];
-    MENUITEMINFOW mi{};
-    mi.cbSize = sizeof mi;
-    mi.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING | MIIM_DATA;
-    mi.fType = MFT_RADIOCHECK;
-    mi.fState = it.Checked ? MFS_CHECKED : MFS_UNCHECKED;
-    mi.wID = firstCommandId + static_cast<UINT>(i);
-    mi.dwItemData = static_cast<ULONG_PTR>(it.HelpContext);
-    std::wstring caption = it.Caption;
-    mi.dwTypeData = caption.data();
-    if (!it.FlagFile.empty()) {
-      if (HBITMAP bmp = LoadFlagBitmap(it.FlagFile)) {
-        if (images) ImageList_Add(images, bmp, nullptr);
-        mi.fMask |= MIIM_BITMAP;
-        mi.hbmpItem = bmp;
-        bitmaps.push_back(bmp);
-      }
-    }
-    InsertMenuItemW(parent, GetMenuItemCount(parent), TRUE, &mi);
-  }
-  return bitmaps;
 }
 
 // ---- web pages --------------------------------------------------------------

@@ -2,7 +2,6 @@
 // The languages the translation folder offers, the start language, the language menu and the
 // web pages the program opens itself (online help, link targets).
 #include <windows.h>
-#include <commctrl.h>
 
 #include <functional>
 #include <optional>
@@ -42,7 +41,7 @@ struct TStartLanguageChoice {
   bool DropForcedLanguage = false;  // the forced value names no file: remove it
 };
 TStartLanguageChoice ChooseStartLanguage(const TLanguageLists& lists, const TStartLanguageInput& in);
-// Scans ProgramFolder\translation and sets LanguageFile/LanguageLcid (declared in app/StartSteps.h).
+// The start sequence's choice: scans ProgramFolder\translation and sets LanguageFile/LanguageLcid.
 void SelectStartLanguage();
 
 // The language code of a locale: ISO 639 "-" ISO 3166, lower case ("de-de").
@@ -60,13 +59,6 @@ struct TLanguageMenuItem {
 };
 std::vector<TLanguageMenuItem> LanguageMenuItems(const TLanguageLists& lists, int currentLcid,
                                                  const std::wstring& flagsFolder);
-// Appends one radio item per translation to `parent`; command ids are firstCommandId + position,
-// the item data is the help context (position + 1). Flags go into `images` (16 × 16, white
-// transparent) and are shown as the items' bitmaps; the bitmaps stay owned by the returned list.
-std::vector<HBITMAP> BuildLanguageMenu(HMENU parent, UINT firstCommandId, HIMAGELIST images);
-// A 16 × 16 picture of a flag file, centred and not stretched, white made transparent
-// (32-bit premultiplied DIB); null when the file cannot be read.
-HBITMAP LoadFlagBitmap(const std::wstring& file);
 
 // Web pages. The product identifier and endpoints live in i18n/WebEndpoints.h.
 std::wstring OnlineHelpAddress(const std::wstring& languageCode, const std::wstring& topic);

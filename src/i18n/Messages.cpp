@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "app/Str.h"
+
 #define LM_DEFINE_MESSAGE(id) std::wstring id;
 LM_MESSAGE_IDS(LM_DEFINE_MESSAGE)
 #undef LM_DEFINE_MESSAGE
@@ -46,3 +48,10 @@ std::wstring FormatMessageText(const std::wstring& text, const std::vector<std::
   }
   return out;
 }
+
+void EnsureByteTexts() {
+  if (MESSAGE_BYTE.empty()) MESSAGE_BYTE = L"Byte";
+  if (MESSAGE_BYTES.empty()) MESSAGE_BYTES = L"Bytes";
+}
+
+std::wstring FormatByteSize(int64_t bytes) { return str::ByteSizeText(bytes, L" " + MESSAGE_BYTE, L" " + MESSAGE_BYTES); }

@@ -2,6 +2,7 @@
 // The message catalogue: a fixed set of identifiers, each with one text in the current language,
 // filled once from the section MESSAGES of the translation store. Identifiers beginning with
 // MESSAGEHTML_ hold mark-up for the HTML labels; MESSAGE_ plain text. Texts may hold "%1" … "%6".
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -249,3 +250,10 @@ void ResetMessageCatalogueForTests();
 
 // Replaces "%1" … "%6" by the given values (missing values leave the placeholder).
 std::wstring FormatMessageText(const std::wstring& text, const std::vector<std::wstring>& values);
+
+// The start sequence: "Byte" and "Bytes" when the catalogue has no text for them (no other
+// message has a built-in text).
+void EnsureByteTexts();
+// Size text with the catalogue's units: "0 " + MESSAGE_BYTE, the number + " " + MESSAGE_BYTES,
+// whole KB, whole MB (str::ByteSizeText).
+std::wstring FormatByteSize(int64_t bytes);

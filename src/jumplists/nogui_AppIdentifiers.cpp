@@ -8,10 +8,11 @@
 #include <mutex>
 
 #include "app/AppContext.h"
+#include "app/DynCalls.h"
 #include "app/Handles.h"
 #include "app/Str.h"
 #include "app/SystemFunctions.h"
-#include "browserdata/nogui_CommonWebStuff.h"
+#include "app/Files.h"
 #include "i18n/Messages.h"
 #include "jumplists/nogui_JumpLists.h"
 #include "app/Registry.h"
@@ -375,12 +376,7 @@ std::wstring Get_VersionString(const std::wstring& file, const std::wstring& key
 }
 
 std::wstring ReadManifestExecutable(const std::wstring& manifestFile) {
-  using CreateXmlReader_t = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
-  // mingw ships no import library for xmllite.dll; it is loaded once and kept.
-  static CreateXmlReader_t create = [] {
-    HMODULE m = LoadLibraryW(L"xmllite.dll");
-    return m ? reinterpret_cast<CreateXmlReader_t>(reinterpret_cast<void*>(GetProcAddress(m, "CreateXmlReader"))) : nullptr;
-  }();
+  auto create = dyn::XmlLite().CreateXmlReader;
   if (!create) return {};
   ComPtr<IStream> stream;
   if (FAILED(SHCreateStreamOnFileW(manifestFile.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, stream.put()))) return {};

@@ -8,13 +8,16 @@
 
 #include <new>
 
+#include "app/DateTime.h"
+#include "app/Files.h"
 #include "app/Handles.h"
 #include "app/Log.h"
 #include "app/MessagePump.h"
 #include "app/Str.h"
-#include "browserdata/nogui_CommonWebStuff.h"
+#include "app/UserAccounts.h"
 #include "i18n/Messages.h"
 #include "jumplists/nogui_DestList.h"
+#include "ui/CellPainter.h"
 
 namespace {
 
@@ -32,16 +35,9 @@ double NowDateTime() {
 }
 
 // Files (not folders) matching a pattern directly in a folder, as full paths.
-std::vector<std::wstring> ListFiles(const std::wstring& folder, const wchar_t* pattern) {
-  std::vector<std::wstring> files;
-  WIN32_FIND_DATAW fd;
-  UniqueFindHandle h(FindFirstFileExW(str::LongPath(folder + pattern).c_str(), FindExInfoBasic, &fd,
-                                      FindExSearchNameMatch, nullptr, 0));
-  if (!h) return files;
-  do {
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    files.push_back(folder + fd.cFileName);
-  } while (FindNextFileW(h.get(), &fd));
+std::vector<std::wstring> ListFilePaths(const std::wstring& folder, const wchar_t* pattern) {
+  std::vector<std::wstring> files = ListFiles(folder, pattern);
+  for (std::wstring& f : files) f.insert(0, folder);
   return files;
 }
 
@@ -157,7 +153,7 @@ void TJumpList::Search_all(const std::wstring& UserName) {
 
   // The AppID comes from the upper-cased name; the file is opened by the name the folder lists, since
   // a name in another case costs a case-insensitive directory scan on case-sensitive file systems.
-  std::vector<std::wstring> lists = ListFiles(JumpListFolderOf(roaming), L"*.automaticDestinations-ms");
+  std::vector<std::wstring> lists = ListFilePaths(JumpListFolderOf(roaming), L"*.automaticDestinations-ms");
   if (!lists.empty()) {
     LAST_SEARCH_TOTAL_FILES += (int32_t)lists.size();
     App_Hashes_Init();
@@ -182,7 +178,7 @@ void TJumpList::Search_all(const std::wstring& UserName) {
 
   std::wstring recent = RecentFolderOf(roaming);
   Log(L"Folder=" + recent);
-  std::vector<std::wstring> links = ListFiles(recent, L"*.lnk");
+  std::vector<std::wstring> links = ListFilePaths(recent, L"*.lnk");
   LAST_SEARCH_TOTAL_FILES += (int32_t)links.size();
   for (const auto& link : links) {
     Application_ProcessMessages();
@@ -383,7 +379,7 @@ bool TJumpList::Delete_all(int& Errors, TJumpListProgress* ProgressBar, const st
   // The shell rewrites jump lists while files are being removed; later passes catch those.
   std::wstring lists = JumpListFolderOf(roaming);
   for (int pass = 0; pass < 4; ++pass) {
-    std::vector<std::wstring> files = ListFiles(lists, L"*.automaticDestinations-ms");
+    std::vector<std::wstring> files = ListFilePaths(lists, L"*.automaticDestinations-ms");
     for (const auto& f : files) {
       if (FileExistsW(f) && !Delete_ToRecycleBin(f)) ++Errors;
       if (pass == 0) step();
@@ -396,7 +392,7 @@ bool TJumpList::Delete_all(int& Errors, TJumpListProgress* ProgressBar, const st
 
   std::wstring recent = RecentFolderOf(roaming);
   Log(L"Recent-Folder=" + recent);
-  for (const auto& f : ListFiles(recent, L"*.lnk")) {
+  for (const auto& f : ListFilePaths(recent, L"*.lnk")) {
     if (!Delete_ToRecycleBin(f)) ++Errors;
     step();
     Application_ProcessMessages();
@@ -443,24 +439,6 @@ std::wstring JumpList_CellText(const TJumpListNode& d, int column) {
 
 void TJumpList::DefaultEvent_DrawNode(TVirtualDrawTree& Sender, const TVTPaintInfo& PaintInfo) {
   const TJumpListNode* d = Sender.GetNodeData<TJumpListNode>(PaintInfo.Node);
-  if (!d || !PaintInfo.Canvas) return;
-  std::wstring text = JumpList_CellText(*d, PaintInfo.Column);
-  if (text.empty()) return;
-  HDC dc = PaintInfo.Canvas;
-  static HFONT font = [] {
-    HDC screen = GetDC(nullptr);
-    int height = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
-    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma");
-  }();
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  COLORREF oldColor = SetTextColor(dc, PaintInfo.Selected && PaintInfo.Focused ? RGB(255, 255, 255) : RGB(0, 0, 0));
-  int oldMode = SetBkMode(dc, TRANSPARENT);
-  RECT r = PaintInfo.ContentRect;
-  r.top += 2;
-  DrawTextW(dc, text.c_str(), (int)text.size(), &r, DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-  SetBkMode(dc, oldMode);
-  SetTextColor(dc, oldColor);
-  SelectObject(dc, oldFont);
+  if (!d) return;
+  PaintResultCell(PaintInfo, JumpList_CellText(*d, PaintInfo.Column));
 }

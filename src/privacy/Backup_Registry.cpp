@@ -5,19 +5,18 @@
 #include <random>
 
 #include "app/AppContext.h"
+#include "app/Files.h"
 #include "app/Log.h"
 #include "app/Registry.h"
 #include "app/Stats.h"
 #include "app/Str.h"
 #include "app/SystemFunctions.h"
-#include "privacy/PrivacyFiles.h"
 
 int32_t SavedKeys = 0;
 int32_t SavedValues = 0;
 
 namespace {
 
-using privacy_files::FileExists;
 
 // Byte-order mark plus header: the 41 characters every backup file starts with.
 std::wstring FileHead() { return std::wstring(1, L'\xFEFF') + kBackupHeader; }
@@ -146,7 +145,7 @@ std::wstring Backup_NewFileName(const std::wstring& folder, const std::wstring& 
   SavedKeys = 0;
   SavedValues = 0;
   std::wstring dir = str::ExcludeTrailingBackslash(folder);
-  if (!privacy_files::ForceFolders(dir)) return {};
+  if (!ForceFolders(dir)) return {};
   for (int attempt = 0; attempt < 50; ++attempt) {
     SYSTEMTIME t;
     GetLocalTime(&t);
@@ -155,7 +154,7 @@ std::wstring Backup_NewFileName(const std::wstring& folder, const std::wstring& 
              t.wMilliseconds);
     std::wstring path = dir + L"\\" + tag + L"_" + stamp + L".reg";
     // Two passes within one millisecond must not share (and merge) one backup.
-    if (!FileExists(path) && !FileExists(Backup_IndexFileName(path))) return path;
+    if (!FileExistsW(path) && !FileExistsW(Backup_IndexFileName(path))) return path;
     Sleep(1);
   }
   return {};
@@ -164,11 +163,11 @@ std::wstring Backup_NewFileName(const std::wstring& folder, const std::wstring& 
 bool Backup_AddText(const std::wstring& text, const std::wstring& backupFile) {
   if (backupFile.empty()) return false;
   std::string old;
-  if (FileExists(backupFile) && !privacy_files::ReadWholeFile(backupFile, old)) return false;
+  if (FileExistsW(backupFile) && !ReadWholeFile(backupFile, old, kMaxBackupFileBytes)) return false;
   std::string bytes = Utf16Bytes(FileHead() + text);
   if (!old.empty()) bytes += EarlierEntries(old);
-  if (!privacy_files::WriteFileReplacing(backupFile, bytes)) return false;
-  return privacy_files::FileSize(backupFile) > 0;
+  if (!ReplaceFileAtomically(backupFile, bytes)) return false;
+  return FileSizeOf(backupFile) > 0;
 }
 
 std::wstring Backup_ValueEntry(HKEY root, const std::wstring& keyIn, const std::wstring& name, bool exists, DWORD type,
@@ -248,7 +247,7 @@ bool Backup_SaveKey(HKEY root, const std::wstring& keyIn, const std::wstring& ba
   std::wstring exportFile = programFolder + L"\\tempreg.reg";
   SetFileAttributesW(exportFile.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(exportFile.c_str());
-  if (FileExists(exportFile)) {
+  if (FileExistsW(exportFile)) {
     std::random_device rd;
     exportFile = programFolder + L"\\tempreg" + str::IntToStr(rd() % 1000) + L".reg";
     DeleteFileW(exportFile.c_str());
@@ -270,7 +269,7 @@ bool Backup_SaveKey(HKEY root, const std::wstring& keyIn, const std::wstring& ba
   bool haveExport = false;
   for (int attempt = 0; attempt < 2 && !haveExport; ++attempt) {
     if (attempt > 0) Sleep(25);
-    haveExport = privacy_files::ReadWholeFile(exportFile, exported);
+    haveExport = ReadWholeFile(exportFile, exported, kMaxBackupFileBytes);
   }
   DeleteFileW(exportFile.c_str());
   // An export without the UTF-16 mark is not what the tool writes: never build a backup on it.
@@ -280,10 +279,10 @@ bool Backup_SaveKey(HKEY root, const std::wstring& keyIn, const std::wstring& ba
   }
   // The old backup stays in place until the combined file is complete beside it.
   std::string old;
-  if (FileExists(backupFile) && !privacy_files::ReadWholeFile(backupFile, old)) return false;
+  if (FileExistsW(backupFile) && !ReadWholeFile(backupFile, old, kMaxBackupFileBytes)) return false;
   std::string bytes = exported;
   if (!old.empty()) bytes += EarlierEntries(old);
-  if (!privacy_files::WriteFileReplacing(backupFile, bytes)) return false;
+  if (!ReplaceFileAtomically(backupFile, bytes)) return false;
   ++SavedKeys;
   return true;
 }
@@ -385,7 +384,7 @@ void Backup_WriteIndex(const std::wstring& backupFile, const std::wstring& modul
                        bool withDate, const std::wstring& display) {
   if (backupFile.empty()) return;
   std::wstring ini = Backup_IndexFileName(backupFile);
-  if (!FileExists(ini)) {
+  if (!FileExistsW(ini)) {
     HANDLE h = CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
@@ -406,14 +405,14 @@ void Backup_WriteIndex(const std::wstring& backupFile, const std::wstring& modul
 void Backup_DropEmptyIndex(const std::wstring& backupFile) {
   if (backupFile.empty()) return;
   std::wstring ini = Backup_IndexFileName(backupFile);
-  if (!FileExists(ini)) return;
+  if (!FileExistsW(ini)) return;
   int keys = (int)GetPrivateProfileIntW(L"Backup", L"SavedKeys", -1, ini.c_str());
   WriteIndexKey(ini, L"SavedKeys", str::IntToStr((int64_t)keys + SavedKeys));
   int values = (int)GetPrivateProfileIntW(L"Backup", L"SavedValues", -1, ini.c_str());
   WriteIndexKey(ini, L"SavedValues", str::IntToStr((int64_t)values + SavedValues));
   AddToStat(L"Backups_SavedKeys", (uint64_t)(int64_t)SavedKeys);
   AddToStat(L"Backups_SavedValues", (uint64_t)(int64_t)SavedValues);
-  if (!FileExists(backupFile) && (int)GetPrivateProfileIntW(L"Files", L"FileCount", -1, ini.c_str()) < 1) {
+  if (!FileExistsW(backupFile) && (int)GetPrivateProfileIntW(L"Files", L"FileCount", -1, ini.c_str()) < 1) {
     SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(ini.c_str());
   }

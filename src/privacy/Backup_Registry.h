@@ -14,6 +14,8 @@
 extern int32_t SavedKeys;
 extern int32_t SavedValues;
 
+// A backup holds the exports of a few keys; the cap only stops a wrong file from filling memory.
+inline constexpr uint64_t kMaxBackupFileBytes = 256ull << 20;
 inline constexpr wchar_t kBackupHeader[] = L"Windows Registry Editor Version 5.00\r\n\r\n";
 
 // Creates Folder (with parents) and returns Folder\Tag_yyyy_mm_dd_hh_nn_ss_zzz.reg; empty when the

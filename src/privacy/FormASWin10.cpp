@@ -15,6 +15,7 @@
 #include "privacy/FormPrivacyBackups.h"
 #include "privacy/HostsFile.h"
 #include "ui/Skin.h"
+#include "ui/SizeGrip.h"
 
 namespace {
 
@@ -230,18 +231,7 @@ void TForm_ASWin10::BuildBottomBar() {
   TavoButton_Apply->OnClick = [this](TComponent*) { AdvGlowButton_ApplyClick(); };
   TavoButton_MainMenu->OnClick = [this](TComponent*) { AdvGlowButton_MainmenuClick(); };
   // The main window's resize grip, repeated in the module's corner.
-  auto* grip = new TImage(this, Panel_Unten, L"Image_SizeGrip", kW - 26, kBottomH - 26, 24, 24);
-  grip->Cursor = IDC_SIZENWSE;
-  grip->Anchors = akRight | akBottom;
-  grip->Transparent = true;
-  TPicture gripPicture;
-  if (gripPicture.LoadFromFile(AppContext().SkinFolder + L"\\grip.png")) grip->SetPicture(gripPicture);
-  grip->OnMouseDown = [this](TComponent*, TMouseButton b, int, int) {
-    HWND top = GetAncestor(Handle(), GA_ROOT);
-    if (b != TMouseButton::mbLeft || !top || IsZoomed(top)) return;
-    ReleaseCapture();
-    SendMessageW(top, WM_SYSCOMMAND, 61448, 0);
-  };
+  if (TForm_KV7* m = MainForm(); m && m->Image_SizeGrip) AddSizeGrip(*Panel_Unten, *m->Image_SizeGrip);
 }
 
 void TForm_ASWin10::ArrangeBottomBar() {
@@ -418,6 +408,8 @@ void TForm_ASWin10::BuildNavigation() {
     e->Cursor = IDC_HAND;
     e->Move_If_MousePressed = false;
     e->Hint = Msg(*kNaviCaptions[p], kNaviFallback[p]);
+    e->SetAccessibleName(e->Hint);  // the caption is painted into the pictures
+    e->SetTabStop(true);
     e->OnClick = [this](TComponent* sender) { PellamMouseImage3State1Click(sender); };
     NaviEntries[(size_t)p] = e;
   }
@@ -482,10 +474,7 @@ void TForm_ASWin10::EnableButtons(bool enable) {
   if (!enable) ui_->ProcessMessages();  // the disabled state is drawn before the pass begins
 }
 
-void TForm_ASWin10::SetStatus(const std::wstring& text) {
-  Label_Status->SetCaption(text);
-  SetWindowTextW(Label_Status->Handle(), text.c_str());
-}
+void TForm_ASWin10::SetStatus(const std::wstring& text) { Label_Status->SetCaption(text); }
 
 void TForm_ASWin10::ShowStates() {
   for (const TPrivacyControl& c : settings_->Controls()) {

@@ -86,6 +86,8 @@ TForm_PrivacyBackups::TForm_PrivacyBackups(TComponent* owner, TForm_ASWin10* pag
   LOAD_TRANSLATION_TO_FORM(*this);
   SkinButtonsOnPanel(*bottom);
   ActiveControl = ListView_Backups;
+  DefaultButton = Button_Restore;  // asks before it changes anything
+  CancelButton = Button_Close;
   FillList();
   SetStatus(Msg(MESSAGE_PRIVACY_BACKUPS_CHOOSE, L"Wählen Sie die Sicherung, deren Zustand Sie zurückholen möchten."));
   DoCreate();
@@ -93,10 +95,7 @@ TForm_PrivacyBackups::TForm_PrivacyBackups(TComponent* owner, TForm_ASWin10* pag
 
 TForm_PrivacyBackups::~TForm_PrivacyBackups() = default;
 
-void TForm_PrivacyBackups::SetStatus(const std::wstring& text) {
-  Label_Status->SetCaption(text);
-  SetWindowTextW(Label_Status->Handle(), text.c_str());
-}
+void TForm_PrivacyBackups::SetStatus(const std::wstring& text) { Label_Status->SetCaption(text); }
 
 void TForm_PrivacyBackups::FillList() {
   backups_ = Backup_List(folder_);
@@ -104,7 +103,6 @@ void TForm_PrivacyBackups::FillList() {
   for (const TBackupListEntry& e : backups_) ListView_Backups->AddItem(BackupRowTexts(e));
   std::wstring count = Fill(MESSAGE_PRIVACY_BACKUPS_COUNT, L"Sicherungen: %1", {str::IntToStr((int64_t)backups_.size())});
   Label_Count->SetCaption(count);
-  SetWindowTextW(Label_Count->Handle(), count.c_str());
   if (!backups_.empty()) ListView_Backups->SetSelected(0);
   UpdateButtons();
 }

@@ -3,12 +3,11 @@
 #include <windows.h>
 
 #include "app/AppContext.h"
+#include "app/Files.h"
 #include "app/Log.h"
 #include "app/Registry.h"
 #include "app/Str.h"
-#include "privacy/PrivacyFiles.h"
 
-using privacy_files::FileExists;
 
 const std::vector<std::wstring>& Hosts_TelemetryHostNames() {
   static const std::vector<std::wstring> names = {
@@ -60,7 +59,7 @@ std::wstring ProgramFolderOf(const THostsEnvironment& env) {
 
 bool ReadHosts(const std::wstring& path, THostsText& text) {
   std::string bytes;
-  if (!privacy_files::ReadWholeFile(path, bytes)) {
+  if (!ReadWholeFile(path, bytes, kMaxHostsFileBytes)) {
     Log(L"** Hosts: cannot read " + path);
     return false;
   }
@@ -69,7 +68,7 @@ bool ReadHosts(const std::wstring& path, THostsText& text) {
 }
 
 bool WriteHosts(const std::wstring& path, const THostsText& text) {
-  if (privacy_files::WriteFileReplacing(path, text.Serialize(), true)) return true;
+  if (ReplaceFileAtomically(path, text.Serialize(), true)) return true;
   Log(L"** Hosts: cannot write " + path);
   return false;
 }
@@ -85,7 +84,7 @@ std::wstring Hosts_FilePath(const THostsEnvironment& env) {
     if (path.empty()) path = AppContext().SystemFolder + L"\\drivers\\etc\\hosts";
     path = ExpandVariables(path);
   }
-  return FileExists(path) ? path : std::wstring();
+  return FileExistsW(path) ? path : std::wstring();
 }
 
 std::wstring Hosts_BackupPath(const THostsEnvironment& env) { return ProgramFolderOf(env) + L"\\data\\hostsfile-backup"; }
@@ -212,7 +211,7 @@ void Hosts_Detect(THostsButtons& buttons, const THostsEnvironment& env) {
   if (!ReadHosts(path, text)) return;
   buttons.SetEnabled = !text.HasBlock();
   buttons.RemoveEnabled = !buttons.SetEnabled;
-  buttons.BackupEnabled = FileExists(Hosts_BackupPath(env));
+  buttons.BackupEnabled = FileExistsW(Hosts_BackupPath(env));
 }
 
 THostsOutcome Hosts_AddBlock(const THostsEnvironment& env) {
@@ -223,8 +222,8 @@ THostsOutcome Hosts_AddBlock(const THostsEnvironment& env) {
   // An empty hosts file stays as it is: nothing to protect, nothing appended.
   if (text.Lines.empty()) return THostsOutcome::Done;
   std::wstring backup = Hosts_BackupPath(env);
-  if (!FileExists(backup)) {
-    privacy_files::ForceFolders(str::ExtractFileDir(backup));
+  if (!FileExistsW(backup)) {
+    ForceFolders(str::ExtractFileDir(backup));
     if (!CopyFileW(path.c_str(), backup.c_str(), FALSE)) {
       Log(L"** Hosts: cannot copy " + path + L" to " + backup);
       return THostsOutcome::CopyFailed;
@@ -248,9 +247,9 @@ THostsOutcome Hosts_RestoreBackup(const THostsEnvironment& env) {
   std::wstring path = Hosts_FilePath(env);
   std::wstring backup = Hosts_BackupPath(env);
   if (path.empty()) return THostsOutcome::NoHostsFile;
-  if (!FileExists(backup)) return THostsOutcome::NoBackup;
+  if (!FileExistsW(backup)) return THostsOutcome::NoBackup;
   std::string bytes;
-  if (!privacy_files::ReadWholeFile(backup, bytes) || !privacy_files::WriteFileReplacing(path, bytes, true)) {
+  if (!ReadWholeFile(backup, bytes, kMaxHostsFileBytes) || !ReplaceFileAtomically(path, bytes, true)) {
     Log(L"** Hosts: cannot put back " + backup);
     return THostsOutcome::CopyFailed;
   }

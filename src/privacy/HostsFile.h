@@ -1,11 +1,14 @@
 #pragma once
 // The telemetry block in the system's hosts file: detection, adding, removing, and putting back
 // the copy of the hosts file taken before the first addition.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 inline constexpr wchar_t kHostsBeginMarker[] = L"# added by Kavrello (begin)";
 inline constexpr wchar_t kHostsEndMarker[] = L"# added by Kavrello (end)";
+// Block lists make hosts files of many megabytes; anything larger than this is not one.
+inline constexpr uint64_t kMaxHostsFileBytes = 256ull << 20;
 
 // The host names the block sends to 127.0.0.1, alphabetical.
 const std::vector<std::wstring>& Hosts_TelemetryHostNames();

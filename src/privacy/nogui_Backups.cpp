@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "app/AppContext.h"
+#include "app/Files.h"
 #include "app/Log.h"
 #include "app/Registry.h"
 #include "app/Str.h"
 #include "privacy/Backup_Registry.h"
-#include "privacy/PrivacyFiles.h"
 
 namespace {
 
@@ -152,10 +152,10 @@ bool Reg_ParseFile(const std::wstring& text, std::vector<TRegFileEntry>& entries
 TRestoreOutcome Backup_CheckRestoreFile(const std::wstring& file, std::vector<TRegFileEntry>& entries,
                                         std::wstring* detail) {
   entries.clear();
-  if (file.empty() || !privacy_files::FileExists(file)) return TRestoreOutcome::Missing;
-  if (privacy_files::FileSize(file) == 0) return TRestoreOutcome::Empty;
+  if (file.empty() || !FileExistsW(file)) return TRestoreOutcome::Missing;
+  if (FileSizeOf(file) == 0) return TRestoreOutcome::Empty;
   std::string bytes;
-  if (!privacy_files::ReadWholeFile(file, bytes)) {
+  if (!ReadWholeFile(file, bytes)) {
     if (detail) *detail = L"the file cannot be read";
     return TRestoreOutcome::NotRegistryFile;
   }
@@ -334,24 +334,22 @@ struct Listed {
 
 std::vector<TBackupListEntry> Backup_List(const std::wstring& folderIn) {
   const std::wstring folder = str::ExcludeTrailingBackslash(folderIn);
-  std::vector<std::wstring> regs, inis;
+  auto written = [&folder](const std::wstring& name) {
+    WIN32_FILE_ATTRIBUTE_DATA d{};
+    GetFileAttributesExW(str::LongPath(folder + L"\\" + name).c_str(), GetFileExInfoStandard, &d);
+    return d.ftLastWriteTime;
+  };
+  // The wildcard also matches by the short names ("x.regxyz" is "X~1.REG"): the long name decides.
+  auto named = [&folder](const wchar_t* ext) {
+    std::vector<std::wstring> out;
+    for (auto& n : ListFiles(folder, std::wstring(L"*") + ext))
+      if (str::EndsWithNoCase(n, ext)) out.push_back(std::move(n));
+    return out;
+  };
+  std::vector<std::wstring> regs = named(L".reg"), inis = named(L".ini");
   std::vector<FILETIME> regTimes, iniTimes;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(str::LongPath(folder + L"\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      std::wstring name = fd.cFileName;
-      if (str::EndsWithNoCase(name, L".reg")) {
-        regs.push_back(name);
-        regTimes.push_back(fd.ftLastWriteTime);
-      } else if (str::EndsWithNoCase(name, L".ini")) {
-        inis.push_back(name);
-        iniTimes.push_back(fd.ftLastWriteTime);
-      }
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-  }
+  for (const auto& n : regs) regTimes.push_back(written(n));
+  for (const auto& n : inis) iniTimes.push_back(written(n));
 
   std::vector<Listed> out;
   std::set<std::wstring> indexed;  // upper-cased index names taken by a backup file
@@ -360,10 +358,10 @@ std::vector<TBackupListEntry> Backup_List(const std::wstring& folderIn) {
     TBackupListEntry& e = l.Entry;
     e.BackupFile = folder + L"\\" + reg;
     e.FilePresent = present;
-    e.FileSize = present ? privacy_files::FileSize(e.BackupFile) : -1;
+    e.FileSize = present ? FileSizeOf(e.BackupFile) : -1;
     e.Stamp = Backup_StampOf(e.BackupFile);
     std::wstring ini = Backup_IndexFileName(e.BackupFile);
-    if (privacy_files::FileExists(ini)) {
+    if (FileExistsW(ini)) {
       e.IndexFile = ini;
       indexed.insert(str::Upper(str::ExtractFileName(ini)));
       e.DateTime = IniText(ini, L"DateTime");

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kCheckSize = 13;
 constexpr int kResizeZone = 4;
 constexpr int kDragThreshold = 6;
 }  // namespace
@@ -28,11 +27,8 @@ TDrawTreeControl::TDrawTreeControl(TComponent* owner, TWinControl* parent, const
     if (r < topRow_) SetTopRow(r);
     else if (r >= topRow_ + cap) SetTopRow(r - cap + 1);
   };
+  tabStop_ = true;
   CreateHandle();
-  if (hwnd_) {
-    SetWindowLongW(hwnd_, GWL_STYLE, GetWindowLongW(hwnd_, GWL_STYLE) | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP);
-    SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-  }
 }
 
 TDrawTreeControl::~TDrawTreeControl() {
@@ -142,13 +138,37 @@ int TDrawTreeControl::RowAtY(int y) const {
   return row < RowCount() ? row : -1;
 }
 
-RECT TDrawTreeControl::CheckBoxRect(int row) const {
-  TVirtualNode* n = NodeAtRow(row);
+RECT TDrawTreeControl::RowRect(int row) const {
   int top = (tree_.Header.Visible ? tree_.Header.Height : 0) + (row - topRow_) * tree_.DefaultNodeHeight;
-  int first = DisplayColumns().empty() ? 0 : DisplayColumns().front();
-  int x = ColumnLeft(first) - scrollX_ + 2 + (n ? tree_.GetNodeLevel(n) * Indent : 0);
-  int y = top + (tree_.DefaultNodeHeight - kCheckSize) / 2;
-  return RECT{x, y, x + kCheckSize, y + kCheckSize};
+  return RECT{0, top, ClientWidth(), top + tree_.DefaultNodeHeight};
+}
+
+TRowParts TDrawTreeControl::RowParts(int row) const {
+  TVirtualNode* n = NodeAtRow(row);
+  std::vector<int> display = DisplayColumns();
+  int first = display.empty() ? 0 : display.front();
+  const auto& cols = tree_.Header.Columns;
+  int width = first < static_cast<int>(cols.size()) ? cols[static_cast<size_t>(first)].Width : 0;
+  RECT r = RowRect(row);
+  int left = ColumnLeft(first) - scrollX_;
+  TRowGeometry g;
+  g.Cell = RECT{left, r.top, left + width, r.bottom};
+  g.Level = n ? tree_.GetNodeLevel(n) : 0;
+  g.Indent = Indent;
+  g.ExpanderSlot = ShowExpandButtons;
+  g.CheckBox = n && ShowCheckBoxes && n->CheckType != TCheckType::ctNone;
+  g.IconSize = tree_.RowIconSize;
+  TRowParts p = CalcRowParts(g);
+  if (!n || !n->FirstChild) p.Expander = RECT{};  // the room stays, the button is only drawn for parents
+  return p;
+}
+
+TRowPart TDrawTreeControl::HitTest(int x, int y, int* rowOut) const {
+  int row = RowAtY(y);
+  if (rowOut) *rowOut = row;
+  if (row < 0) return TRowPart::None;
+  if (ColumnAtX(x) != (DisplayColumns().empty() ? -1 : DisplayColumns().front())) return TRowPart::None;
+  return HitRowPart(RowParts(row), x, y);
 }
 
 void TDrawTreeControl::PaintTo(HDC dc, int width, int height) {
@@ -166,15 +186,15 @@ void TDrawTreeControl::PaintTo(HDC dc, int width, int height) {
   // Rows in view.
   int rh = std::max(1, tree_.DefaultNodeHeight);
   int painted = 0;
-  HBRUSH selBrush = CreateSolidBrush(SelectionColor);
-  HPEN gridPen = CreatePen(PS_SOLID, 1, GridLineColor);
   HGDIOBJ oldFont = SelectObject(dc, GetUiFont(Font));
+  HPEN gridPen = CreatePen(PS_SOLID, 1, GridLineColor);
   int first = display.empty() ? -1 : display.front();
   for (int row = topRow_, y = headerH; row < RowCount() && y < height; ++row, y += rh) {
     TVirtualNode* n = rows_[static_cast<size_t>(row)];
     ++painted;
     RECT rowRect{0, y, width, y + rh};
-    if (n->Selected) FillRect(dc, &rowRect, selBrush);
+    if (n->Selected) FillSolid(dc, rowRect, tree_.HasFocus ? FocusedSelectionColor : SelectionColor);
+    TRowParts parts = RowParts(row);
     int x = -scrollX_;
     for (int c : display) {
       int w = cols[static_cast<size_t>(c)].Width;
@@ -183,16 +203,26 @@ void TDrawTreeControl::PaintTo(HDC dc, int width, int height) {
       if (cell.right < 0 || cell.left > width) continue;
       RECT content = cell;
       if (c == first) {
-        content.left += tree_.GetNodeLevel(n) * Indent;
-        if (ShowCheckBoxes && n->CheckType != TCheckType::ctNone) {
-          RECT cb{content.left + 2, y + (rh - kCheckSize) / 2, content.left + 2 + kCheckSize,
-                  y + (rh - kCheckSize) / 2 + kCheckSize};
+        content = parts.Content;
+        if (!IsRectEmpty(&parts.Expander)) {
+          // A boxed plus or minus.
+          const RECT& e = parts.Expander;
+          FrameRect(dc, &e, SolidBrush(RGB(128, 128, 128)));
+          int my = (e.top + e.bottom) / 2, mx = (e.left + e.right) / 2;
+          RECT h{e.left + 2, my, e.right - 2, my + 1};
+          FillSolid(dc, h, RGB(0, 0, 0));
+          if (!n->Expanded) {
+            RECT v{mx, e.top + 2, mx + 1, e.bottom - 2};
+            FillSolid(dc, v, RGB(0, 0, 0));
+          }
+        }
+        if (!IsRectEmpty(&parts.CheckBox)) {
+          RECT cb = parts.CheckBox;
           UINT st = n->CheckType == TCheckType::ctRadioButton ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
           if (n->CheckState == TCheckState::csCheckedNormal) st |= DFCS_CHECKED;
           if (n->CheckState == TCheckState::csMixedNormal) st = DFCS_BUTTON3STATE | DFCS_CHECKED;
           if (!tree_.Enabled) st |= DFCS_INACTIVE;
           DrawFrameControl(dc, &cb, DFC_BUTTON, st | DFCS_FLAT);
-          content.left = cb.right + 4;
         }
       }
       if (tree_.OnDrawNode) {
@@ -202,6 +232,10 @@ void TDrawTreeControl::PaintTo(HDC dc, int width, int height) {
         pi.Column = c;
         pi.CellRect = cell;
         pi.ContentRect = content;
+        if (c == first && tree_.RowIconSize > 0) {
+          pi.IconRect = parts.Icon;
+          pi.TextRect = parts.Text;
+        }
         pi.Selected = n->Selected;
         pi.Focused = tree_.HasFocus;
         SetTextColor(dc, n->Selected ? SelectionTextColor : Font.Color);
@@ -220,7 +254,6 @@ void TDrawTreeControl::PaintTo(HDC dc, int width, int height) {
     if (n == tree_.FocusedNode && tree_.HasFocus) DrawFocusRect(dc, &rowRect);
   }
   lastPainted_ = painted;
-  DeleteObject(selBrush);
   // Header.
   if (headerH > 0) {
     RECT hr{0, 0, width, headerH};
@@ -309,17 +342,22 @@ void TDrawTreeControl::ResizeColumn(int column, int width) {
   Invalidate();
 }
 
-void TDrawTreeControl::ClickRow(int row, int x, bool ctrl, bool right) {
+void TDrawTreeControl::ClickRow(int row, int x, int y, bool ctrl, bool right) {
   TVirtualNode* n = NodeAtRow(row);
   if (!n) {
     if (!ctrl && !right) tree_.ClearSelection();
     return;
   }
-  RECT cb = CheckBoxRect(row);
-  if (!right && ShowCheckBoxes && n->CheckType != TCheckType::ctNone && x >= cb.left - 1 && x < cb.right + 1) {
+  TRowPart part = right ? TRowPart::None : HitTest(x, y);
+  if (part == TRowPart::CheckBox) {
     TCheckState next = n->CheckState == TCheckState::csCheckedNormal ? TCheckState::csUncheckedNormal
                                                                      : TCheckState::csCheckedNormal;
     tree_.SetCheckState(n, next);
+    Invalidate();
+    return;
+  }
+  if (part == TRowPart::Expander) {
+    tree_.SetExpanded(n, !n->Expanded);
     Invalidate();
     return;
   }
@@ -356,7 +394,7 @@ void TDrawTreeControl::HandleMouseDown(TMouseButton b, int x, int y) {
     dragging_ = false;
     return;
   }
-  if (y >= headerH) ClickRow(RowAtY(y), x, GetKeyState(VK_CONTROL) < 0, b == TMouseButton::mbRight);
+  if (y >= headerH) ClickRow(RowAtY(y), x, y, GetKeyState(VK_CONTROL) < 0, b == TMouseButton::mbRight);
   TControl::HandleMouseDown(b, x, y);
 }
 

@@ -4,6 +4,7 @@
 // view are painted, through the store's OnDrawNode callback.
 #include <vector>
 
+#include "ui/CellPainter.h"
 #include "ui/Controls.h"
 #include "ui/VirtualTree.h"
 
@@ -13,10 +14,14 @@ class TDrawTreeControl : public TControl {
   ~TDrawTreeControl() override;
 
   TVirtualDrawTree& Tree() { return tree_; }
-  COLORREF SelectionColor = RGB(204, 232, 255), SelectionTextColor = 0, GridLineColor = RGB(235, 235, 235),
-           HeaderColor = RGB(245, 245, 245), HeaderTextColor = RGB(60, 60, 60);
+  // Selected rows: dark while the list has the focus (the cell painter writes white there), light
+  // otherwise.
+  COLORREF SelectionColor = RGB(204, 232, 255), FocusedSelectionColor = RGB(0, 103, 192), SelectionTextColor = 0,
+           GridLineColor = RGB(235, 235, 235), HeaderColor = RGB(245, 245, 245), HeaderTextColor = RGB(60, 60, 60);
   bool GridLines = true;
   bool ShowCheckBoxes = true;
+  // Expand buttons before nodes with children (every row keeps their room, one indent wide).
+  bool ShowExpandButtons = false;
   int Indent = 16;
 
   // Component model: the header columns and font.
@@ -39,7 +44,12 @@ class TDrawTreeControl : public TControl {
   int ColumnLeft(int column) const;
   int ColumnAtX(int x) const;           // client x → column, or -1
   int RowAtY(int y) const;              // client y → row, or -1
-  RECT CheckBoxRect(int row) const;     // client rectangle of a row's check box
+  // The parts of a row's first column (expand button, check box, icon, text) in client
+  // coordinates: painting and hit tests both take them from here.
+  TRowParts RowParts(int row) const;
+  RECT CheckBoxRect(int row) const { return RowParts(row).CheckBox; }
+  // The row and part under a client point (part None and row -1 outside the rows).
+  TRowPart HitTest(int x, int y, int* row = nullptr) const;
 
   // Paints the whole control into a DC of the given size (the window's WM_PAINT and benchmarks).
   void PaintTo(HDC dc, int width, int height);
@@ -57,12 +67,15 @@ class TDrawTreeControl : public TControl {
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  protected:
+  DWORD WindowStyle() const override { return TControl::WindowStyle() | WS_VSCROLL | WS_HSCROLL; }
+  void PaintFocusMark(HDC) override {}  // the focused row carries the mark
   void HandleMouseDown(TMouseButton b, int x, int y) override;
   void HandleMouseUp(TMouseButton b, int x, int y) override;
 
  private:
   void UpdateScrollBars();
-  void ClickRow(int row, int x, bool ctrl, bool right);
+  void ClickRow(int row, int x, int y, bool ctrl, bool right);
+  RECT RowRect(int row) const;
   TVirtualDrawTree tree_;
   TFontSpec headerFont_;
   std::vector<TVirtualNode*> rows_;

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "ui/Controls.h"
+#include "ui/OwnControls.h"
 
 namespace {
 
@@ -107,6 +107,7 @@ std::wstring THTMLabel::HTMLText() const {
 
 void THTMLabel::SetHTMLText(const std::wstring& text) {
   HTMLLines = SplitLines(text);
+  UpdateWindowText();
   Invalidate();
 }
 

@@ -5,11 +5,10 @@
 #include <memory>
 
 #include "app/AppContext.h"
+#include "app/Files.h"
 #include "app/Log.h"
 #include "app/Registry.h"
-#include "app/StartSteps.h"
 #include "app/Str.h"
-#include "i18n/Messages.h"
 #include "ui/SkinImage.h"
 
 // ---- colours ----------------------------------------------------------------
@@ -71,11 +70,6 @@ std::wstring IniString(const std::wstring& iniFile, const std::wstring& section,
   return buf;
 }
 
-bool IsFile(const std::wstring& path) {
-  DWORD a = GetFileAttributesW(str::LongPath(path).c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::wstring SkinIni() { return AppContext().SkinFolder + L"\\skin.ini"; }
 
 }  // namespace
@@ -117,7 +111,7 @@ bool ParseSkinColor(const std::wstring& raw, COLORREF& color) {
 }
 
 COLORREF ReadSkinColor(const std::wstring& iniFile, const std::wstring& section, const std::wstring& key) {
-  if (!IsFile(iniFile)) return 0;
+  if (!FileExistsW(iniFile)) return 0;
   std::wstring value = IniString(iniFile, section, key);
   COLORREF c = 0;
   if (!ParseSkinColor(value, c)) {
@@ -147,24 +141,6 @@ TTavoButtonColors ReadTavoButtonColors(const std::wstring& section) {
   return c;
 }
 
-// ---- sizes ------------------------------------------------------------------
-
-namespace {
-// n / d rounded to the nearest whole number, ties to even (as the shared size texts always did).
-int64_t DivRoundHalfEven(int64_t n, int64_t d) {
-  int64_t q = n / d, r = n % d;
-  if (2 * r > d || (2 * r == d && (q & 1))) ++q;
-  return q;
-}
-}  // namespace
-
-std::wstring FormatByteSize(int64_t bytes) {
-  if (bytes == 0) return L"0 " + MESSAGE_BYTE;
-  if (bytes < 10240) return str::IntToStr(bytes) + L" " + MESSAGE_BYTES;
-  if (bytes < 10485760) return str::IntToStr(DivRoundHalfEven(bytes, 1024)) + L" KB";
-  return str::IntToStr(DivRoundHalfEven(bytes, 1048576)) + L" MB";
-}
-
 // ---- skin selection ---------------------------------------------------------
 
 std::wstring SkinFolderFor(const std::wstring& programFolder, const std::wstring& useSkin) {
@@ -174,7 +150,7 @@ std::wstring SkinFolderFor(const std::wstring& programFolder, const std::wstring
   std::wstring candidate = skins + L"\\" + useSkin;
   // The option names a folder below skins\; anything that leads elsewhere is ignored.
   if (!str::IsPathBelow(candidate, skins)) return folder;
-  if (IsFile(candidate + L"\\skin.ini")) folder = candidate;
+  if (FileExistsW(candidate + L"\\skin.ini")) folder = candidate;
   return folder;
 }
 
@@ -191,7 +167,7 @@ std::vector<std::wstring> ListSkinNames(const std::wstring& skinsFolder) {
   if (h == INVALID_HANDLE_VALUE) return names;
   do {
     if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || fd.cFileName[0] == L'.') continue;
-    if (IsFile(str::IncludeTrailingBackslash(skinsFolder) + fd.cFileName + L"\\skin.ini")) names.push_back(fd.cFileName);
+    if (FileExistsW(str::IncludeTrailingBackslash(skinsFolder) + fd.cFileName + L"\\skin.ini")) names.push_back(fd.cFileName);
   } while (FindNextFileW(h, &fd));
   FindClose(h);
   return names;
@@ -228,7 +204,7 @@ void DrawSkinListItem(HWND listBox, HDC dc, int index, const RECT& rect) {
   SetTextColor(dc, oldColor);
   SetBkMode(dc, old);
   TPixels preview;
-  if (IsFile(folder + L"\\preview_small.png") && LoadImageFile(folder + L"\\preview_small.png", preview)) {
+  if (FileExistsW(folder + L"\\preview_small.png") && LoadImageFile(folder + L"\\preview_small.png", preview)) {
     HBITMAP bmp = CreatePremultipliedDib(preview);
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ prev = SelectObject(mem, bmp);
@@ -479,99 +455,4 @@ TDashboardColors DashboardColorsFrom(const std::wstring& ini, const std::wstring
 const TDashboardColors& ReadDashboardColors() {
   static const TDashboardColors colors = DashboardColorsFrom(SkinIni(), AppContext().SkinFolder);
   return colors;
-}
-
-// ---- size grip --------------------------------------------------------------
-
-POINT SizeGripPosition(SIZE client, SIZE grip) { return {client.cx - grip.cx - 2, client.cy - grip.cy - 2}; }
-
-namespace {
-constexpr wchar_t kGripClass[] = L"LumentraSizeGrip";
-constexpr UINT_PTR kGripSubclassId = 0x4C4D4752;  // follows the target's size
-
-struct GripData {
-  HBITMAP picture = nullptr;  // our own copy
-  int w = 0, h = 0;
-};
-
-LRESULT CALLBACK GripProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-  auto* data = reinterpret_cast<GripData*>(GetWindowLongPtrW(w, GWLP_USERDATA));
-  switch (msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      RECT rc;
-      GetClientRect(w, &rc);
-      HWND parent = GetParent(w);
-      HBRUSH br = reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                                        reinterpret_cast<LPARAM>(w)));
-      FillRect(dc, &rc, br ? br : GetSysColorBrush(COLOR_WINDOW));
-      if (data && data->picture) {
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ prev = SelectObject(mem, data->picture);
-        BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        AlphaBlend(dc, 0, 0, data->w, data->h, mem, 0, 0, data->w, data->h, bf);
-        SelectObject(mem, prev);
-        DeleteDC(mem);
-      }
-      EndPaint(w, &ps);
-      return 0;
-    }
-    case WM_SETCURSOR:
-      SetCursor(LoadCursorW(nullptr, IDC_SIZENWSE));
-      return TRUE;
-    case WM_LBUTTONDOWN:
-      ReleaseCapture();
-      SendMessageW(GetAncestor(w, GA_ROOT), WM_NCLBUTTONDOWN, HTBOTTOMRIGHT, 0);
-      return 0;
-    case WM_NCDESTROY:
-      if (data) {
-        if (data->picture) DeleteObject(data->picture);
-        delete data;
-        SetWindowLongPtrW(w, GWLP_USERDATA, 0);
-      }
-      break;
-  }
-  return DefWindowProcW(w, msg, wp, lp);
-}
-
-LRESULT CALLBACK TargetSubclass(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) {
-  if (msg == WM_SIZE) {
-    HWND grip = reinterpret_cast<HWND>(ref);
-    RECT gr;
-    if (IsWindow(grip) && GetClientRect(grip, &gr)) {
-      POINT p = SizeGripPosition({LOWORD(lp), HIWORD(lp)}, {gr.right, gr.bottom});
-      SetWindowPos(grip, HWND_TOP, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-  } else if (msg == WM_NCDESTROY) {
-    RemoveWindowSubclass(w, TargetSubclass, id);
-  }
-  return DefSubclassProc(w, msg, wp, lp);
-}
-}  // namespace
-
-HWND AddSizeGrip(HWND target, HBITMAP picture) {
-  TPixels px;
-  if (!target || !PixelsFromBitmap(picture, px)) return nullptr;
-  static bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = GripProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_SIZENWSE);
-    wc.lpszClassName = kGripClass;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  if (!registered) return nullptr;
-  RECT rc;
-  GetClientRect(target, &rc);
-  POINT p = SizeGripPosition({rc.right, rc.bottom}, {px.Width, px.Height});
-  HWND grip = CreateWindowExW(0, kGripClass, L"", WS_CHILD | WS_VISIBLE, p.x, p.y, px.Width, px.Height, target,
-                              nullptr, GetModuleHandleW(nullptr), nullptr);
-  if (!grip) return nullptr;
-  auto* data = new GripData{CreatePremultipliedDib(px), px.Width, px.Height};
-  SetWindowLongPtrW(grip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
-  SetWindowPos(grip, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  SetWindowSubclass(target, TargetSubclass, kGripSubclassId, reinterpret_cast<DWORD_PTR>(grip));
-  return grip;
 }

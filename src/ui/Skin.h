@@ -1,5 +1,5 @@
 #pragma once
-// The active skin: colours from skin.ini, the icon stripe, size texts.
+// The active skin: colours from skin.ini, the icon stripe.
 // Pictures cross module borders as 32-bit top-down DIB sections with premultiplied alpha (HBITMAP);
 // whoever receives one owns it (DeleteObject).
 #include <windows.h>
@@ -17,9 +17,6 @@ struct TPixels;  // ui/SkinImage.h
 COLORREF ReadSkinColor(const std::wstring& iniFile, const std::wstring& section, const std::wstring& key);
 // The same from SkinFolder + "\skin.ini".
 COLORREF SkinColor(const std::wstring& section, const std::wstring& key);
-
-// Size text: "0 Byte", "10239 Bytes", "10 KB", "10 MB" (whole units, ties to even).
-std::wstring FormatByteSize(int64_t bytes);
 
 // Flat-button colours of one skin section ("TavoButtons2" or "TavoButtons2_Startpages").
 struct TTavoButtonColors {
@@ -66,8 +63,10 @@ TStripeSkinner& StripeSkinner();
 bool ParseSkinColor(const std::wstring& value, COLORREF& color);
 
 // ---- skin selection and the Options dialog's skin list -------------------------
-// SkinFolder for a UseSkin value (pure; SelectSkinFolder in app/StartSteps.h reads the option).
+// SkinFolder for a UseSkin value (pure; SelectSkinFolder reads the option).
 std::wstring SkinFolderFor(const std::wstring& programFolder, const std::wstring& useSkin);
+// The start sequence's choice of the skin: sets SkinFolder from the UseSkin option.
+void SelectSkinFolder();
 // Skin folder names below ProgramFolder\skins (those with a skin.ini), in file-system order.
 std::vector<std::wstring> ListSkinNames(const std::wstring& skinsFolder);
 inline constexpr int kSkinListItemHeight = 92;
@@ -98,10 +97,3 @@ struct TDashboardColors {
 TDashboardColors DashboardColorsFrom(const std::wstring& iniFile, const std::wstring& skinFolder);
 // Read once per process from the active skin.
 const TDashboardColors& ReadDashboardColors();
-
-// ---- size grip ----------------------------------------------------------------------
-// Top-left of a grip of `grip` size in a client area of `client` size (2 px from the corner).
-POINT SizeGripPosition(SIZE client, SIZE grip);
-// Puts a grip showing `picture` (not taken over) into the bottom-right corner of `target`; it
-// follows the target's size and starts the window's bottom-right resize when pressed.
-HWND AddSizeGrip(HWND target, HBITMAP picture);

@@ -195,3 +195,19 @@ void BlendOver(TPixels& dst, const TPixels& over, int x0, int y0, int masterAlph
       dst.At(dx, dy) = out;
     }
 }
+
+HBITMAP LoadFlagBitmap(const std::wstring& file) {
+  TPixels src;
+  if (!LoadImageFile(file, src)) return nullptr;
+  TPixels flag(16, 16);
+  int ox = (16 - src.Width) / 2, oy = (16 - src.Height) / 2;  // centred, cut when larger
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      int sx = x - ox, sy = y - oy;
+      if (sx < 0 || sy < 0 || sx >= src.Width || sy >= src.Height) continue;
+      uint32_t p = src.At(sx, sy);
+      if ((p & 0x00FFFFFF) == 0x00FFFFFF) continue;  // white is the transparent colour
+      flag.At(x, y) = p;
+    }
+  return CreatePremultipliedDib(flag);
+}

@@ -31,3 +31,7 @@ bool PixelsFromBitmap(HBITMAP bmp, TPixels& out);
 TPixels ResampleLanczos(const TPixels& src, int sx, int sy, int sw, int sh, int dw, int dh);
 // `over` drawn onto `dst` at (x, y) with an extra opacity 0…255 (source-over compositing).
 void BlendOver(TPixels& dst, const TPixels& over, int x, int y, int masterAlpha);
+
+// A 16 × 16 picture of a language flag file, centred and not stretched, white made transparent
+// (32-bit premultiplied DIB); null when the file cannot be read.
+HBITMAP LoadFlagBitmap(const std::wstring& file);

@@ -70,7 +70,10 @@ struct TVTPaintInfo {
   TVirtualNode* Node = nullptr;
   int Column = 0;
   RECT CellRect{};     // whole cell
-  RECT ContentRect{};  // cell minus check box / indent
+  RECT ContentRect{};  // cell minus indent, expand button and check box
+  // The first column of a list with row icons: where the icon and the text go (ui/CellPainter.h,
+  // CalcRowParts). Empty elsewhere.
+  RECT IconRect{}, TextRect{};
   bool Selected = false;
   bool Focused = false;  // the tree has the keyboard focus
 };
@@ -214,6 +217,9 @@ class TVirtualDrawTree {
   bool HasFocus = false;
   int DefaultNodeHeight = 18;
   bool Enabled = true;
+  // The icon before each row's text in the first column (pixels; 0: the list shows none). The list
+  // that draws such icons sets it, so that painting and hit tests place them alike.
+  int RowIconSize = 0;
 
   // ---- events ----
   TVTCompareEvent OnCompareNodes;

@@ -6,10 +6,12 @@
 #include <cmath>
 
 #include "app/AppContext.h"
+#include "app/DynCalls.h"
 #include "app/Log.h"
 #include "app/MessagePump.h"
 #include "app/Str.h"
 #include "i18n/Messages.h"
+#include "ui/CellPainter.h"
 
 // ---- the screen side when none is given: nothing is shown ----
 
@@ -54,7 +56,7 @@ TUndeleter::TUndeleter(TVirtualDrawTree* Tree, TUndeleterUi* ui, const std::wstr
   }
   const std::wstring caption = AppContext().ProductDisplayName;
   if (DLLHandle) {
-    Undeleter = reinterpret_cast<TUndeleteDLLEntryW>(reinterpret_cast<void*>(GetProcAddress(DLLHandle, "UndeleteDLLEntryW")));
+    Undeleter = dyn::Proc<TUndeleteDLLEntryW>(DLLHandle, "UndeleteDLLEntryW");
     if (!Undeleter) Ui().ShowMessage(L"Error in accessing Undelete.dll!", TUndeleterUi::icError, caption);
   } else {
     Ui().ShowMessage(L"Error loading Undelete-DLL! Handle=0 ?", TUndeleterUi::icError, caption);
@@ -141,6 +143,7 @@ bool TUndeleter::ScanOne(const std::wstring& openPath, int idx, int position, in
   Ui().ProcessMessages();
   TFILE_RECORD* rootRecord = nullptr;
   t->UpdateSnapshot(snap, UNDEL_UPDATE_FLAGS, &rootRecord, &TUndeleter::ScanCallback, (uint32_t)(uintptr_t)this, nullptr);
+  if (FTree) FTree->RowIconSize = FLAG_DontShowIcon ? 0 : kCellIconSize;  // the first column's icons
   if (rootRecord)
     AddFolderToTree(rootRecord, root);
   else
@@ -282,59 +285,36 @@ void TUndeleter::Delete_ItemsFromTree_RemovedFlagSet() {
 
 // ---- drawing and sorting ----
 
-std::wstring UndeleteSizeText(int64_t size) {
-  if (size < 10240) return str::IntToStr(size);
-  if (size < 10485760) return str::IntToStr((int64_t)std::nearbyint((double)size / 1024.0)) + L" KB";
-  return str::IntToStr((int64_t)std::nearbyint((double)size / 1048576.0)) + L" MB";
-}
-
-namespace {
-void DrawTextAt(HDC dc, const std::wstring& text, int left, int top, int right, int bottom) {
-  RECT r{left, top, right, bottom};
-  if (r.right <= r.left) return;
-  DrawTextW(dc, text.c_str(), (int)text.size(), &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-}
-}  // namespace
+std::wstring UndeleteSizeText(int64_t size) { return str::ByteSizeText(size, L"", L""); }
 
 void TUndeleter::DefaultEvent_DrawNode(TVirtualDrawTree& tree, const TVTPaintInfo& info) {
   auto* d = tree.GetNodeData<TUndeleteNodeData>(info.Node);
-  if (!d || !info.Canvas) return;
-  HDC dc = info.Canvas;
-  SetBkMode(dc, TRANSPARENT);
+  if (!d) return;
+  // Encrypted files are listed in green; texts sit one pixel below the cell's top.
   bool encrypted = d->Record && (d->Record->Attr & UNDEL_ATTR_ENCRYPTED);
-  SetTextColor(dc, encrypted ? RGB(0, 128, 0) : RGB(0, 0, 0));
-  const RECT& c = info.ContentRect;
-  int top = c.top + 1;
+  TCellLook look{.TextTop = 1, .Color = encrypted ? RGB(0, 128, 0) : RGB(0, 0, 0)};
   switch (info.Column) {
-    case 0:
-      if (!FLAG_DontShowIcon) {
-        if (!d->Extension.empty()) {
-          SHFILEINFOW fi{};
-          std::wstring pattern = L"*." + d->Extension;
-          if (SHGetFileInfoW(pattern.c_str(), FILE_ATTRIBUTE_NORMAL, &fi, sizeof fi,
-                             SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES)) {
-            DrawIconEx(dc, c.left, top, fi.hIcon, 16, 16, 0, nullptr, DI_NORMAL);
-            DestroyIcon(fi.hIcon);
-          }
-        }
-        DrawTextAt(dc, d->FullPath, c.left + 20, top, c.right, c.bottom);
-      } else {
-        DrawTextAt(dc, d->FullPath, c.left, top, c.right, c.bottom);
-      }
+    case 0: {
+      TCellLook path = look;
+      path.IconSlot = !FLAG_DontShowIcon;
+      PaintResultCell(info, d->FullPath, FLAG_DontShowIcon ? TCellIcon{} : TCellIcon::FileType(d->Extension), path);
       break;
+    }
     case 1:
-      DrawTextAt(dc, d->Extension, c.left, top, c.right, c.bottom);
+      PaintResultCell(info, d->Extension, {}, look);
       break;
     case 2:
-      DrawTextAt(dc, UndeleteSizeText(d->FileSize), c.left, top, c.right, c.bottom);
+      PaintResultCell(info, UndeleteSizeText(d->FileSize), {}, look);
       break;
     case 3: {
       static const std::wstring* const kTexts[5] = {&MESSAGE_UNDELETER_CONDITION_UNKNOWN, &MESSAGE_UNDELETER_CONDITION_GOOD,
                                                     &MESSAGE_UNDELETER_CONDITION_FAIR, &MESSAGE_UNDELETER_CONDITION_POOR,
                                                     &MESSAGE_UNDELETER_CONDITION_LOST};
       int cond = d->Condition >= 0 && d->Condition <= 4 ? d->Condition : 0;
-      if (cond >= 1 && ImageList_Status) ImageList_Draw(ImageList_Status, 4 - cond, dc, c.left, top, ILD_TRANSPARENT);
-      DrawTextAt(dc, *kTexts[cond], c.left + 20, top, c.right, c.bottom);
+      TCellLook status = look;
+      status.IconSlot = true;  // the text keeps its place also without a picture
+      PaintResultCell(info, *kTexts[cond], cond >= 1 ? TCellIcon::FromImageList(ImageList_Status, 4 - cond) : TCellIcon{},
+                      status);
       break;
     }
     default:

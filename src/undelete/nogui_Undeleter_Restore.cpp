@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/AppContext.h"
+#include "app/DynCalls.h"
 #include "app/Log.h"
 #include "app/Str.h"
 #include "i18n/Messages.h"
@@ -91,9 +92,9 @@ int TEncryptedFileApi::Load() {
     lib_ = nullptr;
   }
   if (!lib_) return 1;
-  open_ = reinterpret_cast<decltype(open_)>(reinterpret_cast<void*>(GetProcAddress(lib_, "OpenEncryptedFileRawA")));
-  write_ = reinterpret_cast<decltype(write_)>(reinterpret_cast<void*>(GetProcAddress(lib_, "WriteEncryptedFileRaw")));
-  close_ = reinterpret_cast<decltype(close_)>(reinterpret_cast<void*>(GetProcAddress(lib_, "CloseEncryptedFileRaw")));
+  open_ = dyn::Advapi32().OpenEncryptedFileRawA;
+  write_ = dyn::Advapi32().WriteEncryptedFileRaw;
+  close_ = dyn::Advapi32().CloseEncryptedFileRaw;
   return open_ && write_ && close_ ? 0 : 2;
 }
 

@@ -49,6 +49,18 @@ class BrowserTestEnv : public ::testing::Test {
   }
   fixtures::TProfileLayout Account(const std::wstring& name) { return fixtures::LayoutFor(users_, name); }
   static std::string Bytes(const std::wstring& f) { return testing_support::ReadFileBytes(f); }
+  // Names of the files in the temporary folder: every read removes its copies, so none stay.
+  static std::vector<std::wstring> TempFiles() {
+    std::vector<std::wstring> out;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((AppContext().UserTempFolder + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return out;
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(fd.cFileName);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return out;
+  }
   template <typename T>
   static std::vector<T> Records(TVirtualDrawTree& tree) {
     std::vector<T> out;

@@ -1,3 +1,7 @@
+#include <cstring>
+#include <set>
+#include <thread>
+
 #include "BrowserTestEnv.h"
 #include "app/Str.h"
 
@@ -79,6 +83,98 @@ TEST_F(CliBrowserDataTest, DeletePassOnAnAccountReportsBackups) {
 }  // namespace
 
 namespace {
+
+// Copies of databases in a folder, by name.
+std::set<std::wstring> TemporaryCopiesIn(const std::wstring& folder) {
+  std::set<std::wstring> out;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    if (IsTemporaryDbCopyName(fd.cFileName)) out.insert(fd.cFileName);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return out;
+}
+
+// Console runs at the same time on one database that a browser holds, as when a script runs the
+// companion while the program reads: each run prints every row, no copy stays behind, and copies
+// an earlier run left are removed. A database that cannot be copied fails the run with the reason.
+TEST_F(CliBrowserDataTest, ParallelRunsOnAHeldDatabase) {
+  std::wstring db = scratch_ / L"History";
+  const int kRows = 2000;
+  ASSERT_TRUE(fixtures::CreateDatabase(db, Schema::ChromiumHistory));
+  {
+    fixtures::TFixtureDb f(db);
+    std::string title(200, 't');
+    f.Exec("BEGIN");
+    for (int i = 1; i <= kRows; ++i)
+      f.Exec("INSERT INTO urls(url,title,visit_count,last_visit_time) VALUES('https://h" + std::to_string(i) +
+             ".example/','" + title + "',1,13300000000000000)");
+    f.Exec("COMMIT");
+  }
+  // Wine starts its desktop process when a process first needs it, and that process keeps the
+  // output pipes of the one that caused it open: it is started from here, before any pipe exists.
+  GetDesktopWindow();
+  // The companion's temporary folder, as it detects it.
+  std::string env = Cli(L"env").out;
+  size_t at = env.find("\"UserTempFolder\":\"");
+  ASSERT_NE(at, std::string::npos) << env;
+  at += strlen("\"UserTempFolder\":\"");
+  std::wstring temp = str::ReplaceAll(str::Utf8ToWide(env.substr(at, env.find('"', at) - at)), L"\\\\", L"\\");
+  ASSERT_FALSE(temp.empty()) << env;
+  std::set<std::wstring> before = TemporaryCopiesIn(temp);
+  // A copy that a run cut off two days ago left behind: the next run removes it.
+  CreateDirectoryW(temp.c_str(), nullptr);
+  std::wstring stale = temp + L"\\LM_Tempfile-" + std::to_wstring(GetCurrentProcessId()) + L"-1-00000000.db";
+  ASSERT_TRUE(testing_support::WriteFileBytes(stale, "left behind"));
+  {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    uint64_t t = (((uint64_t)now.dwHighDateTime << 32) | now.dwLowDateTime) - 2ULL * 86400 * 10000000;
+    FILETIME old{(DWORD)t, (DWORD)(t >> 32)};
+    HANDLE f = CreateFileW(stale.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    SetFileTime(f, &old, &old, &old);
+    CloseHandle(f);
+  }
+
+  std::wstring ready = scratch_ / L"ready";
+  testing_support::ChildProcess holder;
+  ASSERT_TRUE(holder.Start(Quote(testing_support::TestExeDir() + L"\\bd_lock_holder.exe") + L" " + Quote(db) + L" " +
+                           Quote(ready)));
+  std::string why;
+  ASSERT_TRUE(holder.WaitReady([&] { return testing_support::FileExists(ready); }, 120000, &why)) << why;
+  ASSERT_TRUE(IsFileLocked(db));
+
+  const int kRuns = 4, kRounds = 2;
+  std::vector<testing_support::ProcessResult> results(kRuns * kRounds);
+  std::vector<std::thread> runs;
+  for (int t = 0; t < kRuns; ++t)
+    runs.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i)
+        results[t * kRounds + i] = Cli(L"sites --no-compact --file " + Quote(db) + L" --browser chrome");
+    });
+  for (auto& t : runs) t.join();
+  for (size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].exitCode, 0u) << "run " << i << ": " << results[i].err;
+    EXPECT_EQ(Lines(results[i].out).size(), (size_t)kRows) << "run " << i << ": " << results[i].err;
+  }
+  EXPECT_FALSE(testing_support::FileExists(stale)) << "the stale copy went";
+  EXPECT_EQ(TemporaryCopiesIn(temp), before) << "no copy stays behind";
+  holder.Kill();
+  holder.WaitExit(5000);
+
+  // Held without any sharing: no copy can be made.
+  HANDLE h = CreateFileW(db.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  auto r = Cli(L"sites --file " + Quote(db) + L" --browser chrome");
+  CloseHandle(h);
+  EXPECT_EQ(r.exitCode, 1u);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("cannot read the locked database " + str::WideToUtf8(db)), std::string::npos) << r.err;
+  EXPECT_EQ(TemporaryCopiesIn(temp), before);
+}
 
 // A running Firefox (our helper started under that name) keeps its history; the console's
 // --close-browsers ends it and the retried pass deletes.

@@ -1,4 +1,5 @@
 #include "BrowserTestEnv.h"
+#include "app/Files.h"
 #include "app/Str.h"
 #include "browserdata/nogui_JsonTokenizer.h"
 #include "browserdata/nogui_WebDownloads.h"
@@ -324,7 +325,7 @@ TEST_F(ReadersTest, LogInsAndProfilesListAndDeleteOnlyCheckedRows) {
   size_t end1 = jsonText.find(",{\"id\":2");
   EXPECT_EQ(after, jsonText.substr(0, end1) + jsonText.substr(jsonText.find("],\"potentially")));
   EXPECT_EQ(Bytes(json + L"-LM"), jsonText);
-  EXPECT_FALSE(testing_support::FileExists(json + L".LM-tmp"));
+  EXPECT_FALSE(testing_support::FileExists(TemporaryReplacementPath(json)));
 }
 
 TEST_F(ReadersTest, LogInDeleteErrorRollsBackAndNamesTheBrowser) {

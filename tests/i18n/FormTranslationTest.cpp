@@ -191,7 +191,7 @@ TEST(FormTranslation, DumpRewritesBothFilesAndKeepsVersionsOfUnchangedTexts) {
   EXPECT_TRUE(SAVE_TRANSLATION_FROM_FORM(dir / L"translation", L"de-de", f.form, L"01.00.10"));
   EXPECT_TRUE(testing_support::FileExists(dir / L"translation\\de-de.nlang3"));
   EXPECT_TRUE(testing_support::FileExists(dir / L"translation\\index.txt"));
-  EXPECT_FALSE(testing_support::FileExists(dir / L"translation\\index.txt.new"));
+  EXPECT_FALSE(testing_support::FileExists(TemporaryReplacementPath(dir / L"translation\\index.txt")));
 }
 
 TEST(FormTranslation, LoaderNeedsBothFilesAndFillsTheCatalogue) {

@@ -25,32 +25,24 @@ std::string Utf16LE(const std::wstring& s, bool bom = true) {
   return out;
 }
 
-TEST(TextFiles, EncodingIsTakenFromTheByteOrderMark) {
-  std::string be = "\xFE\xFF";
-  for (wchar_t c : std::wstring(L"a=\x00C4\r\nb=2")) {
-    be += static_cast<char>(c >> 8);
-    be += static_cast<char>(c & 0xFF);
-  }
+TEST(ByteTexts, FormatByteSizeTakesTheCatalogueUnits) {
+  MESSAGE_BYTE.clear();
+  MESSAGE_BYTES.clear();
+  EnsureByteTexts();
   struct Case {
-    const char* what;
-    std::string bytes;
-    TTextEncoding enc;
-  } cases[] = {
-      {"utf16le", Utf16LE(L"a=\x00C4\r\nb=2\r\n"), TTextEncoding::Utf16LE},
-      {"utf16be", be, TTextEncoding::Utf16BE},
-      {"utf8", "\xEF\xBB\xBF" "a=\xC3\x84\nb=2", TTextEncoding::Utf8},
-      {"ansi, lone CR", str::WideToAnsi(L"a=\x00C4") + "\rb=2\r\n", TTextEncoding::Ansi},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TTextEncoding enc{};
-    auto lines = DecodeTextLines(c.bytes, &enc);
-    EXPECT_EQ(enc, c.enc);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], L"a=\x00C4");
-    EXPECT_EQ(lines[1], L"b=2");
-  }
-  EXPECT_EQ(EncodeTextLines({L"x=1", L"y=\x00DF"}, TTextEncoding::Utf16LE), Utf16LE(L"x=1\r\ny=\x00DF\r\n"));
+    int64_t n;
+    const wchar_t* text;
+  } cases[] = {{0, L"0 Byte"},         {1, L"1 Bytes"},          {10239, L"10239 Bytes"},
+               {10240, L"10 KB"},      {10752, L"10 KB"},        {11776, L"12 KB"},  // 10.5 → 10, 11.5 → 12
+               {10485759, L"10240 KB"}, {10485760, L"10 MB"},    {11010048, L"10 MB"},
+               {5000000000LL, L"4768 MB"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatByteSize(c.n), c.text) << c.n;
+  MESSAGE_BYTE = L"octet";
+  MESSAGE_BYTES = L"octets";
+  EnsureByteTexts();  // keeps translated texts
+  EXPECT_EQ(FormatByteSize(5), L"5 octets");
+  MESSAGE_BYTE.clear();
+  MESSAGE_BYTES.clear();
 }
 
 TEST(HashedList, NamesIgnoreCaseAndTheFirstLineWins) {

@@ -3,7 +3,6 @@
 #include "PrivacyTestSupport.h"
 #include "app/Stats.h"
 #include "privacy/Backup_Registry.h"
-#include "privacy/PrivacyFiles.h"
 
 using namespace privacy_test;
 using testing_support::ScratchDir;

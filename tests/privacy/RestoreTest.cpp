@@ -2,7 +2,6 @@
 
 #include "PrivacyTestSupport.h"
 #include "privacy/Backup_Registry.h"
-#include "privacy/PrivacyFiles.h"
 #include "privacy/nogui_Backups.h"
 
 using namespace privacy_test;

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "app/AppContext.h"
 #include "app/Registry.h"
+#include "app/main/ModuleForms.h"
 #include "app/shell/Dialogs.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/Options.h"
@@ -93,13 +94,24 @@ struct FakeModule : TForm {
   ~FakeModule() override { ++freed; }
 };
 
+// The program's own form table, with the given factories in place of the table's.
+void InstallFormsWith(const std::vector<std::pair<std::wstring, TFormFactory>>& factories) {
+  std::vector<TModuleForm> forms = ProgramModuleForms();
+  for (const auto& [cls, make] : factories)
+    for (TModuleForm& f : forms)
+      if (cls == f.FormClass) f.Create = make;
+  SetModuleForms(forms);
+}
+
 struct MainWindow : ShellEnv {
   std::unique_ptr<TForm_KV7> main;
   void SetUp() override {
     ShellEnv::SetUp();
     FakeModule::created = FakeModule::shown = FakeModule::freed = 0;
+    std::vector<std::pair<std::wstring, TFormFactory>> fakes;
     for (const wchar_t* cls : {L"TForm_Websites", L"TForm_WebVisits"})
-      RegisterFormClass(cls, [cls](TComponent* o) { return new FakeModule(o, cls); });
+      fakes.emplace_back(cls, [cls](TComponent* o) { return new FakeModule(o, cls); });
+    InstallFormsWith(fakes);
     main = std::make_unique<TForm_KV7>();
     main->ShowForm();
     main->Perform_EveryThingAfterOnCreate();
@@ -109,8 +121,8 @@ struct MainWindow : ShellEnv {
     ShellEnv::TearDown();
   }
   int EntryOf(const std::wstring& cls) {
-    for (int i = 0; i < 11; ++i)
-      if (cls == kNaviEntries[i].FormClass) return i;
+    for (size_t i = 0; i < main->Navi.size(); ++i)
+      if (cls == main->Navi[i].FormClass) return static_cast<int>(i);
     return -1;
   }
 };
@@ -203,7 +215,10 @@ TEST_F(MainWindow, MaximisingHidesTheGripsAndRestoringShowsThem) {
       DoCreate();
     }
   };
-  RegisterFormClass(L"TForm_UNDELETE", [](TComponent* o) { return new GripModule(o); });
+  std::vector<TModuleForm> forms = ModuleForms();
+  for (TModuleForm& f : forms)
+    if (f.FormClass == std::wstring(L"TForm_UNDELETE")) f.Create = [](TComponent* o) { return new GripModule(o); };
+  SetModuleForms(forms);
   main->NaviLabelClick(EntryOf(L"TForm_UNDELETE"));
   auto* module = dynamic_cast<GripModule*>(main->CurrentModuleForm);
   ASSERT_NE(module, nullptr);
@@ -332,7 +347,7 @@ TEST_F(ShellEnv, ToolTipAppearsAfter600msNotBefore) {
   }
   EXPECT_TRUE(PumpUntil([&] { return tips.BalloonVisible(); }, 30000));
   EXPECT_GE(GetTickCount() - t0, 590u);
-  EXPECT_EQ(tips.Window()->Label_InfoHover_Fixed1->Caption, L"Hilfe");
+  EXPECT_EQ(tips.Window()->Label_InfoHover_Fixed1->Caption(), L"Hilfe");
   img->SimulateMouseLeave();
   EXPECT_FALSE(tips.BalloonVisible());
 }

@@ -1,4 +1,4 @@
-// Skin pieces that paint into windows: navigation buttons, the skin list and the size grip.
+// Skin pieces that paint into windows: navigation buttons and the skin list.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -86,34 +86,6 @@ TEST(SkinList, FillsSelectsAndPaints) {
   EXPECT_GT(preview, 2000);  // the skin's preview picture
   EXPECT_GT(text, 50);       // display name and the two lines
   DestroyWindow(list);
-}
-
-TEST(SizeGrip, SitsInTheCornerAndFollowsTheSize) {
-  HWND host = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
-  ASSERT_NE(host, nullptr);
-  TPixels px(24, 24);
-  for (auto& p : px.Data) p = 0xFF808080u;
-  HBITMAP picture = CreatePremultipliedDib(px);
-  HWND grip = AddSizeGrip(host, picture);
-  DeleteObject(picture);  // the grip keeps its own copy
-  ASSERT_NE(grip, nullptr);
-  auto position = [&] {
-    RECT r;
-    GetWindowRect(grip, &r);
-    POINT p{r.left, r.top};
-    ScreenToClient(host, &p);
-    return p;
-  };
-  RECT client;
-  GetClientRect(host, &client);
-  EXPECT_EQ(position().x, client.right - 24 - 2);
-  EXPECT_EQ(position().y, client.bottom - 24 - 2);
-  SetWindowPos(host, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
-  GetClientRect(host, &client);
-  EXPECT_EQ(position().x, client.right - 26);
-  EXPECT_EQ(position().y, client.bottom - 26);
-  DestroyWindow(host);
 }
 
 }  // namespace

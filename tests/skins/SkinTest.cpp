@@ -4,7 +4,6 @@
 
 #include "TestSupport.h"
 #include "app/AppContext.h"
-#include "app/StartSteps.h"
 #include "app/Str.h"
 #include "i18n/Languages.h"
 #include "i18n/Messages.h"
@@ -103,26 +102,6 @@ TEST(SkinColors, Syntax) {
   EXPECT_FALSE(ParseSkinColor(L"reddish", c));
 }
 
-TEST(SkinSizes, FormatByteSize) {
-  MESSAGE_BYTE.clear();
-  MESSAGE_BYTES.clear();
-  EnsureByteTexts();
-  struct Case {
-    int64_t n;
-    const wchar_t* text;
-  } cases[] = {{0, L"0 Byte"},         {1, L"1 Bytes"},          {10239, L"10239 Bytes"},
-               {10240, L"10 KB"},      {10752, L"10 KB"},        {11776, L"12 KB"},  // 10.5 → 10, 11.5 → 12
-               {10485759, L"10240 KB"}, {10485760, L"10 MB"},    {11010048, L"10 MB"},
-               {5000000000LL, L"4768 MB"}};
-  for (const auto& c : cases) EXPECT_EQ(FormatByteSize(c.n), c.text) << c.n;
-  MESSAGE_BYTE = L"octet";
-  MESSAGE_BYTES = L"octets";
-  EnsureByteTexts();  // keeps translated texts
-  EXPECT_EQ(FormatByteSize(5), L"5 octets");
-  MESSAGE_BYTE.clear();
-  MESSAGE_BYTES.clear();
-}
-
 TEST(SkinSelection, UseSkinValues) {
   ScratchDir dir;
   for (const wchar_t* f : {L"skins", L"skins\\default", L"skins\\Light", L"skins\\empty", L"skins\\.hidden",
@@ -166,8 +145,6 @@ TEST(SkinDashboard, ColoursWrappersAndShadow) {
     EXPECT_EQ(light.ShadowColor, 0x808080u);
     EXPECT_EQ(light.ShadowOffset, 4);
   }
-  EXPECT_EQ(SizeGripPosition({800, 600}, {24, 24}).x, 774);
-  EXPECT_EQ(SizeGripPosition({800, 600}, {24, 24}).y, 574);
 }
 
 // ---- icon stripe --------------------------------------------------------------------------

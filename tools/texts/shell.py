@@ -347,6 +347,18 @@ _OPTIONS += [
     ("Button_Ok", "Ok", "OK"),
 ]
 
+# The title-bar buttons are pictures; these names are what screen readers say for them.
+_TITLEBAR = [
+    ("Image_Feedback", "Ihre Meinung", "Your feedback"),
+    ("Image_Internet", "Internet-Menü", "Internet menu"),
+    ("Image_Options", "Einstellungen", "Settings"),
+    ("Image_Help", "Hilfe", "Help"),
+    ("Image_Minimize", "Minimieren", "Minimize"),
+    ("Image_Maximize", "Maximieren", "Maximize"),
+    ("Image_Close", "Schließen", "Close"),
+]
+
 # (section, component, German, English, index width)
 FORM_TEXTS = ([("Form_KV7", n, de, en, 176) for n, de, en in _NAVI] +
+              [("Form_KV7", n, de, en, 0) for n, de, en in _TITLEBAR] +
               [("Form_Options", n, de, en, 480 if n.startswith("CheckBox_") else 0) for n, de, en in _OPTIONS])

@@ -1,11 +1,5 @@
 #include <windows.h>
 
-#include "app/Startup.h"
-#include "app/shell/MainForm.h"
-#include "privacy/FormASWin10.h"
+#include "app/main/Program.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  // The module views of this build.
-  RegisterFormClass(L"TForm_ASWin10", [](TComponent* owner) { return new TForm_ASWin10(owner); });
-  return RunProgram(instance);
-}
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { return RunProgram(instance); }

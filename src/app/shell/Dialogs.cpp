@@ -1,7 +1,7 @@
 #include "app/shell/Dialogs.h"
 
 #include "app/AppContext.h"
-#include "app/StartSteps.h"
+#include "app/shell/Shell.h"
 #include "i18n/Messages.h"
 #include "ui/Skin.h"
 
@@ -91,6 +91,9 @@ TForm_YesNo::TForm_YesNo(TComponent* owner) : TForm(owner, L"TForm_YesNo", L"For
   // Only the buttons close the dialog: Alt+F4 and the close command are refused while RESULT is 0.
   OnCloseQuery = [this] { return RESULT != 0; };
   ActiveControl = Button_Ja;
+  // Keyboard alone: Tab between the buttons, Enter or Space presses one, Escape answers no.
+  DefaultButton = Button_Ja;
+  CancelButton = Button_Nein;
   RESULT = 0;
   DoCreate();
 }
@@ -103,6 +106,7 @@ TYesNoAnswer ShowYesNoDialog(const TPicture* icon, const std::wstring& text, con
   f.Button_Nein->SetTop(f.Button_Ja->Top());
   if (defaultAnswer == 7) f.ActiveControl = f.Button_Nein;
   else if (defaultAnswer == 6) f.ActiveControl = f.Button_Ja;
+  f.DefaultButton = f.ActiveControl;
   TYesNoAnswer a;
   a.Answer = RunModal(f);
   a.Checked = f.CheckBox_Remember->Checked();
@@ -117,7 +121,7 @@ bool ShowOkDialog(const TPicture* icon, const std::wstring& text, const std::wst
   f.Button_Ja->SetVisible(false);
   f.Button_Nein->SetVisible(false);
   f.Button_Ok->SetVisible(true);
-  f.ActiveControl = f.Button_Ok;
+  f.ActiveControl = f.DefaultButton = f.CancelButton = f.Button_Ok;
   RunModal(f);
   return f.CheckBox_Remember->Checked();
 }

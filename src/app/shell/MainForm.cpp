@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "app/AppContext.h"
+#include "app/Files.h"
 #include "app/Log.h"
 #include "app/Registry.h"
 #include "app/shell/Dialogs.h"
@@ -15,39 +15,12 @@
 #include "ui/Skin.h"
 #include "ui/Synchronize.h"
 
-// ---- form classes ------------------------------------------------------------------------------------
+// ---- command line, the main window ---------------------------------------------------------------
 namespace {
-std::map<std::wstring, TFormFactory>& FormClasses() {
-  static std::map<std::wstring, TFormFactory> m;
-  return m;
-}
-
-// Module area content for a module that this build does not contain.
-class TEmptyModuleForm : public TForm {
- public:
-  TEmptyModuleForm(TComponent* owner, const std::wstring& cls)
-      : TForm(owner, cls, cls.size() > 1 && cls[0] == L'T' ? cls.substr(1) : cls, 894, 673) {
-    BorderStyle = TBorderStyle::bsNone;
-    Color = RGB(255, 255, 255);
-    DoCreate();
-  }
-};
-
 std::wstring g_firstArg;
 bool g_firstArgSet = false;
 TForm_KV7* g_mainForm = nullptr;
 }  // namespace
-
-void RegisterFormClass(const std::wstring& className, TFormFactory factory) {
-  FormClasses()[className] = std::move(factory);
-}
-bool IsFormClassRegistered(const std::wstring& className) { return FormClasses().count(className) != 0; }
-
-TForm* CreateFormOfClass(const std::wstring& className, TComponent* owner) {
-  auto it = FormClasses().find(className);
-  if (it != FormClasses().end() && it->second) return it->second(owner);
-  return new TEmptyModuleForm(owner, className);
-}
 
 std::wstring FirstArgumentUpper() {
   if (!g_firstArgSet) {
@@ -68,20 +41,6 @@ void SetFirstArgumentForTests(const std::wstring& arg) {
 }
 
 TForm_KV7* MainForm() { return g_mainForm; }
-
-const TNaviEntry kNaviEntries[11] = {
-    {L"Label_BreadNavi_Big1_LM", L"Übersicht", L"TForm_LM_Start", nullptr, 227, 238},
-    {L"Label_BreadNavi_Big8_LM", L"Verwendete Objekte", L"TForm_JumpLists", L"jumplists", 234, 245},
-    {L"Label_BreadNavi_Big2_LM", L"Webseiten", L"TForm_Websites", L"websites", 228, 239},
-    {L"Label_BreadNavi_Big3_LM", L"Web-Sitzungen", L"TForm_WebVisits", L"webvisits", 229, 240},
-    {L"Label_BreadNavi_Big4_LM", L"Downloads", L"TForm_WebDownloads", L"downloads", 230, 241},
-    {L"Label_BreadNavi_Big5_LM", L"Suchbegriffe", L"TForm_WebSearch", L"websearch", 231, 242},
-    {L"Label_BreadNavi_Big6_LM", L"Log-ins und Profile", L"TForm_WebLogIns", L"logins", 237, 248},
-    {L"Label_BreadNavi_Big13_LM", L"Browser-Daten", L"TForm_WebFormData", L"formdata", 232, 232},
-    {L"Label_BreadNavi_Big9_LM", L"Privatsphäre", L"TForm_ASWin10", L"as", 235, 246},
-    {L"Label_BreadNavi_Big10_LM", L"Internet-Spuren", L"TForm_IC", L"ic", 236, 247},
-    {L"Label_BreadNavi_Big12_LM", L"Gelöschte Dateien", L"TForm_UNDELETE", L"undelete", 233, 233},
-};
 
 std::vector<TNaviSlot> CalcNaviLayout(int entryCount, int firstIconHeight) {
   std::vector<TNaviSlot> slots;
@@ -192,17 +151,21 @@ TForm_KV7::TForm_KV7() : TForm(nullptr, L"TForm_KV7", L"Form_KV7", 894, 712) {
   Image_BreadNavi_Down = new TImage(this, Panel_BreadNavi, L"Image_BreadNavi_Down", 0, 77, kNaviWidth, 54);
   Image_BreadNavi_Down->AutoSize = true;
   Image_BreadNavi_Down->SetVisible(false);
-  for (int i = 0; i < 11; ++i) {
-    const TNaviEntry& e = kNaviEntries[i];
+  Navi = NavigationEntries();
+  for (int i = 0; i < static_cast<int>(Navi.size()); ++i) {
+    const TNaviEntry& e = Navi[static_cast<size_t>(i)].Navi;
     auto* icon = new TImage(this, Panel_BreadNavi, L"Image_BreadNavi" + std::to_wstring(i + 1), 14, 79 + 50 * i + 13,
                             24, 24);
     icon->Cursor = IDC_HAND;
     icon->OnClick = [this, i](TComponent*) { NaviLabelClick(i); };
     auto* label = new TLabel(this, Panel_BreadNavi, e.LabelName, 44, 79 + 50 * i, 176, 50, e.Caption);
-    label->Tag = (i == 0 || i == 2) ? 0 : 1;  // Big1 and Big2 take their captions from the catalogue
+    // Big1 and Big2 take their captions from the catalogue.
+    std::wstring labelName = e.LabelName;
+    label->Tag = (labelName == L"Label_BreadNavi_Big1_LM" || labelName == L"Label_BreadNavi_Big2_LM") ? 0 : 1;
     label->Font = TFontSpec{L"Segoe UI", 12, 0, FontColorNormal};
     label->VCenter = true;
     label->Cursor = IDC_HAND;
+    label->SetTabStop(true);  // the navigation works with the keyboard: Tab, then Enter or Space
     label->OnClick = [this, i](TComponent*) { NaviLabelClick(i); };
     NaviIcons.push_back(icon);
     NaviLabels.push_back(label);
@@ -216,19 +179,26 @@ TForm_KV7::TForm_KV7() : TForm(nullptr, L"TForm_KV7", L"Form_KV7", 894, 712) {
   Image_Schnellzugriff = new TImage(this, this, L"Image_Schnellzugriff", 600, 8, 24, 24);
   Image_Schnellzugriff->SetVisible(false);
   Image_Schnellzugriff->Cursor = IDC_HAND;
+  // Created from left to right, which is their tab order. The captions name them for screen
+  // readers (translated; the three with a tool tip get its caption again when it is registered).
   struct B {
     TPellamMouseImage3State** field;
     const wchar_t* name;
     int x;
+    const wchar_t* caption;
   };
-  for (B b : {B{&Image_Close, L"Image_Close", 858}, B{&Image_Maximize, L"Image_Maximize", 822},
-              B{&Image_Minimize, L"Image_Minimize", 786}, B{&Image_Help, L"Image_Help", 750},
-              B{&Image_Options, L"Image_Options", 714}, B{&Image_Internet, L"Image_Internet", 678},
-              B{&Image_Feedback, L"Image_Feedback", 642}}) {
+  for (B b : {B{&Image_Feedback, L"Image_Feedback", 642, L"Ihre Meinung"},
+              B{&Image_Internet, L"Image_Internet", 678, L"Internet-Menü"},
+              B{&Image_Options, L"Image_Options", 714, L"Einstellungen"}, B{&Image_Help, L"Image_Help", 750, L"Hilfe"},
+              B{&Image_Minimize, L"Image_Minimize", 786, L"Minimieren"},
+              B{&Image_Maximize, L"Image_Maximize", 822, L"Maximieren"},
+              B{&Image_Close, L"Image_Close", 858, L"Schließen"}}) {
     auto* img = new TPellamMouseImage3State(this, this, b.name, b.x, 2, 32, 32);
     img->Anchors = akTop | akRight;
     img->Cursor = IDC_HAND;
     img->Color = header;
+    img->Tag = 1;
+    img->SetAccessibleName(b.caption);
     *b.field = img;
   }
   Image_Close->OnClick = [this](TComponent*) { Close(); };
@@ -333,7 +303,7 @@ void TForm_KV7::Perform_EveryThingAfterOnCreate() {
   TPicture grip = SkinPicture(L"grip.png");
   Image_SizeGrip->SetPicture(grip);
   std::wstring stripe = AppContext().SkinFolder + L"\\stripe.png";
-  if (GetFileAttributesW(stripe.c_str()) == INVALID_FILE_ATTRIBUTES)
+  if (!FileExistsW(stripe))
     stripe = AppContext().ProgramFolder + L"\\skins\\stripe.png";
   StripeSkinner().LoadFromStripeFile(stripe);
   APPLY_Translation_and_Skin();
@@ -352,10 +322,13 @@ void TForm_KV7::Perform_EveryThingAfterOnCreate() {
   Image_BreadNavi_Down->SendToBack();
   Image_BreadNavi_Stretch->SendToBack();
   for (size_t i = 0; i < NaviLabels.size(); ++i) NaviLabels[i]->Font.Color = FontColorNormal;
-  if (!MESSAGE_MAINMENU_LM_START.empty()) NaviLabels[0]->SetCaption(MESSAGE_MAINMENU_LM_START);
-  if (!MESSAGE_MAINMENU_LM_WEBSITES.empty()) NaviLabels[2]->SetCaption(MESSAGE_MAINMENU_LM_WEBSITES);
-  for (size_t i = 0; i < NaviIcons.size(); ++i)
-    NaviIcons[i]->SetPicture(StripePicture(24, kNaviEntries[i].IconNormal));
+  for (TLabel* label : NaviLabels) {
+    if (label->Name == L"Label_BreadNavi_Big1_LM" && !MESSAGE_MAINMENU_LM_START.empty())
+      label->SetCaption(MESSAGE_MAINMENU_LM_START);
+    if (label->Name == L"Label_BreadNavi_Big2_LM" && !MESSAGE_MAINMENU_LM_WEBSITES.empty())
+      label->SetCaption(MESSAGE_MAINMENU_LM_WEBSITES);
+  }
+  for (size_t i = 0; i < NaviIcons.size(); ++i) NaviIcons[i]->SetPicture(StripePicture(24, Navi[i].Navi.IconNormal));
   Shape_AntiFlicker2->SetTop(Panel_BreadNavi->Top() + Panel_BreadNavi->Height());
   Shape_AntiFlicker1->Color = Shape_AntiFlicker2->Color = Shape_Header->Color;
   if (!Switcher) Switcher = new TMainMenuSwitcherThread(this);
@@ -403,12 +376,13 @@ void TForm_KV7::EnableDisable_Modulwechsel(bool enable) {
 }
 
 void TForm_KV7::NaviLabelClick(int entry) {
-  if (entry < 0 || entry >= 11) return;
+  if (entry < 0 || entry >= static_cast<int>(Navi.size())) return;
   if (!ModuleSwitchEnabled() || FirstArgumentUpper() == L"-TASK") return;
   AppContext().StopRequested = 0;
+  const TModuleForm& e = Navi[static_cast<size_t>(entry)];
   BreadNavi_SetBig(NaviLabels[static_cast<size_t>(entry)]);
-  ChangeModule_Real(kNaviEntries[entry].FormClass, true);
-  if (kNaviEntries[entry].HelpKeyword) LastHelpKeyword = kNaviEntries[entry].HelpKeyword;
+  ChangeModule_Real(e.FormClass, true);
+  if (e.Navi.HelpKeyword) LastHelpKeyword = e.Navi.HelpKeyword;
   EnableDisable_Modulwechsel(true);
 }
 
@@ -416,18 +390,19 @@ void TForm_KV7::BreadNavi_SetBig(TLabel* label) {
   BreadNavi_Current_BigLabel = label;
   int sel = -1;
   for (size_t i = 0; i < NaviLabels.size(); ++i) {
-    NaviIcons[i]->SetPicture(StripePicture(24, kNaviEntries[i].IconNormal));
+    NaviIcons[i]->SetPicture(StripePicture(24, Navi[i].Navi.IconNormal));
     NaviLabels[i]->Font.Color = FontColorNormal;
     NaviLabels[i]->Invalidate();
     if (NaviLabels[i] == label) sel = static_cast<int>(i);
   }
+  if (NaviLabels.empty()) return;
   std::vector<TNaviSlot> slots = CalcNaviLayout(static_cast<int>(NaviLabels.size()), NaviIcons[0]->Height());
   for (size_t i = 0; i < NaviLabels.size(); ++i) {
     NaviLabels[i]->SetBounds(NaviLabels[i]->Left(), slots[i].LabelTop, NaviLabels[i]->Width(), 50);
     NaviIcons[i]->SetTop(slots[i].IconTop);
   }
   if (sel < 0) return;
-  NaviIcons[static_cast<size_t>(sel)]->SetPicture(StripePicture(24, kNaviEntries[sel].IconSelected));
+  NaviIcons[static_cast<size_t>(sel)]->SetPicture(StripePicture(24, Navi[static_cast<size_t>(sel)].Navi.IconSelected));
   NaviLabels[static_cast<size_t>(sel)]->Font.Color = FontColorDown;
   Image_BreadNavi_Down->SetBounds(0, label->Top() - 2, Image_BreadNavi_Down->Width(), Image_BreadNavi_Down->Height());
   Image_BreadNavi_Down->SetVisible(true);
@@ -455,7 +430,7 @@ void TForm_KV7::ChangeModule_Real(const std::wstring& formClass, bool isStartPag
     CurrentModuleForm = KeepFormsLoaded[static_cast<size_t>(kept)].Form;
     Log(L"KeepForm found: " + formClass + L" ; FormName=" + CurrentModuleForm->Name);
   } else {
-    CurrentModuleForm = CreateFormOfClass(formClass, this);
+    CurrentModuleForm = CreateModuleForm(formClass, this);
     Log(L"Created: " + formClass + L" ; FormName=" + CurrentModuleForm->Name);
   }
   TForm* f = CurrentModuleForm;
@@ -629,7 +604,7 @@ void TForm_KV7::ShowAbout(const std::wstring& menuCaption) {
   ok->OnClick = [&about](TComponent*) {
     about.ModalResult = 1;
   };
-  about.ActiveControl = ok;
+  about.ActiveControl = about.DefaultButton = about.CancelButton = ok;
   about.ShowModal();
 }
 

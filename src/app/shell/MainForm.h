@@ -1,6 +1,7 @@
 #pragma once
 // The main window: title bar with image buttons, the navigation column with eleven entries and
-// the module area into which one module form at a time is embedded.
+// the module area into which one module form at a time is embedded. The navigation entries are
+// the module-form table's (app/shell/ModuleForms.h), read when the window is created.
 #include <windows.h>
 
 #include <atomic>
@@ -9,33 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/shell/ModuleForms.h"
 #include "app/shell/ThreadTimer.h"
 #include "ui/Controls.h"
-
-// ---- form classes ----------------------------------------------------------------------------------
-// A form class is known by its class name; modules register a factory for theirs. The owner given
-// to the factory frees the form unless it is freed before.
-using TFormFactory = std::function<TForm*(TComponent* owner)>;
-void RegisterFormClass(const std::wstring& className, TFormFactory factory);
-bool IsFormClassRegistered(const std::wstring& className);
-// Creates a form of that class; a module that is not part of this build gets an empty panel form
-// of the same class name, so that navigation works.
-TForm* CreateFormOfClass(const std::wstring& className, TComponent* owner);
 
 struct TKeepForm {
   std::wstring FormClass;
   TForm* Form = nullptr;
 };
-
-// One navigation entry (the table of the main window).
-struct TNaviEntry {
-  const wchar_t* LabelName;
-  const wchar_t* Caption;       // designed caption (Big1/Big2 come from the catalogue)
-  const wchar_t* FormClass;
-  const wchar_t* HelpKeyword;   // nullptr: keeps the previous one
-  int IconNormal, IconSelected;
-};
-extern const TNaviEntry kNaviEntries[11];
 
 // Navigation layout: label top and icon top of each entry (pure, for tests).
 struct TNaviSlot {
@@ -82,6 +64,7 @@ class TForm_KV7 : public TForm {
   TImage* Image_BreadNavi_Down;
   std::vector<TImage*> NaviIcons;     // Image_BreadNavi1 …
   std::vector<TLabel*> NaviLabels;    // Label_BreadNavi_Big1_LM …
+  std::vector<TModuleForm> Navi;      // the entry behind each label, top to bottom
   TPanel* Panel1;
   TImage* Image_SizeGrip;
   TImage* Image_Schnellzugriff;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/AppContext.h"
+#include "app/Files.h"
 #include "app/Log.h"
 #include "app/Options.h"
 #include "app/Registry.h"
@@ -169,42 +170,17 @@ TPicture NaviButtonPicture(const std::wstring& caption, int icon, int state) {
 
 std::wstring OrText(const std::wstring& s, const wchar_t* fallback) { return s.empty() ? fallback : s; }
 
+// The safe list as the list box held it: one entry per line, blank lines dropped.
 std::vector<std::wstring> ReadLinesFile(const std::wstring& file) {
-  std::vector<std::wstring> lines;
-  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return lines;
-  LARGE_INTEGER size{};
-  GetFileSizeEx(h, &size);
-  std::string data;
-  if (size.QuadPart > 0 && size.QuadPart < (64 << 20)) {
-    data.resize(static_cast<size_t>(size.QuadPart));
-    DWORD got = 0;
-    ReadFile(h, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
-    data.resize(got);
-  }
-  CloseHandle(h);
-  std::wstring text;
-  if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0xFF && static_cast<unsigned char>(data[1]) == 0xFE) {
-    text.assign(reinterpret_cast<const wchar_t*>(data.data() + 2), (data.size() - 2) / 2);
-  } else if (data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    text = str::Utf8ToWide(std::string_view(data).substr(3));
-  } else {
-    text = str::AnsiToWide(data);
-  }
-  for (const std::wstring& l : SplitLines(text))
-    if (!l.empty()) lines.push_back(l);
+  std::vector<std::wstring> all, lines;
+  ReadTextFileLines(file, all);
+  for (std::wstring& l : all)
+    if (!l.empty()) lines.push_back(std::move(l));
   return lines;
 }
 
 bool WriteLinesFile(const std::wstring& file, const std::vector<std::wstring>& lines) {
-  std::wstring text = L"\xFEFF";
-  for (const auto& l : lines) text += l + L"\r\n";
-  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD put = 0;
-  BOOL ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size() * 2), &put, nullptr);
-  CloseHandle(h);
-  return ok && put == text.size() * 2;
+  return WriteTextFileLines(file, lines, TTextEncoding::Utf16LE);
 }
 
 std::unique_ptr<TForm_Options>& DialogSlot() {
@@ -345,6 +321,7 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
     auto* b = new TPellamMouseImage3State(this, Panel_Navi, L"Image_NaviGroup" + std::to_wstring(g + 1), 7,
                                           20 + g * 66, 176, 62);
     b->Cursor = IDC_HAND;
+    b->SetAccessibleName(groupCaptions[g]);  // the caption is part of the pictures
     // The skin paints the three pictures on the column's background; without a background the
     // buttons get plain pictures of their own.
     RECT at{7, 20 + g * 66, 7 + 176, 20 + g * 66 + 62};  // icon above, caption below
@@ -397,6 +374,8 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
     Close();
   };
   Button_Reset->OnClick = [this](TComponent*) { Button_ResetClick(); };
+  DefaultButton = Button_Ok;
+  CancelButton = Button_Cancel;
   OnShow = [this] {
     LOAD_OPTIONS(false);
     if (TForm_KV7* m = MainForm(); m && m->CurrentModuleForm) {
@@ -404,6 +383,12 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
       else if (m->CurrentModuleForm->IsClass(L"TForm_IC")) SelectGroup(grpInternetCleaner);
     }
   };
+  // The controls made after the first translation (the language list's columns, the buttons)
+  // get their texts now; the page titles repeat the translated page names.
+  LOAD_TRANSLATION_TO_FORM(*this);
+  for (int p = 0; p < pgCount; ++p)
+    if (auto* title = dynamic_cast<TLabel*>(FindComponent(std::wstring(L"Label_Title_") + kPageNames[p])))
+      title->SetCaption(Pages[static_cast<size_t>(p)]->Caption);
   SIGNAL_RECREATE_FORM = 0;
   Current_Sender = nullptr;
   SelectGroup(grpGeneral);
@@ -502,7 +487,6 @@ void TForm_Options::SAVE_OPTIONS() {
   std::wstring data = AppContext().ProgramFolder + L"\\data";
   CreateDirectoryW(data.c_str(), nullptr);
   std::wstring file = data + L"\\SafeCookies.txt";
-  DeleteFileW(file.c_str());
   if (!WriteLinesFile(file, CookieItems)) Log(L"** Options: could not write " + file);
 }
 

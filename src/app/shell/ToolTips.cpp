@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "app/AppContext.h"
-#include "app/StartSteps.h"
+#include "app/shell/Shell.h"
 #include "ui/Skin.h"
 #include "ui/Synchronize.h"
 
@@ -66,6 +66,7 @@ void TToolTips::AddToList(TControl* c, const std::wstring& caption, const std::w
   if (!c) return;
   if (Enabled && !Enabled()) return;
   std::wstring parentClass = ParentClassOf(c);
+  c->SetAccessibleName(caption);  // a picture button is named by its tip for screen readers
   // The first registration of a key wins.
   if (!Find(c->Name, parentClass)) FToolTipList.push_back(TToolTip{parentClass, c->Name, caption, text});
   if (HookableClass(c)) {

@@ -1,15 +1,19 @@
-// Shows one scene of the GUI for the screenshot script: lumentra_showcase SCENE DISTFOLDER.
+// Shows one scene of the GUI for the screenshot script:
+//   lumentra_showcase SCENE DISTFOLDER [SKIN [LANGUAGE]]   (e.g. "light" and "en-us")
 #include <windows.h>
 #include <shellapi.h>
 
 #include <string>
 
 #include "app/AppContext.h"
-#include "app/StartSteps.h"
+#include "app/main/ModuleForms.h"
+#include "app/shell/Shell.h"
 #include "app/shell/Dialogs.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/Options.h"
 #include "app/shell/ToolTips.h"
+#include "i18n/Lang.h"
+#include "i18n/Languages.h"
 #include "privacy/FormASWin10.h"
 #include "privacy/FormPrivacyBackups.h"
 #include "ui/DrawTree.h"
@@ -42,14 +46,13 @@ void TreeScene() {
     Row* rb = tr.GetNodeData<Row>(b);
     return col == 1 ? CompareInt(ra->n, rb->n) : CompareTextNoCase(ra->host, rb->host);
   };
+  tree.RowIconSize = kCellIconSize;
+  tree.DefaultNodeHeight = 20;
   tree.OnDrawNode = [](TVirtualDrawTree& tr, const TVTPaintInfo& pi) {
     Row* r = tr.GetNodeData<Row>(pi.Node);
+    uint8_t browser = static_cast<uint8_t>(r->n % 3 == 0 ? 2 : r->n % 3 == 1 ? 3 : 5);
     std::wstring s = pi.Column == 0 ? r->host : pi.Column == 1 ? std::to_wstring(r->n) : L"Chrome";
-    RECT rc = pi.ContentRect;
-    rc.left += 2;
-    rc.right -= 4;
-    DrawTextW(pi.Canvas, s.c_str(), -1, &rc,
-              DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (pi.Column == 1 ? DT_RIGHT : DT_LEFT));
+    PaintResultCell(pi, s, pi.Column == 0 ? TCellIcon::Browser(browser) : TCellIcon{});
   };
   t->HeaderClick(1);
   tree.SetSelected(tree.GetFirst()->NextSibling, true);
@@ -71,18 +74,26 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::wstring scene = argc > 1 ? argv[1] : L"main";
   AppContext().ProgramFolder = argc > 2 ? argv[2] : L".";
-  AppContext().SkinFolder = AppContext().ProgramFolder + L"\\skins\\default";
+  AppContext().SkinFolder = AppContext().ProgramFolder + L"\\skins\\" + (argc > 3 ? argv[3] : L"default");
   AppContext().IsWindows10 = true;
   AppContext().ReportedMajor = 10;
+  if (argc > 4) {
+    // The language of a normal start, then the one asked for.
+    SelectStartLanguage();
+    AppContext().LanguageFile = argv[4];
+    AppContext().LanguageLcid = std::wstring(argv[4]) == L"de-de" ? 1031 : 1033;
+    LOAD_INTERNAL_ONLY(TranslationFolder(), AppContext().LanguageFile);
+  }
   RegisterUiFonts();
   InitSynchronize();
   if (scene == L"tree") {
     TreeScene();
     return 0;
   }
-  // The privacy page keeps the showcase's backups in a folder of its own, never in the program's.
-  TPrivacyEnvironment privacyEnv;
+  InstallModuleForms();
   if (scene == L"privacybackups") {
+    // The privacy page keeps the showcase's backups in a folder of its own, never in the program's.
+    TPrivacyEnvironment privacyEnv;
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     privacyEnv.BackupFolder = std::wstring(temp) + L"LumentraShowcaseBackups";
@@ -92,8 +103,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     op.pFrom = from.c_str();
     op.fFlags = FOF_NO_UI;
     SHFileOperationW(&op);
+    std::vector<TModuleForm> forms = ModuleForms();
+    for (TModuleForm& f : forms)
+      if (std::wstring(f.FormClass) == L"TForm_ASWin10")
+        f.Create = [privacyEnv](TComponent* o) { return new TForm_ASWin10(o, privacyEnv); };
+    SetModuleForms(forms);
   }
-  RegisterFormClass(L"TForm_ASWin10", [privacyEnv](TComponent* o) { return new TForm_ASWin10(o, privacyEnv); });
   CreateMainForm();
   Perform_EveryThingAfterOnCreate();
   CreateOptionsDialog();
