@@ -61,10 +61,10 @@ TForm_PrivacyBackups::TForm_PrivacyBackups(TComponent* owner, TForm_ASWin10* pag
   ListView_Backups = new TListView(this, this, L"ListView_Backups", 16, 80, kW - 32, kH - 80 - 86);
   ListView_Backups->Tag = 1;
   ListView_Backups->AddColumn(L"Datum", 150);
-  ListView_Backups->AddColumn(L"Aktion", 130);
-  ListView_Backups->AddColumn(L"Einträge", 55);
+  ListView_Backups->AddColumn(L"Aktion", 135);
+  ListView_Backups->AddColumn(L"Einträge", 65);
   ListView_Backups->AddColumn(L"Benutzer", 90);
-  ListView_Backups->AddColumn(L"Datei", 245);
+  ListView_Backups->AddColumn(L"Datei", 230);
   Label_Status = new TLabel(this, this, L"Label_Status", 16, kH - 80, kW - 32, 20, L"");
   Label_Status->Font = TFontSpec{L"Tahoma", 8, 0, RGB(90, 90, 90)};
   auto* bottom = new TPanel(this, this, L"Panel_Unten", 0, kH - 56, kW, 56);
