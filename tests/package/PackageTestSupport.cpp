@@ -240,6 +240,10 @@ ProcessTree::~ProcessTree() {
 
 bool ProcessTree::Start(const std::wstring& commandLine) {
   if (!job_) return false;
+  // Wine starts its desktop process on demand and keeps it for the prefix's life; started by a
+  // process of the job it would be counted in the job and the tree would never end. Make sure it
+  // runs before the job gets its first process.
+  GetDesktopWindow();
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
