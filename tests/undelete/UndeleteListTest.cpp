@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <functional>
@@ -203,13 +204,29 @@ TEST(UndeleteList, TheProgramsDialogsShowRealBoxesWithoutAnOwner) {
   }
 }
 
+static BOOL CALLBACK FindTreeView(HWND h, LPARAM out) {
+  wchar_t cls[32] = {};
+  GetClassNameW(h, cls, 32);
+  if (lstrcmpiW(cls, L"SysTreeView32") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(out) = h;
+  return FALSE;
+}
+
 TEST(UndeleteList, TheProgramsFolderBrowserOffersTheStartFolder) {
   ScratchDir dir;
   TUndeleterDialogUi ui;
   std::wstring chosen;
   {
     DialogAnswerer a(GetCurrentThreadId(), L"Restore into which folder?", [](HWND dlg) {
-      Sleep(500);  // the selection is made once the browser has initialised
+      // The browser selects the start folder once it has filled its tree: wait for a selection
+      // (a busy machine can take seconds) before accepting.
+      testing_support::WaitFor(
+          [dlg] {
+            HWND tree = nullptr;
+            EnumChildWindows(dlg, FindTreeView, reinterpret_cast<LPARAM>(&tree));
+            return tree && SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) != 0;
+          },
+          30000);
       PostMessageW(dlg, WM_COMMAND, IDOK, 0);
     });
     chosen = ui.AskFolder(L"Restore into which folder?", dir.path());
