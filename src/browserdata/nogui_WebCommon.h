@@ -96,6 +96,10 @@ std::vector<TKeyValue> SplitKeyValues(const std::wstring& text);
 int64_t ToInt64Def0(const std::wstring& s);
 int32_t ToInt32Def0(const std::wstring& s);
 
+// Whole-text match of a pattern with "*" (any run) and "?" (one character), without regard to
+// letter case.
+bool WildcardMatchNoCase(const std::wstring& pattern, const std::wstring& text);
+
 // Replaces only the first occurrence (case-sensitive).
 std::wstring ReplaceFirst(const std::wstring& s, const std::wstring& from, const std::wstring& to);
 
