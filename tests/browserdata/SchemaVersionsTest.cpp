@@ -303,10 +303,14 @@ TEST_F(SchemaVersionsTest, ChromiumWebAndLoginDataOfEveryVersion) {
     r6.Delete_all(refused, user);
     EXPECT_TRUE(refused.Empty());
     EXPECT_EQ(fixtures::QueryInt(login, "SELECT count(*) FROM logins"), 0);
-    if (legacy) EXPECT_EQ(fixtures::QueryInt(web, "SELECT count(*) FROM logins"), 0);
+    if (legacy) {
+      EXPECT_EQ(fixtures::QueryInt(web, "SELECT count(*) FROM logins"), 0);
+    }
     for (const char* t : {"autofill_profile_names", "autofill_profile_emails", "autofill_profile_phones",
                           "autofill_profile_addresses", "autofill_profiles", "address_type_tokens", "addresses"})
-      if (rows::HasColumn(web, t, "guid")) EXPECT_EQ(fixtures::QueryInt(web, std::string("SELECT count(*) FROM ") + t), 0) << t;
+      if (rows::HasColumn(web, t, "guid")) {
+        EXPECT_EQ(fixtures::QueryInt(web, std::string("SELECT count(*) FROM ") + t), 0) << t;
+      }
     EXPECT_EQ(fixtures::QueryInt(web, "SELECT count(*) FROM autofill"), 1) << "form entries are not the log-ins' business";
   }
 }
