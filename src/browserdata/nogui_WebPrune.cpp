@@ -273,7 +273,7 @@ static bool UpdateFireFoxHosts(TSQLiteDatabase& db, const std::vector<std::wstri
 bool PruneFireFoxPlaces(TSQLiteDatabase& db, const TDbSchema& s, const TUrlChoice& choice, TPruneCount& count) {
   struct Cleanup {
     TSQLiteDatabase& db;
-    ~Cleanup() { DropTemp(db, {L"lm_places", L"lm_visits", L"lm_needed", L"lm_gone", L"lm_origins"}); }
+    ~Cleanup() { DropTemp(db, {L"lm_places", L"lm_visits", L"lm_needed", L"lm_gone", L"lm_origins", L"lm_queries"}); }
   } cleanup{db};
   if (!s.HasTable(L"moz_places")) return true;
   if (!CollectChosen(db, L"moz_places", L"lm_places", choice)) return false;
@@ -339,7 +339,16 @@ bool PruneFireFoxPlaces(TSQLiteDatabase& db, const TDbSchema& s, const TUrlChoic
        L"DELETE FROM moz_inputhistory WHERE place_id IN " +
            std::wstring(byAge ? gonePlaces : L"(SELECT id FROM temp.lm_places)"));
   p.On(L"moz_annos", L"place_id", L"DELETE FROM moz_annos WHERE place_id IN " + gonePlaces);
+  // Search terms that led only to removed pages go with the pages' metadata.
+  const bool queries = p.Has(L"moz_places_metadata", L"search_query_id") &&
+                       p.Has(L"moz_places_metadata_search_queries", L"id");
+  if (queries)
+    p.Run(L"CREATE TEMP TABLE lm_queries AS SELECT DISTINCT search_query_id AS id FROM moz_places_metadata WHERE "
+          L"search_query_id IS NOT NULL AND place_id IN " + gonePlaces);
   p.On(L"moz_places_metadata", L"place_id", L"DELETE FROM moz_places_metadata WHERE place_id IN " + gonePlaces);
+  if (queries)
+    p.Run(L"DELETE FROM moz_places_metadata_search_queries WHERE id IN (SELECT id FROM temp.lm_queries) AND id NOT IN "
+          L"(SELECT search_query_id FROM moz_places_metadata WHERE search_query_id IS NOT NULL)");
   p.On(L"moz_places_metadata", L"referrer_place_id",
        L"UPDATE moz_places_metadata SET referrer_place_id = NULL WHERE referrer_place_id IN " + gonePlaces);
   for (const wchar_t* t : {L"moz_places_metadata_snapshots", L"moz_places_metadata_snapshots_extra",

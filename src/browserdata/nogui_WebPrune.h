@@ -48,9 +48,10 @@ bool ChangeDatabase(const std::wstring& file, bool checkLock, const wchar_t* rea
 bool PruneChromiumHistory(TSQLiteDatabase& db, const TDbSchema& schema, const TUrlChoice& choice, TPruneCount& count);
 
 // The same for a Firefox "places.sqlite": visits, input history, and the places that no bookmark
-// or keyword needs, with their annotations and metadata; a place that stays (bookmarked, or with
-// visits after the moment) has its visit count, last visit and frecency brought up to date, and
-// origins (hosts in older files) without places go, the others being marked for recalculation.
+// or keyword needs, with their annotations and metadata (and the search terms only that metadata
+// names); a place that stays (bookmarked, or with visits after the moment) has its visit count,
+// last visit and frecency brought up to date, and origins (hosts in older files) without places
+// go, the others being marked for recalculation.
 bool PruneFireFoxPlaces(TSQLiteDatabase& db, const TDbSchema& schema, const TUrlChoice& choice, TPruneCount& count);
 
 // Runs one statement of our own with bound whole numbers; false (with a log line) on error.

@@ -58,6 +58,7 @@ const Ref kFireFoxRefs[] = {
     {"moz_places", "origin_id", "moz_origins", "id"},
     {"moz_places_metadata", "place_id", "moz_places", "id"},
     {"moz_places_metadata", "referrer_place_id", "moz_places", "id"},
+    {"moz_places_metadata", "search_query_id", "moz_places_metadata_search_queries", "id"},
     {"moz_places_extra", "place_id", "moz_places", "id"},
 };
 
@@ -335,7 +336,9 @@ void FillFireFox(const std::wstring& db) {
   if (Has(db, "moz_historyvisits_extra"))
     Sql(db, "INSERT INTO moz_historyvisits_extra VALUES(1,'{}'),(4,'{}');"
             "INSERT INTO moz_places_extra VALUES(1,'{}'),(3,'{}');"
-            "INSERT INTO moz_places_metadata(id,place_id,referrer_place_id) VALUES(1,1,NULL),(2,3,1);");
+            "INSERT INTO moz_places_metadata_search_queries VALUES(1,'only a'),(2,'a and b');"
+            "INSERT INTO moz_places_metadata(id,place_id,referrer_place_id,search_query_id) VALUES(1,1,NULL,1),"
+            "(2,3,1,2),(3,1,NULL,2);");
 }
 
 TEST_F(SelectiveDeleteTest, FireFoxSitesLeaveButBookmarksStay) {
@@ -352,7 +355,7 @@ TEST_F(SelectiveDeleteTest, FireFoxSitesLeaveButBookmarksStay) {
                      {"moz_inputhistory", "place_id IN (1,4)"}, {"moz_annos", "place_id = 1"},
                      {"moz_origins", "id IN (1,3)"}, {"moz_hosts", "host IN ('a.example','c.example')"},
                      {"moz_historyvisits_extra", "visit_id = 1"}, {"moz_places_extra", "place_id = 1"},
-                     {"moz_places_metadata", "id IN (1,2)"}},
+                     {"moz_places_metadata", "id IN (1,2,3)"}, {"moz_places_metadata_search_queries", "id = 1"}},
                     {}};
     const auto before = dump.Of(db);
     const std::string original = Bytes(db);
@@ -393,6 +396,8 @@ TEST_F(SelectiveDeleteTest, FireFoxSitesLeaveButBookmarksStay) {
     }
     if (Has(db, "moz_places_metadata")) {
       EXPECT_EQ(fixtures::QueryText(db, "SELECT coalesce(referrer_place_id, 'none') FROM moz_places_metadata"), "none");
+      EXPECT_EQ(fixtures::QueryText(db, "SELECT group_concat(terms) FROM moz_places_metadata_search_queries"), "a and b")
+          << "a search that led only to removed pages goes";
       EXPECT_EQ(fixtures::QueryText(db, "SELECT coalesce(triggeringPlaceId, 'none') FROM moz_historyvisits WHERE id = 5"),
                 "none");
     }
