@@ -29,14 +29,18 @@ wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 SHOW="$BUILD/tests/lumentra_showcase.exe"
 DIST="$(winepath -w "$BUILD/dist")"
-for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree}; do
+# privacyN shows page N (0-12) of the privacy settings; privacybackups writes three backups in a
+# folder of its own first and takes longer.
+for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups}; do
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
   else
     wine "$SHOW" "$scene" "$DIST" ${LUMENTRA_SHOT_SKIN:-default} ${LUMENTRA_SHOT_LANGUAGE:-} >/dev/null 2>&1 </dev/null &
   fi
   pid=$!
-  sleep "${LUMENTRA_SHOT_DELAY:-5}"
+  delay="${LUMENTRA_SHOT_DELAY:-5}"
+  [ "$scene" = privacybackups ] && delay=$((delay + 10))
+  sleep "$delay"
   import -window root "$OUT/$scene.png"
   kill "$pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true

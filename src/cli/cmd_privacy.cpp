@@ -1,5 +1,5 @@
-// privacy: the Windows privacy settings (list, apply a preset or a list of states) and the
-// telemetry block in the hosts file.
+// privacy: the Windows privacy settings (list, apply a preset or a list of states), their
+// registry backups (list, restore) and the telemetry block in the hosts file.
 #include <windows.h>
 
 #include "app/AppContext.h"
@@ -9,6 +9,7 @@
 #include "privacy/Backup_Registry.h"
 #include "privacy/HostsFile.h"
 #include "app/Files.h"
+#include "privacy/nogui_Backups.h"
 #include "privacy/nogui_ASWin10.h"
 
 namespace {
@@ -17,6 +18,8 @@ const wchar_t kUsage[] =
     L"Usage: lumentra-cli privacy --list\n"
     L"       lumentra-cli privacy --apply defaults|secure|FILE --yes\n"
     L"       lumentra-cli privacy --hosts add|remove|restore --yes\n"
+    L"       lumentra-cli privacy --backups\n"
+    L"       lumentra-cli privacy --restore FILE --yes\n"
     L"  --list    one line per control: {\"control\",\"page\",\"caption\",\"present\",\"enabled\",\"checked\",\n"
     L"            \"registry_key\",\"registry_value\"} (\"task\" for the scheduled-task row)\n"
     L"  --apply   defaults: the Windows defaults; secure: the privacy-friendly preset; FILE: a JSON list\n"
@@ -27,7 +30,14 @@ const wchar_t kUsage[] =
     L"  --hosts   add, remove or restore (from the copy taken before the first add) the telemetry\n"
     L"            block in the hosts file; prints {\"hosts_file\",\"action\",\"outcome\",\"block_present\",\n"
     L"            \"backup_present\"}.\n"
-    L"  --yes     required by --apply and --hosts, which change the machine.";
+    L"  --backups one line per registry backup in the program's Backups folder, newest first:\n"
+    L"            {\"backup_file\",\"index_file\",\"module\",\"action\",\"date\",\"created\",\"user\",\n"
+    L"            \"saved_keys\",\"saved_values\",\"entries\",\"file_present\",\"size\"} (unknown: null).\n"
+    L"  --restore imports a backup file with the registry tool. The state it replaces is backed up\n"
+    L"            first (action RESTORE). A file that is missing, empty, not a registry editor file\n"
+    L"            or that changes keys other than the privacy settings is refused and nothing changes. Prints {\"restored_file\",\"undo_file\",\n"
+    L"            \"undo_index_file\",\"saved_entries\",\"result\"}.\n"
+    L"  --yes     required by --apply, --hosts and --restore, which change the machine.";
 
 // ---- a small JSON reader for the list of wanted states ------------------------------
 
@@ -187,7 +197,7 @@ const wchar_t* ResultName(TPrivacyMessage m) {
     case TPrivacyMessage::PresetDone: return L"preset applied";
     case TPrivacyMessage::PresetNothing: return L"already secure, nothing to change";
     case TPrivacyMessage::BackupNameError: return L"no backup file could be created; nothing was changed";
-    case TPrivacyMessage::BackupFailed: return L"some changes were skipped because their backup failed";
+    case TPrivacyMessage::SomeFailed: return L"some changes were not made";
     default: return L"";
   }
 }
@@ -291,16 +301,75 @@ int RunHosts(const std::wstring& what, const cli::Args& args) {
   return o == THostsOutcome::Done ? cli::kSuccess : cli::kFailure;
 }
 
+std::wstring BackupFolder() { return AppContext().ProgramFolder + L"\\Backups"; }
+
+void AddIntOrNull(cli::JsonLine& line, const char* key, int v) {
+  if (v < 0) line.AddNull(key);
+  else line.Add(key, v);
+}
+
+void AddTextOrNull(cli::JsonLine& line, const char* key, const std::wstring& v) {
+  if (v.empty()) line.AddNull(key);
+  else line.Add(key, v);
+}
+
+int RunBackups() {
+  for (const TBackupListEntry& e : Backup_List(BackupFolder())) {
+    cli::JsonLine line;
+    line.Add("backup_file", e.BackupFile);
+    AddTextOrNull(line, "index_file", e.IndexFile);
+    AddTextOrNull(line, "module", e.Module);
+    AddTextOrNull(line, "action", e.Action);
+    AddTextOrNull(line, "date", e.DateTime);
+    // The time stamp of the name: local time, sortable, independent of the user's locale.
+    std::wstring created =
+        e.Stamp.empty() ? L"" : str::ReplaceAll(Backup_StampText(e.Stamp), L" ", L"T") + L"." + e.Stamp.substr(20, 3);
+    AddTextOrNull(line, "created", created);
+    AddTextOrNull(line, "user", e.User);
+    AddIntOrNull(line, "saved_keys", e.SavedKeys);
+    AddIntOrNull(line, "saved_values", e.SavedValues);
+    AddIntOrNull(line, "entries", e.Entries());
+    line.Add("file_present", e.FilePresent);
+    if (e.FileSize < 0) line.AddNull("size");
+    else line.Add("size", (int64_t)e.FileSize);
+    line.Print();
+  }
+  return cli::kSuccess;
+}
+
+int RunRestore(const std::wstring& file, const cli::Args& args) {
+  if (!cli::RequireYes(args, L"privacy")) return cli::kUsage;
+  TPrivacySettings settings;
+  TRestoreResult r = Backup_Restore(file, BackupFolder(), [&settings](HKEY root, const std::wstring& key) {
+    return settings.OwnsKey(root, key);
+  });
+  cli::JsonLine line;
+  line.Add("restored_file", file);
+  AddTextOrNull(line, "undo_file", r.UndoFile);
+  std::wstring index = r.UndoFile.empty() ? L"" : Backup_IndexFileName(r.UndoFile);
+  AddTextOrNull(line, "undo_index_file", FileExistsW(index) ? index : L"");
+  line.Add("saved_entries", r.Saved).Add("result", Backup_RestoreOutcomeName(r.Outcome)).Print();
+  if (r.Outcome == TRestoreOutcome::Done) return cli::kSuccess;
+  cli::Err(L"lumentra-cli privacy: " + file + L": " + Backup_RestoreOutcomeName(r.Outcome) +
+           (r.Detail.empty() ? L"" : L" (" + r.Detail + L")") +
+           (r.Outcome == TRestoreOutcome::ImportFailed ? L"" : L"; nothing was changed"));
+  return cli::kFailure;
+}
+
 int RunPrivacy(const std::vector<std::wstring>& argv) {
   cli::Args args;
   std::wstring error;
-  if (!args.Parse(argv, {L"--list", L"--yes"}, {L"--apply", L"--hosts"}, error))
+  if (!args.Parse(argv, {L"--list", L"--yes", L"--backups"}, {L"--apply", L"--hosts", L"--restore"}, error))
     return cli::UsageError(L"privacy", error);
   if (!args.Positional().empty()) return cli::UsageError(L"privacy", L"unexpected argument " + args.Positional()[0]);
-  int modes = (int)args.Has(L"--list") + (int)args.HasValue(L"--apply") + (int)args.HasValue(L"--hosts");
-  if (modes != 1) return cli::UsageError(L"privacy", L"give exactly one of --list, --apply, --hosts");
-  if (args.Values(L"--apply").size() > 1 || args.Values(L"--hosts").size() > 1)
+  int modes = (int)args.Has(L"--list") + (int)args.HasValue(L"--apply") + (int)args.HasValue(L"--hosts") +
+              (int)args.Has(L"--backups") + (int)args.HasValue(L"--restore");
+  if (modes != 1)
+    return cli::UsageError(L"privacy", L"give exactly one of --list, --apply, --hosts, --backups, --restore");
+  if (args.Values(L"--apply").size() > 1 || args.Values(L"--hosts").size() > 1 || args.Values(L"--restore").size() > 1)
     return cli::UsageError(L"privacy", L"give the option once");
+  if (args.Has(L"--backups")) return RunBackups();
+  if (args.HasValue(L"--restore")) return RunRestore(args.Value(L"--restore"), args);
   if (args.Has(L"--list")) {
     TPrivacySettings s;
     s.GET_INFOS(false);
@@ -311,6 +380,7 @@ int RunPrivacy(const std::vector<std::wstring>& argv) {
   return RunHosts(args.Value(L"--hosts"), args);
 }
 
-cli::Register reg({L"privacy", L"Windows privacy settings and the hosts-file telemetry block", kUsage, RunPrivacy});
+cli::Register reg({L"privacy", L"Windows privacy settings, their registry backups and the hosts-file telemetry block",
+                   kUsage, RunPrivacy});
 
 }  // namespace

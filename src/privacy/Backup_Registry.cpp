@@ -189,22 +189,44 @@ bool Backup_SaveValue(HKEY root, const std::wstring& keyIn, const std::wstring& 
   return true;
 }
 
+namespace {
+
+// Every argument of the registry tool goes in double quotes; a quote or control character inside
+// one would let the text change what the command does, so such a path is refused rather than
+// escaped. A trailing backslash would escape the closing quote.
+bool SafeQuotedArgument(const std::wstring& s) {
+  for (wchar_t c : s)
+    if (c == L'"' || c < 0x20 || c == 0x7F) return false;
+  return !s.empty() && s.back() != L'\\';
+}
+
+// The 64-bit tool on 64-bit Windows (the runner switches the file-system redirection off for it),
+// so that it works on the same registry view as the program.
+std::wstring RegistryTool(bool wow64, const std::wstring& systemFolder) {
+  return wow64 ? str::ExcludeTrailingBackslash(systemFolder) + L"\\reg.exe" : L"reg.exe";
+}
+
+}  // namespace
+
 std::wstring Backup_ExportCommandLine(HKEY root, const std::wstring& keyIn, const std::wstring& exportFile, bool wow64,
                                       const std::wstring& systemFolder) {
   std::wstring key = StripLeadingBackslash(keyIn);
   std::wstring rootName = Reg_RootName(root);
   if (rootName.empty() || exportFile.empty()) return {};
-  // Every argument goes in double quotes; a quote or control character inside one would let the
-  // text change what the command does, so such a path is refused rather than escaped.
-  auto safe = [](const std::wstring& s) {
-    for (wchar_t c : s)
-      if (c == L'"' || c < 0x20 || c == 0x7F) return false;
-    return !s.empty() && s.back() != L'\\';
-  };
-  std::wstring tool = wow64 ? str::ExcludeTrailingBackslash(systemFolder) + L"\\reg.exe" : L"reg.exe";
-  if (!safe(key) || !safe(exportFile) || !safe(tool)) return {};
+  std::wstring tool = RegistryTool(wow64, systemFolder);
+  if (!SafeQuotedArgument(key) || !SafeQuotedArgument(exportFile) || !SafeQuotedArgument(tool)) return {};
   // /y: an export file left behind must never make the tool wait for an answer that never comes.
   return L"\"" + tool + L"\" export \"" + rootName + L"\\" + key + L"\" \"" + exportFile + L"\" /y";
+}
+
+std::wstring Backup_ImportCommandLine(const std::wstring& regFile, bool wow64, const std::wstring& systemFolder) {
+  std::wstring tool = RegistryTool(wow64, systemFolder);
+  if (!SafeQuotedArgument(regFile) || !SafeQuotedArgument(tool)) return {};
+  return L"\"" + tool + L"\" import \"" + regFile + L"\"";
+}
+
+int Backup_RunRegistryTool(const std::wstring& commandLine, const std::wstring& workFolder) {
+  return ExportRunner()(commandLine, workFolder);
 }
 
 TRegExportRunner Backup_SetExportRunnerForTests(TRegExportRunner runner) {
@@ -327,11 +349,16 @@ TBackupWrite RegDeleteKey_Backup(const std::wstring& backupFile, HKEY root, cons
   return Reg_DeleteKey(root, StripLeadingBackslash(key)) ? TBackupWrite::Written : TBackupWrite::WriteFailed;
 }
 
+// The first ".reg" of the file name becomes ".ini". Only the name: a folder whose name holds
+// ".reg" would otherwise send the index into a folder that does not exist.
 std::wstring Backup_IndexFileName(const std::wstring& backupFile) {
-  std::wstring upper = str::Upper(backupFile);
+  size_t slash = backupFile.find_last_of(L"\\/");
+  size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
+  std::wstring upper = str::Upper(backupFile.substr(nameStart));
   size_t pos = upper.find(L".REG");
   // Never let the index take the backup's own name.
   if (pos == std::wstring::npos) return backupFile + L".ini";
+  pos += nameStart;
   return backupFile.substr(0, pos) + L".ini" + backupFile.substr(pos + 4);
 }
 

@@ -64,8 +64,14 @@ std::wstring Backup_ValueEntry(HKEY root, const std::wstring& key, const std::ws
 std::wstring Backup_ExportCommandLine(HKEY root, const std::wstring& key, const std::wstring& exportFile, bool wow64,
                                       const std::wstring& systemFolder);
 
-// Runs the export command (in the program folder); returns the exit code, -1 when it cannot start.
+// "reg.exe import" command line for a registry-editor file, the same tool and view as the
+// export; empty when the path cannot be passed safely.
+std::wstring Backup_ImportCommandLine(const std::wstring& regFile, bool wow64, const std::wstring& systemFolder);
+
+// Runs a registry-tool command (export or import) in workFolder; returns the exit code, -1 when
+// it cannot start.
 using TRegExportRunner = std::function<int(const std::wstring& commandLine, const std::wstring& workFolder)>;
+int Backup_RunRegistryTool(const std::wstring& commandLine, const std::wstring& workFolder);
 // Tests replace the runner to see the command line or to simulate a failing tool. Returns the
 // previous runner; an empty runner restores the real one.
 TRegExportRunner Backup_SetExportRunnerForTests(TRegExportRunner runner);

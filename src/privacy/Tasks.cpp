@@ -40,17 +40,17 @@ void LogDenied(const std::wstring& name) {
   Log(L"** Tasks: access to task \"" + name + L"\" denied; the task may be damaged");
 }
 
-// Connected service with the root folder "\" open.
+// Connected service with the start folder open.
 struct TaskSession {
   ComPtr<ITaskService> service;
   ComPtr<ITaskFolder> root;
-  bool Open() {
+  bool Open(const std::wstring& rootFolder) {
     if (FAILED(CoCreateInstance(kClsidTaskScheduler, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                 __uuidof(ITaskService), service.put_void())))
       return false;
     VARIANT e = Empty();
     if (FAILED(service->Connect(e, e, e, e))) return false;
-    Bstr rootPath(L"\\");
+    Bstr rootPath(rootFolder);
     return SUCCEEDED(service->GetFolder(rootPath.get(), root.put()));
   }
 };
@@ -167,19 +167,20 @@ bool SetEnabled(ITaskFolder* folder, IRegisteredTask* task, const std::wstring& 
   return StoredEnabled(folder, name, stored) && stored == enable;
 }
 
-// Sets the task in this folder, or else in every subfolder that has it. `found` and `failed`
-// collect over the whole walk.
-void EnableIn(ITaskFolder* folder, const std::wstring& name, bool enable, bool& found, bool& failed) {
+// Sets the task in this folder, or else walks every subfolder so that a name present in several
+// of them is set in each. The answer is that of the last subfolder visited, so on a tree where
+// the task sits in an earlier folder it is false although the task was set: callers that must
+// know read the state back (GetTaskStatus) instead of trusting it.
+bool EnableIn(ITaskFolder* folder, const std::wstring& name, bool enable) {
   auto tasks = TasksNamed(folder, name, true);
   if (!tasks.empty()) {
-    found = true;
-    if (!SetEnabled(folder, tasks[0].get(), name, enable)) {
-      LogDenied(name);
-      failed = true;
-    }
-    return;
+    if (SetEnabled(folder, tasks[0].get(), name, enable)) return true;
+    LogDenied(name);
+    return false;
   }
-  for (auto& sub : SubFolders(folder)) EnableIn(sub.get(), name, enable, found, failed);
+  bool result = false;
+  for (auto& sub : SubFolders(folder)) result = EnableIn(sub.get(), name, enable);
+  return result;
 }
 
 }  // namespace
@@ -188,7 +189,7 @@ bool TTasks::GetTaskStatus(const std::wstring& name, bool& Enable) {
   ComScope com;
   if (!com.ok()) return false;
   TaskSession session;
-  if (!session.Open()) {
+  if (!session.Open(RootFolder)) {
     Log(L"** Tasks: the task service cannot be opened");
     return false;
   }
@@ -199,11 +200,9 @@ bool TTasks::EnableDisableTask(const std::wstring& name, bool Enable) {
   ComScope com;
   if (!com.ok()) return false;
   TaskSession session;
-  if (!session.Open()) {
+  if (!session.Open(RootFolder)) {
     Log(L"** Tasks: the task service cannot be opened");
     return false;
   }
-  bool found = false, failed = false;
-  EnableIn(session.root.get(), name, Enable, found, failed);
-  return found && !failed;
+  return EnableIn(session.root.get(), name, Enable);
 }

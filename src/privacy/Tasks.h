@@ -10,12 +10,17 @@ class ITaskAccess {
   virtual ~ITaskAccess() = default;
   // True when a task of that name (trimmed, any case) exists; Enable receives its state.
   virtual bool GetTaskStatus(const std::wstring& name, bool& Enable) = 0;
-  // Sets every task of exactly that name (one per folder at most) to Enable.
+  // Sets every task of exactly that name (one per folder at most) to Enable. Returns the result
+  // of the last folder visited, which need not be the one that held the task.
   virtual bool EnableDisableTask(const std::wstring& name, bool Enable) = 0;
 };
 
 class TTasks : public ITaskAccess {
  public:
+  // Where the search starts: the root of the task tree; tests start in a scratch folder so that
+  // the answer does not depend on the other folders of the machine.
+  explicit TTasks(std::wstring rootFolder = L"\\") : RootFolder(std::move(rootFolder)) {}
+  std::wstring RootFolder;
   bool GetTaskStatus(const std::wstring& name, bool& Enable) override;
   bool EnableDisableTask(const std::wstring& name, bool Enable) override;
 };

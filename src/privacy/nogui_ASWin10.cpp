@@ -85,6 +85,34 @@ void TPrivacySettings::Locate(const TCatalogueRow& row, HKEY& root, std::wstring
   Map(row.Root, RowKey(row), root, key);
 }
 
+bool TPrivacySettings::OwnsKey(HKEY root, const std::wstring& keyIn) const {
+  const std::wstring key = str::Upper(!keyIn.empty() && keyIn[0] == L'\\' ? keyIn.substr(1) : keyIn);
+  auto prefixed = [this](TCatRoot r, const std::wstring& k) {
+    const std::wstring& prefix = r == TCatRoot::HKLM ? env_.HklmPrefix : env_.HkcuPrefix;
+    return str::Upper(prefix.empty() ? k : prefix + L"\\" + k);
+  };
+  auto matches = [&](TCatRoot r, const std::wstring& k, bool subtree) {
+    std::wstring own = prefixed(r, k);
+    auto same = [&](const std::wstring& have) {
+      return have == own || (subtree && have.size() > own.size() && have.compare(0, own.size(), own) == 0 &&
+                             have[own.size()] == L'\\');
+    };
+    if (r == TCatRoot::HKLM) return root == HKEY_LOCAL_MACHINE && same(key);
+    if (root == HKEY_CURRENT_USER) return same(key);
+    // HKEY_USERS\<SID>\key: written under whichever user was at the desktop then.
+    size_t slash = key.find(L'\\');
+    return root == HKEY_USERS && slash != std::wstring::npos && slash > 0 && same(key.substr(slash + 1));
+  };
+  for (const auto& row : PrivacyCatalogue()) {
+    if (!row.Key) continue;
+    if (matches(row.Root, row.Key, row.Name == std::wstring(kAlexaRow))) return true;
+  }
+  for (const wchar_t* k : {L"SYSTEM\\CurrentControlSet\\Services\\WERSVc", L"SYSTEM\\CurrentControlSet\\Services\\ERSVc",
+                           L"SYSTEM\\CurrentControlSet\\services\\dmwappushsvc", kReportKey})
+    if (matches(TCatRoot::HKLM, k, false)) return true;
+  return false;
+}
+
 // ---- reading -------------------------------------------------------------------
 
 bool TPrivacySettings::ReadRow(const TCatalogueRow& row) const {
@@ -294,7 +322,11 @@ void TPrivacySettings::WriteTask(TPrivacyControl& c) {
   if (!c.Enabled || c.Checked == TelemetryTaskCheckBoxChecked) return;
   bool enable = !c.Checked;
   std::wstring action = enable ? L"task-enable" : L"task-disable";
-  if (Tasks().EnableDisableTask(kTelemetryTaskName, enable)) {
+  // The call's own answer is that of the last task folder it walked, not of the folder that held
+  // the task; what the task is afterwards is read back instead.
+  Tasks().EnableDisableTask(kTelemetryTaskName, enable);
+  bool now = !enable;
+  if (Tasks().GetTaskStatus(kTelemetryTaskName, now) && now == enable) {
     pass_.Changes.push_back({c.Name, kTelemetryTaskName, action, L""});
     // The task now is as shown: applying again must not touch it again.
     TelemetryTaskCheckBoxChecked = c.Checked;
@@ -363,22 +395,18 @@ std::wstring TPrivacySettings::SET_INFOS() {
 
 // ---- actions -------------------------------------------------------------------
 
-TPrivacyActionResult TPrivacySettings::Finish(const std::wstring& action, bool dropEmpty) {
+// Writes the pass and its index. A pass that wrote no entry leaves neither file behind, on every
+// path: an index without its backup file would only clutter the list of backups.
+TPrivacyActionResult TPrivacySettings::Finish(const std::wstring& action, bool rebootHint) {
   TPrivacyActionResult r;
   std::wstring file = SET_INFOS();
   r.Saved = SavedKeys + SavedValues;  // before the index resets the counters
   if (!file.empty()) Backup_WriteIndex(file, L"PRIVACY", action, true, L"");
   r.Pass = pass_;
-  if (dropEmpty) {
-    if (r.Saved > 0) {
-      r.Message = TPrivacyMessage::RebootHint;
-    } else {
-      Backup_DropEmptyIndex(file);
-      r.Message = TPrivacyMessage::NothingChanged;
-    }
-  }
+  if (r.Saved == 0) Backup_DropEmptyIndex(file);
+  if (rebootHint) r.Message = r.Saved > 0 ? TPrivacyMessage::RebootHint : TPrivacyMessage::NothingChanged;
   if (r.Pass.NameFailed) r.Message = TPrivacyMessage::BackupNameError;
-  else if (!r.Pass.Failures.empty()) r.Message = TPrivacyMessage::BackupFailed;
+  else if (!r.Pass.Failures.empty()) r.Message = TPrivacyMessage::SomeFailed;
   return r;
 }
 

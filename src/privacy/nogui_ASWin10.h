@@ -51,7 +51,8 @@ enum class TPrivacyMessage {
   PresetDone,        // MESSAGE_AS_ASSISTENT_DONE_KV14 with %1 = Moves
   PresetNothing,     // MESSAGE_AS_ASSISTENT_DONE_NIX_KV14
   BackupNameError,   // kBackupNameErrorText
-  BackupFailed,      // some changes were skipped because their backup could not be written
+  SomeFailed,        // some changes were not made: their backup could not be written, the registry
+                     // refused the write, or the scheduled task did not change
 };
 
 struct TPrivacyActionResult {
@@ -91,6 +92,10 @@ class TPrivacySettings {
 
   // Registry location of a row as read and written here (after redirection).
   void Locate(const TCatalogueRow& row, HKEY& root, std::wstring& key) const;
+  // Whether a key is one this page writes (any row, any Windows version; the current-user rows
+  // in any user's hive; the extension key with its subkeys). A backup that changes other keys is
+  // not one of ours and is not restored.
+  bool OwnsKey(HKEY root, const std::wstring& key) const;
   std::wstring RowKey(const TCatalogueRow& row) const;
 
  private:
@@ -111,7 +116,7 @@ class TPrivacySettings {
   void Record(int result, const wchar_t* control, const std::wstring& location, const std::wstring& action);
   void Map(TCatRoot r, const std::wstring& key, HKEY& root, std::wstring& out) const;
   std::wstring NewBackupName();
-  TPrivacyActionResult Finish(const std::wstring& action, bool dropEmpty);
+  TPrivacyActionResult Finish(const std::wstring& action, bool rebootHint);
   ITaskAccess& Tasks();
 
   TPrivacyEnvironment env_;

@@ -336,7 +336,10 @@ struct NaviPictures {
   TPixels active, hover;
 };
 
-void DrawCaption(TPixels& px, const std::wstring& caption, COLORREF shadow, COLORREF text) {
+// The caption at (x, y); with `wrapRight` > x it is broken into lines that end before
+// wrapRight and the block is centred vertically instead (y is then ignored).
+void DrawCaption(TPixels& px, const std::wstring& caption, COLORREF shadow, COLORREF text, int x, int y,
+                 int wrapRight = 0) {
   HBITMAP bmp = CreatePremultipliedDib(px);
   if (!bmp) return;
   HDC dc = CreateCompatibleDC(nullptr);
@@ -345,10 +348,23 @@ void DrawCaption(TPixels& px, const std::wstring& caption, COLORREF shadow, COLO
                            CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Tahoma");
   HGDIOBJ prevFont = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, shadow);
-  TextOutW(dc, 12, 43, caption.c_str(), static_cast<int>(caption.size()));
-  SetTextColor(dc, text);
-  TextOutW(dc, 11, 42, caption.c_str(), static_cast<int>(caption.size()));
+  if (wrapRight > x) {
+    const UINT flags = DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS;
+    RECT box{x, 0, wrapRight, px.Height};
+    DrawTextW(dc, caption.c_str(), -1, &box, flags | DT_CALCRECT);
+    int textH = box.bottom - box.top;
+    RECT at{x, (px.Height - textH) / 2, wrapRight, (px.Height - textH) / 2 + textH};
+    RECT shadowAt{at.left + 1, at.top + 1, at.right + 1, at.bottom + 1};
+    SetTextColor(dc, shadow);
+    DrawTextW(dc, caption.c_str(), -1, &shadowAt, flags);
+    SetTextColor(dc, text);
+    DrawTextW(dc, caption.c_str(), -1, &at, flags);
+  } else {
+    SetTextColor(dc, shadow);
+    TextOutW(dc, x + 1, y + 1, caption.c_str(), static_cast<int>(caption.size()));
+    SetTextColor(dc, text);
+    TextOutW(dc, x, y, caption.c_str(), static_cast<int>(caption.size()));
+  }
   GdiFlush();
   SelectObject(dc, prevFont);
   DeleteObject(font);
@@ -396,9 +412,12 @@ TNaviButtonPictures PaintNaviButton(HBITMAP background, const RECT& r, const std
   std::wstring ini = SkinIni(), section = options ? L"Navi_Options" : L"Navi";
   COLORREF fn = ReadSkinColor(ini, section, L"Font_Normal"), fns = ReadSkinColor(ini, section, L"Font_Normal_Shadow");
   COLORREF fd = ReadSkinColor(ini, section, L"Font_Down"), fds = ReadSkinColor(ini, section, L"Font_Down_Shadow");
-  DrawCaption(normal, caption, fns, fn);
-  DrawCaption(highlight, caption, fns, fn);
-  DrawCaption(pressed, caption, fds, fd);
+  // The Options dialog's buttons are tall: the caption goes under the icon. The privacy entries
+  // are 40 pixels high, so there it goes beside the icon, centred, in two lines where needed.
+  const int tx = options ? 11 : 46, ty = 42, wrap = options ? 0 : w - 4;
+  DrawCaption(normal, caption, fns, fn, tx, ty, wrap);
+  DrawCaption(highlight, caption, fns, fn, tx, ty, wrap);
+  DrawCaption(pressed, caption, fds, fd, tx, ty, wrap);
   result.Normal = CreatePremultipliedDib(normal);
   result.Highlight = CreatePremultipliedDib(highlight);
   result.Pressed = CreatePremultipliedDib(pressed);

@@ -40,7 +40,8 @@ HWND MainWindowOf(DWORD pid) {
 DWORD RunTree(const std::wstring& commandLine) {
   ProcessTree tree;
   EXPECT_TRUE(tree.Start(commandLine));
-  EXPECT_TRUE(tree.WaitAllExit(kSetupTimeoutMs)) << "still running: " << str::WideToUtf8(commandLine);
+  EXPECT_TRUE(tree.WaitAllExit(kSetupTimeoutMs)) << "still running: " << str::WideToUtf8(commandLine)
+                                                 << " (processes: " << str::WideToUtf8(tree.RunningNames()) << ")";
   return tree.exitCode();
 }
 

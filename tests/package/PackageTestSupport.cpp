@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <tlhelp32.h>
 
 #include <memory>
 
@@ -239,6 +240,10 @@ ProcessTree::~ProcessTree() {
 
 bool ProcessTree::Start(const std::wstring& commandLine) {
   if (!job_) return false;
+  // Wine starts its desktop process on demand and keeps it for the prefix's life; started by a
+  // process of the job it would be counted in the job and the tree would never end. Make sure it
+  // runs before the job gets its first process.
+  GetDesktopWindow();
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -281,6 +286,21 @@ std::vector<DWORD> ProcessTree::Pids() const {
   if (!QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) return out;
   for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList && i < 64; ++i) out.push_back(DWORD(ids.list.ProcessIdList[i]));
   return out;
+}
+
+std::wstring ProcessTree::RunningNames() const {
+  const std::vector<DWORD> pids = Pids();
+  std::wstring names;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return names;
+  PROCESSENTRY32W e{};
+  e.dwSize = sizeof e;
+  for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e)) {
+    for (DWORD pid : pids)
+      if (pid == e.th32ProcessID) names += (names.empty() ? L"" : L", ") + std::wstring(e.szExeFile);
+  }
+  CloseHandle(snap);
+  return names;
 }
 
 namespace {

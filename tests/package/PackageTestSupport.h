@@ -61,6 +61,7 @@ class ProcessTree {
   bool WaitAllExit(DWORD timeoutMs);
   DWORD exitCode() const;  // of the started process, once it ended
   std::vector<DWORD> Pids() const;  // processes of the tree that run now
+  std::wstring RunningNames() const;  // their exe names, for a failure message
 
  private:
   HANDLE job_ = nullptr;

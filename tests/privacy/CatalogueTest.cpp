@@ -13,24 +13,6 @@ using testing_support::ScratchRegKey;
 
 namespace {
 
-class FakeTasks : public ITaskAccess {
- public:
-  bool Exists = false;
-  bool Enabled = true;
-  std::vector<bool> Calls;
-  bool GetTaskStatus(const std::wstring& name, bool& Enable) override {
-    if (!Exists || name != kTelemetryTaskName) return false;
-    Enable = Enabled;
-    return true;
-  }
-  bool EnableDisableTask(const std::wstring& name, bool Enable) override {
-    Calls.push_back(Enable);
-    if (!Exists || name != kTelemetryTaskName) return false;
-    Enabled = Enable;
-    return true;
-  }
-};
-
 // A scratch world for the catalogue: its registry locations, program folder and task service.
 struct World {
   ScratchDir dir;
@@ -369,7 +351,7 @@ TEST(Catalogue, FailedKeyBackupLeavesTheKey) {
   } restore;
   Backup_SetExportRunnerForTests([](const std::wstring&, const std::wstring&) { return 5; });
   TPrivacyActionResult r = s.SecurePreset();
-  EXPECT_EQ(r.Message, TPrivacyMessage::BackupFailed);
+  EXPECT_EQ(r.Message, TPrivacyMessage::SomeFailed);
   ASSERT_EQ(r.Pass.Failures.size(), 1u);
   EXPECT_EQ(r.Pass.Failures[0].Control, kAlexaRow);
   EXPECT_EQ(r.Pass.Failures[0].Problem, L"backup failed");
@@ -380,8 +362,70 @@ TEST(Catalogue, FailedKeyBackupLeavesTheKey) {
   // Checked, the key is rewritten only after its export: a failed export writes nothing.
   s.Control(kAlexaRow)->Checked = true;
   r = s.Apply();
-  EXPECT_EQ(r.Message, TPrivacyMessage::BackupFailed);
+  EXPECT_EQ(r.Message, TPrivacyMessage::SomeFailed);
   EXPECT_FALSE(Reg_ValueExists(HKEY_LOCAL_MACHINE, w.Lm(kAlexaKey), L"ButtonText"));
+}
+
+}  // namespace
+
+namespace {
+
+// A preset whose only move cannot be backed up writes no entry: it leaves neither a backup file
+// nor an index without one.
+TEST(Catalogue, PresetThatWritesNothingLeavesNoIndex) {
+  World w;
+  {
+    TPrivacySettings s(w.Env());
+    s.GET_INFOS(false);
+    s.SecurePreset();
+  }
+  const size_t files = FilesIn(w.dir / L"Backups").size();
+  PutText(HKEY_LOCAL_MACHINE, w.Lm(kAlexaKey), L"clsid", L"{x}");
+  TPrivacySettings s(w.Env());
+  s.GET_INFOS(false);
+  struct Restore {
+    ~Restore() { Backup_SetExportRunnerForTests(nullptr); }
+  } restore;
+  Backup_SetExportRunnerForTests([](const std::wstring&, const std::wstring&) { return 5; });
+  TPrivacyActionResult r = s.SecurePreset();
+  EXPECT_EQ(r.Moves, 1);
+  EXPECT_EQ(r.Saved, 0);
+  EXPECT_EQ(r.Message, TPrivacyMessage::SomeFailed);
+  EXPECT_EQ(FilesIn(w.dir / L"Backups").size(), files);
+}
+
+}  // namespace
+
+namespace {
+
+// The keys a restore of the page's backups may change: the catalogue's, wherever the current
+// user's hive was, the extension key with its subkeys; nothing else.
+TEST(Catalogue, OwnKeysForRestores) {
+  World w;
+  TPrivacySettings s(w.Env());
+  const std::wstring lm = w.lm.key() + L"\\", cu = w.cu.key() + L"\\";
+  struct Case {
+    HKEY root;
+    std::wstring key;
+    bool own;
+  } cases[] = {
+      {HKEY_LOCAL_MACHINE, lm + L"Software\\Policies\\Microsoft\\Windows\\DataCollection", true},
+      {HKEY_LOCAL_MACHINE, L"\\" + lm + L"SOFTWARE\\POLICIES\\Microsoft\\Windows\\DataCollection", true},
+      {HKEY_LOCAL_MACHINE, lm + L"SYSTEM\\CurrentControlSet\\services\\dmwappushsvc", true},
+      {HKEY_LOCAL_MACHINE, lm + L"SYSTEM\\CurrentControlSet\\Services\\ERSVc", true},
+      {HKEY_LOCAL_MACHINE, lm + kReportKey, true},
+      {HKEY_LOCAL_MACHINE, lm + kAlexaKey + L"\\Sub\\Deeper", true},
+      {HKEY_USERS, L"S-1-5-21-9-9-9-1001\\" + cu + L"Software\\Microsoft\\MediaPlayer\\Preferences", true},
+      {HKEY_CURRENT_USER, cu + L"Software\\Microsoft\\MediaPlayer\\Preferences", true},
+      {HKEY_USERS, cu + L"Software\\Microsoft\\MediaPlayer\\Preferences", false},
+      {HKEY_LOCAL_MACHINE, lm + L"Software\\Microsoft\\MediaPlayer\\Preferences", false},
+      {HKEY_LOCAL_MACHINE, lm + L"Software\\Policies\\Microsoft\\Windows\\DataCollection\\Sub", false},
+      {HKEY_LOCAL_MACHINE, lm + L"Software\\Policies\\Microsoft\\Windows", false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", false},
+      {HKEY_LOCAL_MACHINE, L"Software\\Policies\\Microsoft\\Windows\\DataCollection", false},
+      {HKEY_CLASSES_ROOT, lm + L"Software\\Policies\\Microsoft\\Windows\\DataCollection", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(s.OwnsKey(c.root, c.key), c.own) << str::WideToUtf8(c.key);
 }
 
 }  // namespace

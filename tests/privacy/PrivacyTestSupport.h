@@ -13,6 +13,8 @@
 #include "app/Registry.h"
 #include "app/Str.h"
 #include "app/SystemFunctions.h"
+#include "privacy/PrivacyCatalogue.h"
+#include "privacy/Tasks.h"
 
 namespace privacy_test {
 
@@ -73,6 +75,35 @@ class ContextScope {
   bool flags_[3];
   unsigned major_;
 };
+
+// A task service with one task of the telemetry task's name (or none) that records its calls.
+class FakeTasks : public ITaskAccess {
+ public:
+  bool Exists = false;
+  bool Enabled = true;
+  std::vector<bool> Calls;
+  bool GetTaskStatus(const std::wstring& name, bool& Enable) override {
+    if (!Exists || name != kTelemetryTaskName) return false;
+    Enable = Enabled;
+    return true;
+  }
+  bool EnableDisableTask(const std::wstring& name, bool Enable) override {
+    Calls.push_back(Enable);
+    if (!Exists || name != kTelemetryTaskName) return false;
+    Enabled = Enable;
+    return true;
+  }
+};
+
+// Runs the system's registry tool (64-bit) with the given arguments; returns its exit code.
+inline int RegTool(const std::wstring& args) {
+  std::wstring cmd = QuoteArgument(AppContext().SystemFolder + L"\\reg.exe") + L" " + args;
+  if (AppContext().IsWow64) {
+    FsRedirectionOff off;
+    return RunAndWait(cmd + L" /reg:64", L"", SW_HIDE);
+  }
+  return RunAndWait(cmd, L"", SW_HIDE);
+}
 
 // Imports a .reg file with the system's registry tool into the 64-bit view.
 inline int RegImport(const std::wstring& file) {

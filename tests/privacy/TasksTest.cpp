@@ -18,10 +18,17 @@ VARIANT Empty() {
   return v;
 }
 
-// Scratch task folders with one task of the same name in two of them, removed at the end.
+// Scratch task folders below one scratch root, a task of the same name in some of them, removed
+// at the end. Folders are given parents first ("\\B" before "\\B\\Deeper").
+struct TaskFolderSpec {
+  const wchar_t* Path;
+  bool HasTask;
+};
+
 class ScratchTasks {
  public:
-  ScratchTasks() {
+  explicit ScratchTasks(std::vector<TaskFolderSpec> folders = {{L"\\A", true}, {L"\\B", false}, {L"\\B\\Deeper", true}})
+      : folders_(std::move(folders)) {
     GUID g;
     CoCreateGuid(&g);
     wchar_t buf[64];
@@ -39,12 +46,17 @@ class ScratchTasks {
     SysFreeString(slash);
     if (!top) return;
     // Folders one level at a time: not every task service creates missing parents.
-    ok_ = MakeFolder(top.get(), root_) && MakeFolder(top.get(), root_ + L"\\B");
-    for (const wchar_t* sub : {L"\\A", L"\\B\\Deeper"}) ok_ = ok_ && AddTask(top.get(), root_ + sub);
+    ok_ = MakeFolder(top.get(), root_);
+    for (const auto& f : folders_) ok_ = ok_ && MakeFolder(top.get(), root_ + f.Path);
+    for (const auto& f : folders_)
+      if (f.HasTask) ok_ = ok_ && AddTask(top.get(), root_ + f.Path);
   }
   ~ScratchTasks() {
     if (!service_) return;
-    for (const wchar_t* sub : {L"\\A", L"\\B\\Deeper", L"\\B", L""}) {
+    std::vector<std::wstring> subs;
+    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) subs.push_back(it->Path);
+    subs.push_back(L"");
+    for (const auto& sub : subs) {
       ComPtr<ITaskFolder> f;
       BSTR path = SysAllocString((root_ + sub).c_str());
       if (SUCCEEDED(service_->GetFolder(path, f.put())) && f) {
@@ -59,7 +71,7 @@ class ScratchTasks {
     service_->GetFolder(slash, top.put());
     SysFreeString(slash);
     if (!top) return;
-    for (const wchar_t* sub : {L"\\A", L"\\B\\Deeper", L"\\B", L""}) {
+    for (const auto& sub : subs) {
       BSTR path = SysAllocString((root_ + sub).c_str());
       top->DeleteFolder(path, 0);
       SysFreeString(path);
@@ -67,6 +79,30 @@ class ScratchTasks {
   }
   bool ok() const { return ok_; }
   const std::wstring& name() const { return name_; }
+  const std::wstring& root() const { return root_; }
+  // Names of the direct subfolders of a scratch folder in the order the service lists them.
+  std::vector<std::wstring> SubfolderNames(const std::wstring& sub) {
+    std::vector<std::wstring> out;
+    ComPtr<ITaskFolder> f;
+    BSTR path = SysAllocString((root_ + sub).c_str());
+    HRESULT hr = service_->GetFolder(path, f.put());
+    SysFreeString(path);
+    ComPtr<ITaskFolderCollection> list;
+    LONG count = 0;
+    if (FAILED(hr) || !f || FAILED(f->GetFolders(0, list.put())) || !list || FAILED(list->get_Count(&count))) return out;
+    for (LONG i = 1; i <= count; ++i) {
+      VARIANT index = Empty();
+      index.vt = VT_I4;
+      index.lVal = i;
+      ComPtr<ITaskFolder> one;
+      BSTR n = nullptr;
+      if (SUCCEEDED(list->get_Item(index, one.put())) && one && SUCCEEDED(one->get_Name(&n))) {
+        out.push_back(n);
+        SysFreeString(n);
+      }
+    }
+    return out;
+  }
   // The stored state of the task in one of the scratch folders.
   int StoredEnabled(const wchar_t* sub) {
     ComPtr<ITaskFolder> f;
@@ -97,10 +133,10 @@ class ScratchTasks {
     ComPtr<ITaskFolder> folder;
     BSTR path = SysAllocString(folderPath.c_str());
     VARIANT e = Empty();
-    HRESULT hr = top->CreateFolder(path, e, folder.put());
+    HRESULT hr = top->GetFolder(path, folder.put());
     SysFreeString(path);
     if (FAILED(hr) || !folder) {
-      ADD_FAILURE() << "CreateFolder " << std::hex << hr;
+      ADD_FAILURE() << "GetFolder " << std::hex << hr;
       return false;
     }
     ComPtr<ITaskDefinition> def;
@@ -123,6 +159,7 @@ class ScratchTasks {
     return SUCCEEDED(hr);
   }
 
+  std::vector<TaskFolderSpec> folders_;
   ComPtr<ITaskService> service_;
   std::wstring root_, name_;
   bool ok_ = false;
@@ -132,7 +169,7 @@ TEST(Tasks, FindsDisablesAndEnablesInEveryFolder) {
   ComScope com;
   ScratchTasks scratch;
   ASSERT_TRUE(scratch.ok()) << "the task service could not register the scratch tasks";
-  TTasks tasks;
+  TTasks tasks(scratch.root());
   bool enable = false;
   // The search ignores case and surrounding blanks.
   ASSERT_TRUE(tasks.GetTaskStatus(L"  " + str::Lower(scratch.name()) + L" ", enable));
@@ -142,6 +179,7 @@ TEST(Tasks, FindsDisablesAndEnablesInEveryFolder) {
   EXPECT_FALSE(tasks.EnableDisableTask(scratch.name() + L"x", false));
   EXPECT_EQ(scratch.StoredEnabled(L"\\A"), 1);
 
+  // Both folders of the scratch root hold the task (B in its subfolder): the answer is true.
   ASSERT_TRUE(tasks.EnableDisableTask(scratch.name(), false));
   EXPECT_EQ(scratch.StoredEnabled(L"\\A"), 0);
   EXPECT_EQ(scratch.StoredEnabled(L"\\B\\Deeper"), 0) << "a task of that name in another folder is set too";
@@ -151,6 +189,30 @@ TEST(Tasks, FindsDisablesAndEnablesInEveryFolder) {
   ASSERT_TRUE(tasks.EnableDisableTask(scratch.name(), true));
   EXPECT_EQ(scratch.StoredEnabled(L"\\A"), 1);
   EXPECT_EQ(scratch.StoredEnabled(L"\\B\\Deeper"), 1);
+}
+
+// The answer is that of the last folder walked: a tree whose last folder lacks the task answers
+// false although the task was set. Two mirrored trees make sure both answers are seen whatever
+// order the service lists its folders in.
+TEST(Tasks, EnableDisableAnswersForTheLastFolder) {
+  ComScope com;
+  ScratchTasks first({{L"\\P", true}, {L"\\Q", false}});
+  ScratchTasks second({{L"\\P", false}, {L"\\Q", true}});
+  ASSERT_TRUE(first.ok() && second.ok());
+  std::vector<bool> answers;
+  for (ScratchTasks* s : {&first, &second}) {
+    std::vector<std::wstring> order = s->SubfolderNames(L"");
+    ASSERT_EQ(order.size(), 2u);
+    const wchar_t* withTask = s == &first ? L"P" : L"Q";
+    TTasks tasks(s->root());
+    bool answer = tasks.EnableDisableTask(s->name(), false);
+    EXPECT_EQ(answer, order.back() == withTask) << str::WideToUtf8(order.back());
+    answers.push_back(answer);
+    bool enable = true;
+    ASSERT_TRUE(tasks.GetTaskStatus(s->name(), enable));
+    EXPECT_FALSE(enable) << "the task was set whatever the answer";
+  }
+  EXPECT_NE(answers[0], answers[1]);
 }
 
 }  // namespace

@@ -46,6 +46,14 @@ std::vector<std::wstring> Classes(const std::vector<TModuleForm>& rows) {
   return out;
 }
 
+// The dumped forms this build has (a factory in the table), in dump order, minus `broken`.
+std::vector<std::wstring> BuiltForms(const std::wstring& broken = L"") {
+  std::vector<std::wstring> out;
+  for (const TModuleForm& r : DumpOrder())
+    if (r.Create && broken != r.FormClass) out.push_back(r.FormClass);
+  return out;
+}
+
 TEST_F(FormTable, NavigationAndDumpOrderComeFromTheOneTable) {
   EXPECT_EQ(Classes(NavigationEntries()),
             (std::vector<std::wstring>{L"TForm_LM_Start", L"TForm_JumpLists", L"TForm_Websites", L"TForm_WebVisits",
@@ -55,7 +63,8 @@ TEST_F(FormTable, NavigationAndDumpOrderComeFromTheOneTable) {
             (std::vector<std::wstring>{L"TForm_KV7", L"TForm_Options", L"TForm_UNDELETE", L"TForm_UNDELETE_Drive",
                                        L"TForm_IC", L"TForm_IC_SafeSites", L"TForm_ASWin10", L"TForm_Websites",
                                        L"TForm_WebVisits", L"TForm_WebDownloads", L"TForm_WebSearch",
-                                       L"TForm_WebFormData", L"TForm_JumpLists", L"TForm_WebLogIns"}));
+                                       L"TForm_WebFormData", L"TForm_JumpLists", L"TForm_WebLogIns",
+                                       L"TForm_PrivacyBackups"}));
   // Every navigation entry names its label and pictures; no class is in the table twice.
   for (const TModuleForm& e : NavigationEntries()) {
     ASSERT_NE(e.Navi.LabelName, nullptr) << e.FormClass;
@@ -109,7 +118,8 @@ TEST_F(FormTable, TheDumpSavesTheFormsTheBuildHasInTableOrder) {
   SetFactory(L"TForm_IC", [](TComponent*) -> TForm* { throw std::runtime_error("broken"); });
   LogCapture log;
   std::vector<std::wstring> saved = DumpTranslations();
-  EXPECT_EQ(saved, (std::vector<std::wstring>{L"TForm_KV7", L"TForm_Options", L"TForm_WebSearch"}));
+  EXPECT_EQ(saved, BuiltForms(L"TForm_IC"));
+  EXPECT_NE(std::find(saved.begin(), saved.end(), L"TForm_WebSearch"), saved.end());
   EXPECT_TRUE(log.Contains(L"translation dump: form not in this build: TForm_UNDELETE"));
   EXPECT_TRUE(log.Contains(L"*** ERROR: translation dump: cannot create TForm_IC"));
   std::vector<std::wstring> index;
@@ -141,7 +151,7 @@ TEST_F(FormTable, TheDumpTranslatesTheFormsFromTheGermanFileNotTheStartLanguage)
   ASSERT_TRUE(EnsureGlobalLang(folder, L"en-us", false));
   std::vector<std::wstring> saved = DumpTranslations();
   ResetGlobalLangForTests();
-  ASSERT_EQ(saved.size(), 2u);
+  ASSERT_EQ(saved, BuiltForms());
   std::vector<std::wstring> german;
   ASSERT_TRUE(ReadTextFileLines(folder + L"\\de-de.nlang3", german));
   EXPECT_NE(std::find(german.begin(), german.end(), L"Form_Options.TabSheet_Language=Sprache"), german.end());

@@ -1,6 +1,7 @@
 // Shows one scene of the GUI for the screenshot script:
 //   lumentra_showcase SCENE DISTFOLDER [SKIN [LANGUAGE]]   (e.g. "light" and "en-us")
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "app/shell/ToolTips.h"
 #include "i18n/Lang.h"
 #include "i18n/Languages.h"
+#include "privacy/FormASWin10.h"
+#include "privacy/FormPrivacyBackups.h"
 #include "ui/DrawTree.h"
 #include "ui/Synchronize.h"
 
@@ -73,6 +76,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   AppContext().ProgramFolder = argc > 2 ? argv[2] : L".";
   AppContext().SkinFolder = AppContext().ProgramFolder + L"\\skins\\" + (argc > 3 ? argv[3] : L"default");
   AppContext().IsWindows10 = true;
+  AppContext().ReportedMajor = 10;
   if (argc > 4) {
     // The language of a normal start, then the one asked for.
     SelectStartLanguage();
@@ -87,6 +91,24 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return 0;
   }
   InstallModuleForms();
+  if (scene == L"privacybackups") {
+    // The privacy page keeps the showcase's backups in a folder of its own, never in the program's.
+    TPrivacyEnvironment privacyEnv;
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    privacyEnv.BackupFolder = std::wstring(temp) + L"LumentraShowcaseBackups";
+    SHFILEOPSTRUCTW op{};
+    std::wstring from = privacyEnv.BackupFolder + L'\0';
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
+    std::vector<TModuleForm> forms = ModuleForms();
+    for (TModuleForm& f : forms)
+      if (std::wstring(f.FormClass) == L"TForm_ASWin10")
+        f.Create = [privacyEnv](TComponent* o) { return new TForm_ASWin10(o, privacyEnv); };
+    SetModuleForms(forms);
+  }
   CreateMainForm();
   Perform_EveryThingAfterOnCreate();
   CreateOptionsDialog();
@@ -101,6 +123,24 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                           L"Diesen Hinweis nicht mehr anzeigen");
   if (scene == L"options") MainForm()->OpenOptionsDialog();
   if (scene == L"about") MainForm()->ShowAbout(L"Über diese &Software");
+  // The privacy page opened by a click on its navigation entry, on one of its pages.
+  if (scene.rfind(L"privacy", 0) == 0) {
+    MainForm()->NaviLabelClick(8);
+    auto* page = dynamic_cast<TForm_ASWin10*>(MainForm()->CurrentModuleForm);
+    if (page && scene.size() > 7 && scene != L"privacybackups")
+      page->PellamMouseImage3State1Click(page->NaviEntry(std::stoi(scene.substr(7))));
+    if (page && scene == L"privacybackups") {
+      // Three passes to list: the secure preset, a reset, and the preset's backup put back.
+      TPrivacyActionResult preset = page->Settings().SecurePreset();
+      Sleep(20);
+      page->Settings().ResetToDefaults();
+      Sleep(20);
+      Backup_Restore(preset.Pass.BackupFile, page->BackupFolder(),
+                     [page](HKEY root, const std::wstring& key) { return page->Settings().OwnsKey(root, key); });
+      page->AdvToolBarButton_RefreshClick();
+      page->TavoButton_Backups->Click();
+    }
+  }
   if (scene == L"tooltip") {
     ToolTipManager().AddToList(MainForm()->Image_Help, L"Hilfe", L"Öffnet die <b>Hilfe</b> zu diesem Modul.");
     MainForm()->Image_Help->SimulateMouseEnter();

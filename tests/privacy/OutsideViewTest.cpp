@@ -1,0 +1,119 @@
+// The running program's privacy page as another process sees it (a screen reader, an automation
+// tool): opened with a click on its navigation entry, its check boxes found by their texts, their
+// checked state read from their windows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+#include <vector>
+
+#include "PrivacyTestSupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Window {
+  HWND h;
+  std::wstring cls, text;
+};
+
+BOOL CALLBACK Collect(HWND h, LPARAM p) {
+  wchar_t cls[128] = {}, text[512] = {};
+  GetClassNameW(h, cls, 128);
+  GetWindowTextW(h, text, 512);
+  reinterpret_cast<std::vector<Window>*>(p)->push_back({h, cls, text});
+  return TRUE;
+}
+
+std::vector<Window> ChildrenOf(HWND w) {
+  std::vector<Window> out;
+  EnumChildWindows(w, Collect, reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+HWND Find(HWND main, const wchar_t* cls, const std::vector<std::wstring>& texts) {
+  for (const Window& w : ChildrenOf(main))
+    if (str::SameText(w.cls, cls) && IsWindowVisible(w.h))
+      for (const auto& t : texts)
+        if (w.text == t) return w.h;
+  return nullptr;
+}
+
+HWND MainWindowOf(DWORD pid) {
+  for (HWND w = FindWindowW(L"TForm_KV7", nullptr); w; w = FindWindowExW(nullptr, w, L"TForm_KV7", nullptr)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == pid && IsWindowVisible(w)) return w;
+  }
+  return nullptr;
+}
+
+// A mouse click in the middle of another process's window.
+void ClickMiddle(HWND h) {
+  RECT r;
+  GetClientRect(h, &r);
+  LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+  PostMessageW(h, WM_MOUSEMOVE, 0, at);
+  PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(h, WM_LBUTTONUP, 0, at);
+}
+
+TEST(PrivacyOutsideView, AnotherProcessReadsTheCheckBoxesOfTheOpenedPage) {
+  // Two boxes of the first page in opposite states, set in the prefix's own registry and put back
+  // at the end.
+  const std::wstring key = L"Software\\Policies\\Microsoft\\Windows\\DataCollection";
+  const std::wstring compat = L"Software\\Policies\\Microsoft\\Windows\\AppCompat";
+  const privacy_test::RawValue saved = privacy_test::ReadRawValue(HKEY_LOCAL_MACHINE, key, L"AllowTelemetry");
+  const privacy_test::RawValue savedAit = privacy_test::ReadRawValue(HKEY_LOCAL_MACHINE, compat, L"AITEnable");
+  struct PutBack {
+    std::function<void()> f;
+    ~PutBack() { f(); }
+  } putBack{[&] {
+    for (auto [k, n, v] : {std::tuple{key, L"AllowTelemetry", saved}, std::tuple{compat, L"AITEnable", savedAit}}) {
+      if (v.Exists) Reg_WriteValue(HKEY_LOCAL_MACHINE, k, n, v.Data.data(), (DWORD)v.Data.size(), v.Type);
+      else Reg_DeleteValue(HKEY_LOCAL_MACHINE, k, n);
+    }
+  }};
+  privacy_test::PutDword(HKEY_LOCAL_MACHINE, key, L"AllowTelemetry", 0);  // the box shows checked
+  privacy_test::PutDword(HKEY_LOCAL_MACHINE, compat, L"AITEnable", 1);    // the box shows unchecked
+
+  ChildProcess program;
+  ASSERT_TRUE(program.Start(Quote(DistDir() + L"\\lumentra.exe")));
+  HWND main = nullptr;
+  std::string why;
+  ASSERT_TRUE(program.WaitReady([&] { return (main = MainWindowOf(program.pid())) != nullptr; }, 120000, &why))
+      << why;
+  HWND entry = nullptr;
+  ASSERT_TRUE(program.WaitReady(
+      [&] { return (entry = Find(main, L"TLabel", {L"Privatsphäre", L"Privacy"})) != nullptr; }, 60000, &why))
+      << "the navigation entry of the privacy page: " << why;
+  ClickMiddle(entry);
+
+  HWND telemetry = nullptr, apps = nullptr;
+  ASSERT_TRUE(program.WaitReady(
+      [&] {
+        telemetry = Find(main, L"Button",
+                         {L"Telemetrie für alle Benutzer deaktivieren", L"Turn off telemetry for all users"});
+        apps = Find(main, L"Button",
+                    {L"Auch Apps das Senden von Telemetrie-Daten verbieten", L"Forbid apps to send telemetry data too"});
+        return telemetry && apps;
+      },
+      60000, &why))
+      << "the page's check boxes by their captions: " << why;
+  EXPECT_EQ(SendMessageW(telemetry, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(apps, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_TRUE(GetWindowLongW(telemetry, GWL_STYLE) & WS_TABSTOP);
+  // The bottom bar's buttons and the status line are readable too.
+  EXPECT_NE(Find(main, L"TTavoButton2", {L"Übernehmen", L"Apply"}), nullptr);
+  bool status = false;
+  for (const Window& w : ChildrenOf(main))
+    status |= w.cls == L"TLabel" && (w.text.rfind(L"Eingelesen:", 0) == 0 || w.text.rfind(L"Read:", 0) == 0);
+  EXPECT_TRUE(status) << "the status line";
+
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  DWORD code = 1;
+  EXPECT_TRUE(program.WaitExit(60000, &code));
+}
+
+}  // namespace
