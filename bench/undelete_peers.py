@@ -54,17 +54,30 @@ def timed(launcher, name, cmd, out, limit):
 
 # ---- the three lists, as multisets of (kind, path) or (record, name) ----
 
+def fls_orphan_name(short):
+    """How fls names a deleted FAT entry it finds without its folder: by its short name, whose
+    first letter the deletion overwrote ('_'), bytes outside ASCII shown as '^'."""
+    name = '_' + short[1:] if short else short
+    return ''.join(c if ord(c) < 0x80 else '^' for c in name)
+
+
 def read_ours(path):
+    """(record, kind, path, path as fls names it). Below the lost folder fls knows the short
+    names only; elsewhere both name entries alike."""
     rows = []
     with open(path, encoding='utf-8', errors='replace', newline='\n') as f:
         for line in f:
-            parts = line.rstrip('\n').split('\t', 2)
-            if len(parts) != 3:
+            parts = line.rstrip('\n').split('\t')
+            if len(parts) != 4:
                 raise ValueError('%s: not a list line: %r' % (path, line))
-            rec, kind, p = parts
+            rec, kind, p, short = parts
+            as_fls = p
             if p.startswith(LOST):
                 p = ORPHANS + p[len(LOST):]
-            rows.append((int(rec), kind, p))
+                # fls reads a folder found so as any other: below it, names are shown alike.
+                top, _, rest = p[len(ORPHANS):].partition('/')
+                as_fls = ORPHANS + fls_orphan_name(short[len(LOST):].split('/')[0]) + ('/' + rest if rest else '')
+            rows.append((int(rec), kind, p, as_fls))
     return rows
 
 
@@ -89,6 +102,11 @@ def read_fls(path):
             kind = 'd' if m.group(2) == 'd' else 'f'
             rows.append((int(m.group(3)), kind, m.group(5)))
     return rows, unnamed, realloc, odd
+
+
+# A short name as fls shows it: 1-8 characters, an optional extension of 1-3; '^' stands for a
+# byte outside ASCII, the deletion mark shows as '_'.
+SHORT_NAME = re.compile(r'^[A-Z0-9_^$~!#%&\'()@`{}\- ]{1,8}(\.[A-Z0-9_^$~!#%&\'()@`{}\- ]{1,3})?$')
 
 
 NU = re.compile(r'^(\d+)\s+(\S{4})\s+(\d+)%\s+\S+\s+\S+\s+(\d+)\s+(.*)$')
@@ -158,31 +176,48 @@ def bench_image(kind, img, build, work, rounds, wine, limit):
     ours = read_ours(best['ours'].out)
     fls, fls_unnamed, fls_realloc, fls_odd = read_fls(best['fls'].out)
     truth_paths = [(k.lower(), p) for k, p in truth]
-    ours_paths = [(k, p) for _, k, p in ours]
+    ours_paths = [(k, p) for _, k, p, _ in ours]
+    ours_as_fls = [(k, q) for _, k, _, q in ours]
     fls_paths = [(k, p) for _, k, p in fls]
     print('  deleted entries: generator %d, ours %d, fls %d (+%d unnamed records listed as OrphanFile-N%s)' %
           (len(truth), len(ours), len(fls), fls_unnamed, ', %d marked realloc' % fls_realloc if fls_realloc else ''))
     if fls_odd:
         show('fls lines not understood', fls_odd)
     agree = ok
-    only_ours, only_fls = diff(ours_paths, fls_paths)
-    print('  ours vs fls (kind and path): %d in both, %d only ours, %d only fls' %
-          (len(ours_paths) - len(only_ours), len(only_ours), len(only_fls)))
+    # Entries found without their folder are compared as fls names them (short names).
+    only_ours, only_fls = diff(ours_as_fls, fls_paths)
+    orphans = sum(1 for _, p in ours_as_fls if p.startswith(ORPHANS))
+    print('  ours vs fls (kind and path; %d of ours below the lost folder, compared by short name): '
+          '%d in both, %d only ours, %d only fls' % (orphans, len(ours_as_fls) - len(only_ours), len(only_ours), len(only_fls)))
     truth_set = set(truth_paths)
     show('only ours, deleted by the generator (fls misses them)', [x for x in only_ours if x in truth_set])
     show('only ours, NOT deleted by the generator (not real entries)', [x for x in only_ours if x not in truth_set])
+    # On FAT, fls also takes bytes of file data (a file's last sector, zeros after a few bytes)
+    # for a deleted entry of a folder no entry leads to; such a "short name" holds characters
+    # no driver writes in one (lower-case letters, punctuation a short name may not hold).
+    not_entries = [x for x in only_fls if kind == 'fat32' and x[1].startswith(ORPHANS) and not SHORT_NAME.match(x[1][len(ORPHANS):])]
+    only_fls = [x for x in only_fls if x not in not_entries]
     show('only fls, below $OrphanFiles', [x for x in only_fls if x[1].startswith(ORPHANS)])
     show('only fls, elsewhere', [x for x in only_fls if not x[1].startswith(ORPHANS)])
+    show('only fls, below $OrphanFiles, file data read as an entry (no short name holds these characters; '
+         'left out of the verdict)', not_entries)
     agree = agree and not only_ours and not only_fls
     missed_ours, extra_ours = diff(truth_paths, ours_paths)
-    print('  ours vs generator: %d deleted entries not listed, %d listed that were not deleted' %
-          (len(missed_ours), len(extra_ours)))
-    show('not listed by ours', missed_ours)
+    # What the generator deleted in a folder cluster no entry leads to is listed below the lost
+    # folder: by its long name where all its parts lie in that cluster, else by its short name.
+    ours_orphans = collections.Counter((k, p[len(ORPHANS):]) for k, p in ours_paths if p.startswith(ORPHANS))
+    missed_by_name = collections.Counter((k, p.rsplit('/', 1)[-1]) for k, p in missed_ours)
+    as_orphans = sum((missed_by_name & ours_orphans).values())
+    short_only = sum((ours_orphans - missed_by_name).values())
+    print('  ours vs generator: %d deleted entries not in their folder: %d of them below the lost folder by their '
+          'name, %d more listed there by short name only (long name cut at a cluster edge); %d listed that were '
+          'not deleted' % (len(missed_ours), as_orphans, short_only, len(extra_ours) - sum(ours_orphans.values())))
+    show('not listed by ours in their folder', missed_ours)
     missed_fls, _ = diff(truth_paths, fls_paths)
     print('  fls vs generator: %d deleted entries not listed by fls' % len(missed_fls))
     if kind == 'ntfs':
         nu, nu_unnamed = read_ntfsundelete(best['ntfsundelete'].out)
-        ours_names = [(rec, k, p.rsplit('/', 1)[-1]) for rec, k, p in ours]
+        ours_names = [(rec, k, p.rsplit('/', 1)[-1]) for rec, k, p, _ in ours]
         only_o, only_n = diff(ours_names, nu)
         print('  ours vs ntfsundelete (record, kind, name): %d in both, %d only ours, %d only ntfsundelete '
               '(+%d unnamed records it lists as <none>)' % (len(ours_names) - len(only_o), len(only_o), len(only_n), nu_unnamed))

@@ -5,10 +5,11 @@
 //
 //   bench_undelete_list IMAGE [OUT]    (OUT: a file; default standard output)
 //
-// Line format: RECORD<TAB>d|f<TAB>path, paths separated by '/', in UTF-8; entries whose parent
-// is gone are below the lost folder ("{Lost Files}/..."); control characters in a name are
-// written as '?'. Exit 0 when the scan succeeded, 1
-// when it did not (the reason on standard error).
+// Line format: RECORD<TAB>d|f<TAB>path<TAB>short path, paths separated by '/', in UTF-8; the
+// short path names each step by its short name where it has one besides its long name (FAT),
+// which is all other tools show of entries found without their folder. Entries whose parent is
+// gone are below the lost folder ("{Lost Files}/..."); control characters in a name are written
+// as '?'. Exit 0 when the scan succeeded, 1 when it did not (the reason on standard error).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -70,30 +71,34 @@ int main(int argc, char** argv) {
   // Depth first from the root, each folder's path built once and shared by its children.
   struct Item {
     uint32_t index;
-    size_t parentLength;  // length of the parent's path in `path`
+    size_t parentLength, parentShortLength;  // lengths of the parent's paths in `path`, `shortPath`
   };
   std::vector<Item> work;
-  std::string path, line;
+  std::string path, shortPath, line;
   size_t listed = 0;
   if (!v.entries.empty())
-    for (auto it = v.entries[0].children.rbegin(); it != v.entries[0].children.rend(); ++it) work.push_back({*it, 0});
+    for (auto it = v.entries[0].children.rbegin(); it != v.entries[0].children.rend(); ++it) work.push_back({*it, 0, 0});
   while (!work.empty()) {
     const Item item = work.back();
     work.pop_back();
     const undel::Entry& e = v.entries[item.index];
     path.resize(item.parentLength);
-    if (!path.empty()) path += '/';
+    shortPath.resize(item.parentShortLength);
+    if (!path.empty()) path += '/', shortPath += '/';
     AppendU8(path, e.name);
+    AppendU8(shortPath, e.shortName.empty() ? e.name : e.shortName);
     if (e.deleted) {
       line.assign(std::to_string(e.id));
       line += e.isDir ? "\td\t" : "\tf\t";
       line += path;
+      line += '\t';
+      line += shortPath;
       line += '\n';
       std::fwrite(line.data(), 1, line.size(), out);
       ++listed;
     }
-    const size_t mine = path.size();
-    for (auto it = e.children.rbegin(); it != e.children.rend(); ++it) work.push_back({*it, mine});
+    const size_t mine = path.size(), mineShort = shortPath.size();
+    for (auto it = e.children.rbegin(); it != e.children.rend(); ++it) work.push_back({*it, mine, mineShort});
   }
   if (std::fflush(out) != 0 || (out != stdout && std::fclose(out) != 0)) {
     std::fprintf(stderr, "writing the list failed\n");

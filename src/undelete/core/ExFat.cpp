@@ -96,8 +96,18 @@ uint16_t SetChecksum(const uint8_t* set, size_t entries) {
   return sum;
 }
 
+namespace {
+// The checksum of the set at `e` as it was written, in-use marks included.
+bool SetChecksumHolds(const uint8_t* e, size_t secondaries) {
+  uint8_t set[19 * 32];
+  std::memcpy(set, e, (secondaries + 1) * 32);
+  for (size_t k = 0; k <= secondaries; ++k) set[k * 32] |= kInUse;
+  return SetChecksum(set, secondaries + 1) == Le16(set + 2);
+}
+}  // namespace
+
 bool ParseDirectory(const uint8_t* p, size_t size, bool allDeleted, std::vector<DirEntry>& out,
-                    std::vector<BitmapRef>* bitmaps) {
+                    std::vector<BitmapRef>* bitmaps, bool checkSums) {
   const size_t count = size / kEntry;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* e = p + i * kEntry;
@@ -124,7 +134,7 @@ bool ParseDirectory(const uint8_t* p, size_t size, bool allDeleted, std::vector<
       // Past the name only benign secondary entries of the same state may follow.
       fits = k < nameEntries ? t == ((kTypeName & ~kInUse) | inUse) : (t & 0xC0) == (0x40 | inUse);
     }
-    if (!fits) continue;
+    if (!fits || (checkSums && !SetChecksumHolds(e, secondaries))) continue;
     DirEntry d;
     d.deleted = !inUse || allDeleted;
     d.attributes = Le16(e + 4);
@@ -173,7 +183,7 @@ class Scanner {
   uint64_t ClusterOffset(uint32_t c) const { return boot_.heapOffset + (uint64_t)(c - 2) * boot_.clusterSize; }
   uint32_t Next(uint32_t cluster);
   uint64_t FollowChain(uint32_t first, uint64_t limit, std::vector<Run>& runs, bool& ended);
-  bool DeletedRuns(uint32_t first, uint64_t clusters, bool noFatChain, std::vector<Run>& runs);
+  bool DeletedRuns(uint32_t first, uint64_t clusters, bool noFatChain, std::vector<Run>& runs, bool* guessed = nullptr);
   bool Allocated(uint32_t c) const;
   uint64_t CountAllocated(const Run& r) const;
   uint64_t AllocatedBefore(uint64_t bits) const;
@@ -272,8 +282,10 @@ uint64_t Scanner::FollowChain(uint32_t first, uint64_t limit, std::vector<Run>& 
   return taken;
 }
 
-bool Scanner::DeletedRuns(uint32_t first, uint64_t clusters, bool noFatChain, std::vector<Run>& runs) {
+// `guessed` tells whether the clusters are assumed: a chained object whose chain is gone.
+bool Scanner::DeletedRuns(uint32_t first, uint64_t clusters, bool noFatChain, std::vector<Run>& runs, bool* guessed) {
   runs.clear();
+  if (guessed) *guessed = false;
   if (!ValidCluster(first) || clusters == 0) return false;
   if (!noFatChain) {
     // A chain of exactly the file's length that ends with an end mark is still the file's own.
@@ -285,6 +297,7 @@ bool Scanner::DeletedRuns(uint32_t first, uint64_t clusters, bool noFatChain, st
   }
   if (clusters > boot_.clusterCount + 2ull - first) return false;
   runs.push_back({first, (uint32_t)clusters});
+  if (guessed) *guessed = !noFatChain && clusters > 1;
   return true;
 }
 
@@ -482,13 +495,13 @@ ScanStatus Scanner::Execute() {
     const uint64_t want = f.length ? std::min(f.length, kMaxFolderBytes) : kMaxFolderBytes;
     // Folders are read no further than the heap goes (ValidCluster(f.cluster) holds here).
     const uint64_t clusters = std::min<uint64_t>(want / cs + (want % cs != 0), boot_.clusterCount + 2ull - f.cluster);
-    bool readable;
+    bool readable, guessed = false;
     if (deleted) {
       // The old entry of a folder moved elsewhere points at the live folder: not a deleted
       // folder. A folder reached through another deleted entry is listed there.
       if (liveFolderClusters_.count(f.cluster) || readForFolder_.count(f.cluster)) continue;
       const bool taken = Allocated(f.cluster);
-      readable = DeletedRuns(f.cluster, clusters, f.noFatChain, runs);
+      readable = DeletedRuns(f.cluster, clusters, f.noFatChain, runs, &guessed);
       if (readable && taken) {
         const std::vector<Run> one{{f.cluster, 1}};
         readable = ReadRuns(one, cs, false, Stop::Never, first) && HoldsEntrySets(first.data(), first.size());
@@ -515,7 +528,9 @@ ScanStatus Scanner::Execute() {
     folderRunStarts_.resize(runs.size());
     for (size_t k = 0, at = 0; k < runs.size(); at += runs[k].count, ++k) folderRunStarts_[k] = at;
     items.clear();
-    ParseDirectory(bytes.data(), bytes.size(), deleted, items, f.index == 0 ? &bitmaps : nullptr);
+    // A deleted folder whose chain is gone is taken to lie in one run: its later clusters may
+    // hold other files' data by now, so only sets whose checksums hold are its entries.
+    ParseDirectory(bytes.data(), bytes.size(), deleted, items, f.index == 0 ? &bitmaps : nullptr, guessed);
     if (f.index == 0) bitmapKnown_ = LoadBitmap(bitmaps);
     for (DirEntry& d : items) {
       const bool isDir = (d.attributes & 0x10) != 0;

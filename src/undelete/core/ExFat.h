@@ -61,9 +61,11 @@ struct BitmapRef {
 
 // Parses one folder's bytes into entry sets; sets whose parts do not fit together are skipped.
 // `allDeleted` treats every set as deleted (entries inside a deleted folder). Bitmap entries are
-// reported in `bitmaps` when it is given. Returns true when the end-of-folder marker was seen.
+// reported in `bitmaps` when it is given. `checkSums` also skips sets whose checksum does not
+// match (with the in-use marks a deletion cleared put back): for bytes that may be other data.
+// Returns true when the end-of-folder marker was seen.
 bool ParseDirectory(const uint8_t* p, size_t size, bool allDeleted, std::vector<DirEntry>& out,
-                    std::vector<BitmapRef>* bitmaps = nullptr);
+                    std::vector<BitmapRef>* bitmaps = nullptr, bool checkSums = false);
 
 // A 32-bit exFAT timestamp with its 10 ms increment and UTC offset byte to FILETIME; 0 for an
 // invalid date. Without a valid offset the local time is taken as UTC.

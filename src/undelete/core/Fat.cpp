@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <unordered_set>
 
 namespace undel::fat {
@@ -32,6 +34,16 @@ char16_t OemChar(uint8_t c) {
 // volumes, since Windows 10): the data clusters then hold the encryption header and the
 // encrypted bytes, and the name on disk ends in ".PFILE".
 constexpr uint8_t kNtByteEncrypted = 0x01;
+
+// Where the 13 UTF-16 characters of a long-name part lie.
+constexpr int kNameOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+
+// Whether a long-name part holds the name's end (a NUL after the last character).
+bool PartHasEnd(const uint8_t* e) {
+  for (int k = 0; k < 13; ++k)
+    if (Le16(e + kNameOffsets[k]) == 0) return true;
+  return false;
+}
 
 std::u16string ShortName(const uint8_t* e, bool deleted) {
   uint8_t nt = e[12];
@@ -131,7 +143,7 @@ uint64_t DosTimeToFileTime(uint16_t date, uint16_t time, uint8_t tenths) {
   return (uint64_t)secs * 10000000ull + 116444736000000000ull + (uint64_t)(tenths % 200) * 100000ull;
 }
 
-bool ParseDirectory(const uint8_t* p, size_t size, bool fat32, bool allDeleted, std::vector<DirEntry>& out) {
+bool ParseDirectory(const uint8_t* p, size_t size, bool fat32, bool allDeleted, std::vector<DirEntry>& out, bool midFolder) {
   std::vector<const uint8_t*> longParts;  // in disk order: last part first
   for (size_t off = 0; off + 32 <= size; off += 32) {
     const uint8_t* e = p + off;
@@ -180,13 +192,16 @@ bool ParseDirectory(const uint8_t* p, size_t size, bool fat32, bool allDeleted, 
         for (size_t i = 0; i < parts.size() && match; ++i)
           match = (parts[i][0] & 0x1F) == parts.size() - i;
       }
+      // A deleted name lost its parts' numbers. When its parts begin where the bytes of a
+      // cluster read on its own begin and the last part has no end mark, earlier parts may lie
+      // in the cluster before: the name would be cut, so the short name stands.
+      if (deleted && midFolder && parts.front() == p && !PartHasEnd(parts.front())) consistent = false;
       if (consistent && match) {
         std::u16string lfn;
         bool done = false;
         for (auto it = parts.rbegin(); it != parts.rend() && !done; ++it) {
-          static const int kOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
           for (int k = 0; k < 13; ++k) {
-            char16_t c = (char16_t)Le16(*it + kOffsets[k]);
+            char16_t c = (char16_t)Le16(*it + kNameOffsets[k]);
             if (c == 0) { done = true; break; }
             lfn += c;
           }
@@ -200,6 +215,162 @@ bool ParseDirectory(const uint8_t* p, size_t size, bool fat32, bool allDeleted, 
   return false;
 }
 
+namespace {
+
+// Bytes a short name may hold. Drivers write short names in upper case (the case of a name
+// that fits goes into the byte after the attributes), so lower-case letters mark other data.
+bool ShortNameByte(uint8_t c) {
+  if (c < 0x20 || c == 0x7F || (c >= 'a' && c <= 'z')) return false;
+  switch (c) {
+    case '"': case '*': case '+': case ',': case '.': case '/': case ':': case ';':
+    case '<': case '=': case '>': case '?': case '[': case '\\': case ']': case '|':
+      return false;
+    default:
+      return true;
+  }
+}
+
+// One part of a short name (base or extension): allowed bytes, blanks only at its end.
+bool PlausibleNamePart(const uint8_t* p, int length) {
+  bool blank = false;
+  for (int i = 0; i < length; ++i) {
+    if (p[i] == ' ') {
+      blank = true;
+    } else if (blank || !ShortNameByte(p[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// DOS dates and times; a date of 0 means "not set" (older systems leave creation and access
+// dates empty).
+bool PlausibleDate(uint16_t d) {
+  if (d == 0) return true;
+  const int day = d & 31, month = (d >> 5) & 15;
+  return day >= 1 && month >= 1 && month <= 12;
+}
+bool PlausibleTime(uint16_t t) { return (t >> 11) <= 23 && ((t >> 5) & 63) <= 59 && (t & 31) <= 29; }
+
+bool DotName(const uint8_t* e, bool twoDots) {
+  return std::memcmp(e, twoDots ? "..         " : ".          ", 11) == 0;
+}
+
+uint32_t SlotCluster(const uint8_t* e, bool fat32) {
+  // FAT32 numbers clusters with 28 bits; on FAT12/16 the high word is an extended-attribute
+  // handle (OS/2, Windows NT), not part of the number.
+  return fat32 ? (((uint32_t)Le16(e + 20) << 16) | Le16(e + 26)) : Le16(e + 26);
+}
+
+bool PlausibleShortEntry(const uint8_t* e, const FolderLimits& g) {
+  uint8_t name[11];
+  std::memcpy(name, e, 11);
+  if (name[0] == 0xE5 || name[0] == 0x05) name[0] = 'A';  // deletion mark, or a name starting with 0xE5
+  if (name[0] == ' ' || !PlausibleNamePart(name, 8) || !PlausibleNamePart(name + 8, 3)) return false;
+  const uint8_t attr = e[11];
+  if (attr & 0xC8) return false;  // reserved bits; volume labels live in the root folder only
+  if (e[12] & ~0x1B) return false;  // only the case bits and the encryption marks are defined
+  const uint32_t first = SlotCluster(e, g.fat32);
+  if (first != 0 && (first < 2 || first - 2 >= g.clusterCount)) return false;
+  const uint32_t size = Le32(e + 28);
+  if (attr & 0x10) {
+    if (size != 0) return false;
+  } else if (size != 0 && g.clusterSize) {
+    const uint64_t clusters = ((uint64_t)size + g.clusterSize - 1) / g.clusterSize;
+    if (clusters > (first ? (uint64_t)g.clusterCount + 2 - first : g.clusterCount)) return false;
+  }
+  return PlausibleTime(Le16(e + 14)) && PlausibleDate(Le16(e + 16)) && PlausibleDate(Le16(e + 18)) &&
+         PlausibleTime(Le16(e + 22)) && PlausibleDate(Le16(e + 24));
+}
+
+// A long-name part: its fixed fields, a sequence number of 1 to 20 where the deletion mark has
+// not overwritten it, and characters up to an end mark, then padding.
+bool PlausibleLongNamePart(const uint8_t* e) {
+  if (e[11] != 0x0F || e[12] != 0 || Le16(e + 26) != 0) return false;
+  if (e[0] != 0xE5 && ((e[0] & 0xA0) || (e[0] & 0x1F) == 0 || (e[0] & 0x1F) > 20)) return false;
+  bool ended = false;
+  for (int k = 0; k < 13; ++k) {
+    const uint16_t c = Le16(e + kNameOffsets[k]);
+    if (ended) {
+      if (c != 0xFFFF && c != 0) return false;
+    } else if (c == 0) {
+      if (k == 0) return false;  // only a part with characters in it is written
+      ended = true;
+    } else if (c < 0x20 || c == 0xFFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool AllBytes(const uint8_t* e, uint8_t v) {
+  for (int i = 0; i < 32; ++i)
+    if (e[i] != v) return false;
+  return true;
+}
+
+}  // namespace
+
+// Every slot is checked on its own (fields in range, as a driver writes them), and the parts of
+// a live long name must count down to a short entry with their checksum; deleted parts lost
+// their numbers, and a newer name may have taken some of an older one's slots, so those are
+// checked one by one only. A folder's free slots are zero from the end mark on (new folder
+// clusters are cleared); some formatters fill unused space with 0xE5.
+FolderLook LookAsFolder(const uint8_t* p, size_t size, const FolderLimits& g, uint32_t self, size_t* deletedEntries) {
+  size_t deleted = 0;
+  bool any = false, ended = false;
+  int liveNext = -1;  // the sequence number the next live long-name part must carry; 0: its short entry
+  uint8_t liveSum = 0;
+  const size_t slots = size / 32;
+  for (size_t i = 0; i < slots; ++i) {
+    const uint8_t* e = p + 32 * i;
+    if (e[0] == 0 || ended) {
+      if (!AllBytes(e, 0) && !AllBytes(e, 0xE5)) return FolderLook::NotFolder;
+      if (liveNext >= 0) return FolderLook::NotFolder;  // a live name without its short entry
+      ended = true;
+      continue;
+    }
+    if (AllBytes(e, 0xE5)) {
+      if (liveNext >= 0) return FolderLook::NotFolder;
+      continue;
+    }
+    if ((e[11] & 0x3F) == 0x0F) {
+      if (!PlausibleLongNamePart(e)) return FolderLook::NotFolder;
+      if (e[0] == 0xE5) {
+        if (liveNext >= 0) return FolderLook::NotFolder;
+      } else {
+        const int seq = e[0] & 0x1F;
+        if (liveNext > 0) {
+          if ((e[0] & 0x40) || seq != liveNext || e[13] != liveSum) return FolderLook::NotFolder;
+        } else if (liveNext == 0 || (!(e[0] & 0x40) && i != 0)) {
+          // A new name begins with its last part; a cluster may begin inside one.
+          return FolderLook::NotFolder;
+        }
+        liveNext = seq - 1;
+        liveSum = e[13];
+      }
+      any = true;
+      continue;
+    }
+    if (DotName(e, false) || DotName(e, true)) {
+      // Only a folder's first cluster begins with "." and "..", the first naming the cluster.
+      const bool two = e[1] == '.';
+      if (i != (two ? 1u : 0u) || !(e[11] & 0x10) || (e[11] & 0xC8) || liveNext >= 0) return FolderLook::NotFolder;
+      if (!two && self && SlotCluster(e, g.fat32) != self) return FolderLook::NotFolder;
+      continue;
+    }
+    if (!PlausibleShortEntry(e, g)) return FolderLook::NotFolder;
+    if (liveNext >= 0) {
+      if (liveNext != 0 || e[0] == 0xE5 || ShortNameChecksum(e) != liveSum) return FolderLook::NotFolder;
+      liveNext = -1;
+    }
+    deleted += e[0] == 0xE5;
+    any = true;
+  }
+  if (deletedEntries) *deletedEntries = deleted;
+  return any ? FolderLook::Entries : FolderLook::Empty;
+}
+
 // ------------------------------------------------------------------------------------------
 
 namespace {
@@ -208,6 +379,12 @@ namespace {
 // chain survived is read along it up to the most a folder holds (65536 entries).
 constexpr uint32_t kMaxDeletedFolderClusters = 64;
 constexpr uint64_t kMaxFolderEntryBytes = 65536 * 32;
+// The pass over free clusters for folder clusters no entry leads to: how many clusters it looks
+// at (at least), and how far past the highest cluster known to be used.
+constexpr uint64_t kOrphanProbes = 1u << 20;
+constexpr uint32_t kOrphanSlackClusters = 256;
+constexpr uint64_t kOrphanBatchBytes = 1u << 20;
+constexpr uint32_t kOrphanBatchClusterBytes = 8192;  // up to this cluster size, read in batches
 
 // The first entry of a folder's first cluster is "." (attribute folder). Where it names the
 // cluster it lies in, the cluster still holds that folder.
@@ -233,6 +410,10 @@ class Scanner {
   bool ValidCluster(uint32_t c) const { return c >= 2 && c < boot_.clusterCount + 2; }
   bool ReadLiveFolder(uint32_t index, uint32_t firstCluster);
   DeletedRead ReadDeletedFolder(uint32_t firstCluster);
+  void NoteClaims(const uint8_t* p, size_t size);
+  void ClaimData(uint32_t first, uint32_t size);
+  bool ListOrphanClusters(std::vector<Entry>& raw, std::deque<Folder>& live, std::deque<Folder>& gone, int permille);
+  void ListOrphanFolderStarts(std::vector<Entry>& raw, std::deque<Folder>& live, std::deque<Folder>& gone);
   bool AppendCluster(uint32_t cluster);
   uint64_t DiskOffset(size_t position) const;
   void ListEntries(const Folder& f, bool deleted, std::vector<Entry>& raw, std::deque<Folder>& live, std::deque<Folder>& gone);
@@ -264,14 +445,53 @@ class Scanner {
    public:
     void Size(uint32_t clusters) { bits_.assign((size_t)clusters + 2, false); }
     void insert(uint32_t c) {
-      if (c < bits_.size()) bits_[c] = true;
+      if (c >= bits_.size()) return;
+      bits_[c] = true;
+      top_ = std::max(top_, c + 1);
     }
     bool count(uint32_t c) const { return c < bits_.size() && bits_[c]; }
+    uint32_t Top() const { return top_; }  // past the highest cluster in the set
 
    private:
     std::vector<bool> bits_;
+    uint32_t top_ = 0;
   };
   ClusterSet liveFolderClusters_, readForFolder_, claimed_;
+  // The clusters deleted files' entries say their data takes (first cluster and size; their
+  // chains are gone): a guessed continuation of a deleted folder stops there.
+  class RangeSet {
+   public:
+    void Add(uint32_t from, uint32_t to) {
+      if (from >= to) return;
+      auto it = ranges_.upper_bound(from);
+      if (it != ranges_.begin() && std::prev(it)->second >= from) {
+        --it;
+        from = it->first;
+        to = std::max(to, it->second);
+        it = ranges_.erase(it);
+      }
+      while (it != ranges_.end() && it->first <= to) {
+        to = std::max(to, it->second);
+        it = ranges_.erase(it);
+      }
+      ranges_.emplace(from, to);
+      top_ = std::max(top_, to);
+    }
+    bool Contains(uint32_t c) const {
+      auto it = ranges_.upper_bound(c);
+      return it != ranges_.begin() && std::prev(it)->second > c;
+    }
+    uint32_t Top() const { return top_; }  // past the highest cluster claimed
+
+   private:
+    std::map<uint32_t, uint32_t> ranges_;  // from -> to, disjoint and apart
+    uint32_t top_ = 0;
+  };
+  RangeSet dataClaims_;
+  FolderLimits limits_;
+  // Clusters found by the pass over free clusters that begin a folder ("." names them) which no
+  // entry led to: listed last, below the lost folder.
+  std::vector<uint32_t> orphanStarts_;
   // Where each listed entry lies on the volume: folders laid over one another list it once.
   std::unordered_set<uint64_t> listed_;
 };
@@ -365,8 +585,11 @@ bool Scanner::ReadLiveFolder(uint32_t index, uint32_t first) {
 // live folder has it (a folder moved elsewhere leaves its old entry behind, deleted, pointing at
 // the live folder). Where the table still chains the folder (its clusters were never freed) the
 // chain is followed. Otherwise the folder is taken to go on in the clusters after the first for
-// as long as they are free, start no folder of their own, are no entry's first cluster and were
-// not read for another folder, up to the cluster where its entries end.
+// as long as they are free, start no folder of their own, are no entry's first cluster, hold no
+// deleted file's data as far as the entries read so far tell (the folder's own included), were
+// not read for another folder and read as folder entries, up to the cluster where its entries
+// end. A folder that grew after its files were written goes on elsewhere; those clusters are
+// found by the pass over free clusters.
 Scanner::DeletedRead Scanner::ReadDeletedFolder(uint32_t first) {
   bytes_.clear();
   clusters_.clear();
@@ -377,6 +600,7 @@ Scanner::DeletedRead Scanner::ReadDeletedFolder(uint32_t first) {
   readForFolder_.insert(first);
   const uint32_t cs = boot_.clusterSize;
   const bool chained = !Free(first);
+  NoteClaims(bytes_.data(), cs);
   const size_t most = chained ? (size_t)std::max<uint64_t>(1, kMaxFolderEntryBytes / cs) : kMaxDeletedFolderClusters;
   auto ended = [&](size_t from) {
     for (size_t off = from; off < bytes_.size(); off += 32)
@@ -393,16 +617,117 @@ Scanner::DeletedRead Scanner::ReadDeletedFolder(uint32_t first) {
       if (!ValidCluster(c) || !Free(c)) break;
     }
     if (liveFolderClusters_.count(c) || readForFolder_.count(c) || claimed_.count(c)) break;
+    if (!chained && dataClaims_.Contains(c)) break;
     const size_t at = bytes_.size();
     if (!AppendCluster(c)) break;
-    if (IsDotEntry(bytes_.data() + at)) {  // another folder begins here
+    // Another folder begins here, or (guessing) the bytes are no folder entries: file data.
+    if (IsDotEntry(bytes_.data() + at) || (!chained && LookAsFolder(bytes_.data() + at, cs, limits_, c) == FolderLook::NotFolder)) {
       bytes_.resize(at);
       clusters_.pop_back();
       break;
     }
     readForFolder_.insert(c);
+    NoteClaims(bytes_.data() + at, cs);
   }
   return DeletedRead::Read;
+}
+
+void Scanner::ClaimData(uint32_t first, uint32_t size) {
+  if (!size || !ValidCluster(first)) return;
+  const uint64_t clusters = std::min<uint64_t>(((uint64_t)size + boot_.clusterSize - 1) / boot_.clusterSize,
+                                               (uint64_t)boot_.clusterCount + 2 - first);
+  dataClaims_.Add(first, (uint32_t)(first + clusters));
+}
+
+// What the short entries in one cluster of a deleted folder name, noted before the next cluster
+// is guessed: their first clusters, and the clusters their files' data takes.
+void Scanner::NoteClaims(const uint8_t* p, size_t size) {
+  for (size_t off = 0; off + 32 <= size; off += 32) {
+    const uint8_t* e = p + off;
+    if (e[0] == 0) return;
+    if ((e[11] & 0x3F) == 0x0F || (e[11] & 0x08) || e[0] == '.') continue;
+    const uint32_t first = EntryCluster(e, Fat32());
+    if (!ValidCluster(first)) continue;
+    claimed_.insert(first);
+    if (!(e[11] & 0x10)) ClaimData(first, Le32(e + 28));
+  }
+}
+
+// Folder clusters that no entry leads to. A folder that grew after some of its files were
+// written went on in a cluster after their data, and once the folder is deleted nothing links
+// that cluster to it: its entries are listed below the lost folder, with their long names where
+// all the parts lie in the cluster. The pass looks at the free clusters nothing was read from,
+// up to the highest cluster the volume is known to have used (in use, read, or named by an
+// entry) and a little past it; each find moves that limit by what its entries name. Most
+// clusters are ruled out by their first sector (a folder cluster that begins with free slots
+// holds no entries), and at most kOrphanProbes clusters, or an eighth of a larger volume's, are
+// looked at. False when the caller asked to stop.
+bool Scanner::ListOrphanClusters(std::vector<Entry>& raw, std::deque<Folder>& live, std::deque<Folder>& gone, int permille) {
+  const uint32_t cs = boot_.clusterSize, end = boot_.clusterCount + 2;
+  uint32_t used = 2;
+  for (uint32_t c = end; c > 2; --c)
+    if (!Free(c - 1)) {
+      used = c;
+      break;
+    }
+  auto limit = [&] {
+    const uint64_t top = std::max({used, readForFolder_.Top(), claimed_.Top(), dataClaims_.Top()});
+    return (uint32_t)std::min<uint64_t>(end, top + kOrphanSlackClusters);
+  };
+  uint64_t probes = std::max<uint64_t>(kOrphanProbes, boot_.clusterCount / 8);
+  const size_t head = std::min<size_t>(cs, 512);
+  std::vector<uint8_t> buffer(head), batch;
+  uint64_t batchAt = 0, batchLength = 0, singlyUntil = 0;
+  uint32_t stop = limit();
+  // The first sector of cluster c. Without views (a drive is read in blocks), small clusters
+  // are fetched many at a time: one read of up to kOrphanBatchBytes instead of one per cluster.
+  auto look = [&](uint32_t c) -> const uint8_t* {
+    const uint64_t at = ClusterOffset(c);
+    if (const uint8_t* p = src_.View(at, head)) return p;
+    if (at >= batchAt && at + head <= batchAt + batchLength) return batch.data() + (at - batchAt);
+    if (cs <= kOrphanBatchClusterBytes && at >= singlyUntil) {
+      const uint64_t want = std::min<uint64_t>(kOrphanBatchBytes, (uint64_t)(stop - c) * cs);
+      batch.resize((size_t)want);
+      if (src_.Read(at, batch.data(), (size_t)want)) {
+        batchAt = at;
+        batchLength = want;
+        return batch.data();
+      }
+      // An unreadable sector or an early end somewhere in the batch: those clusters one by one.
+      batchLength = 0;
+      singlyUntil = at + want;
+    }
+    return src_.Read(at, buffer.data(), head) ? buffer.data() : nullptr;
+  };
+  for (uint32_t c = 2; c < stop && probes; ++c) {
+    if (!Free(c) || readForFolder_.count(c) || liveFolderClusters_.count(c)) continue;
+    if (--probes % 4096 == 0 && opt_.progress && !opt_.progress(permille)) return false;
+    const uint8_t* p = look(c);
+    if (!p) continue;
+    if (LookAsFolder(p, head, limits_, c) != FolderLook::Entries) continue;
+    bytes_.clear();
+    clusters_.clear();
+    if (!AppendCluster(c)) break;  // the folder budget is spent
+    size_t deleted = 0;
+    if (LookAsFolder(bytes_.data(), cs, limits_, c, &deleted) != FolderLook::Entries || !deleted) continue;
+    if (IsDotEntry(bytes_.data())) {
+      orphanStarts_.push_back(c);
+      continue;
+    }
+    readForFolder_.insert(c);
+    NoteClaims(bytes_.data(), cs);
+    ListEntries({kNoParent, c}, true, raw, live, gone);
+    stop = limit();
+  }
+  return true;
+}
+
+// Folders whose first cluster the pass over free clusters found and that no entry led to: read
+// as deleted folders, their entries below the lost folder.
+void Scanner::ListOrphanFolderStarts(std::vector<Entry>& raw, std::deque<Folder>& live, std::deque<Folder>& gone) {
+  for (uint32_t c : orphanStarts_)
+    if (ReadDeletedFolder(c) == DeletedRead::Read) ListEntries({kNoParent, c}, true, raw, live, gone);
+  orphanStarts_.clear();
 }
 
 // Where a position in the folder's bytes lies on the volume.
@@ -443,12 +768,13 @@ void Scanner::Rate(const DirEntry& d, Entry& e) {
 void Scanner::ListEntries(const Folder& f, bool deleted, std::vector<Entry>& raw, std::deque<Folder>& live,
                           std::deque<Folder>& gone) {
   std::vector<DirEntry> items;
-  ParseDirectory(bytes_.data(), bytes_.size(), Fat32(), deleted, items);
+  ParseDirectory(bytes_.data(), bytes_.size(), Fat32(), deleted, items, f.index == kNoParent);
   vol_.recordsScanned += items.size();
   for (DirEntry& d : items) {
     const bool isDir = (d.attributes & 0x10) != 0;
     if (ValidCluster(d.firstCluster)) claimed_.insert(d.firstCluster);
     if (!d.deleted && !isDir) continue;
+    if (d.deleted && !isDir) ClaimData(d.firstCluster, d.size);
     const uint64_t at = DiskOffset(d.position);
     if (!listed_.insert(at).second) continue;
     Entry e;
@@ -478,7 +804,8 @@ void Scanner::ListEntries(const Folder& f, bool deleted, std::vector<Entry>& raw
 
 // Two passes: the live folders first, so that every cluster a live folder holds and every first
 // cluster a live entry names is known before any deleted folder is read; then the deleted
-// folders, each read once and only where it still lies.
+// folders, each read once and only where it still lies. Then the free clusters that still hold
+// folder entries no walk reached.
 ScanStatus Scanner::Execute() {
   uint8_t bootSector[512];
   if (!src_.Read(0, bootSector, sizeof bootSector)) return ScanStatus::IoError;
@@ -493,6 +820,7 @@ ScanStatus Scanner::Execute() {
   vol_.clusterCount = boot_.clusterCount;
   vol_.dataOffset = boot_.dataOffset;
   folderBudget_ = 2 * (uint64_t)boot_.clusterCount * boot_.clusterSize + (4u << 20);
+  limits_ = {Fat32(), boot_.clusterCount, boot_.clusterSize};
   liveFolderClusters_.Size(boot_.clusterCount);
   readForFolder_.Size(boot_.clusterCount);
   claimed_.Size(boot_.clusterCount);
@@ -506,7 +834,15 @@ ScanStatus Scanner::Execute() {
   size_t done = 0;
   int lastPermille = 0;
   ScanStatus status = ScanStatus::Ok;
-  while (status == ScanStatus::Ok && (!live.empty() || !gone.empty())) {
+  int phase = 0;  // 1: free clusters searched for folder clusters; 2: the folders begun there read
+  while (status == ScanStatus::Ok) {
+    if (live.empty() && gone.empty()) {
+      if (phase == 0 && !ListOrphanClusters(raw, live, gone, lastPermille)) status = ScanStatus::Cancelled;
+      else if (phase == 1) ListOrphanFolderStarts(raw, live, gone);
+      else if (phase == 2) break;
+      ++phase;
+      continue;
+    }
     const bool deleted = live.empty();
     const Folder f = deleted ? gone.front() : live.front();
     (deleted ? gone : live).pop_front();

@@ -42,9 +42,25 @@ struct DirEntry {
 uint8_t ShortNameChecksum(const uint8_t* name11);
 
 // Parses the entries of one folder's bytes; "." and ".." and volume labels are left out.
-// `allDeleted` treats every entry as deleted (entries inside a deleted folder).
+// `allDeleted` treats every entry as deleted (entries inside a deleted folder). `midFolder`: the
+// bytes are a cluster read without the ones before it, so a name's first parts may be missing.
 // Returns true when the end-of-folder marker was seen.
-bool ParseDirectory(const uint8_t* p, size_t size, bool fat32, bool allDeleted, std::vector<DirEntry>& out);
+bool ParseDirectory(const uint8_t* p, size_t size, bool fat32, bool allDeleted, std::vector<DirEntry>& out,
+                    bool midFolder = false);
+
+// How a cluster's bytes read as folder entries. Clusters the table no longer links to a folder
+// (the later clusters of a deleted folder, free clusters) are taken as folder data only when
+// every 32-byte slot is a plausible short entry, long-name part or free slot.
+enum class FolderLook { NotFolder, Empty, Entries };
+struct FolderLimits {
+  bool fat32 = false;
+  uint32_t clusterCount = 0;  // data clusters: first clusters lie in 2 .. clusterCount + 1
+  uint32_t clusterSize = 0;
+};
+// `self` is the cluster the bytes come from: a "." entry at the start must name it.
+// `deletedEntries`, when given, gets the number of short entries marked deleted.
+FolderLook LookAsFolder(const uint8_t* p, size_t size, const FolderLimits& limits, uint32_t self,
+                        size_t* deletedEntries = nullptr);
 
 // DOS date and time (local time, taken as UTC) to FILETIME; 0 for an invalid date.
 uint64_t DosTimeToFileTime(uint16_t date, uint16_t time, uint8_t tenths = 0);

@@ -14,5 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseDirectory(data, size, false, out, &bitmaps);
   out.clear();
   ParseDirectory(data, size, true, out);
+  out.clear();
+  ParseDirectory(data, size, true, out, nullptr, true);
   return 0;
 }

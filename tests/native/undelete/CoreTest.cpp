@@ -589,3 +589,268 @@ TEST(FatDirectory, WindowsEncryptionMarkFlagsTheEntry) {
     EXPECT_EQ(out[0].encrypted, c.encrypted) << (int)c.ntByte;
   }
 }
+
+namespace {
+
+// Folder entries and a FAT16 volume of 512-byte clusters built by hand.
+constexpr uint16_t kStampDate = ((2024 - 1980) << 9) | (5 << 5) | 6, kStampTime = (7 << 11) | (8 << 5) | 5;
+
+void ShortSlot(uint8_t* e, const char* name11, uint8_t attr, uint32_t first, uint32_t size, bool deleted = true) {
+  std::memset(e, 0, 32);
+  std::memcpy(e, name11, 11);
+  if (deleted) e[0] = 0xE5;
+  e[11] = attr;
+  nw::Put16(e + 14, kStampTime);
+  nw::Put16(e + 16, kStampDate);
+  nw::Put16(e + 18, kStampDate);
+  nw::Put16(e + 20, (uint16_t)(first >> 16));
+  nw::Put16(e + 22, kStampTime);
+  nw::Put16(e + 24, kStampDate);
+  nw::Put16(e + 26, (uint16_t)first);
+  nw::Put32(e + 28, size);
+}
+
+// The long-name parts of `name` for the short name `name11`, in disk order, at `e` (one slot
+// each); returns the number of slots written.
+size_t LongSlots(uint8_t* e, const std::u16string& name, const char* name11, bool deleted = true) {
+  static const int kOff[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  const size_t parts = (name.size() + 12) / 13;
+  const uint8_t sum = fat::ShortNameChecksum(reinterpret_cast<const uint8_t*>(name11));
+  for (size_t k = 0; k < parts; ++k) {
+    uint8_t* s = e + 32 * k;
+    const size_t ord = parts - k;
+    std::memset(s, 0, 32);
+    s[0] = deleted ? 0xE5 : (uint8_t)(ord | (k == 0 ? 0x40 : 0));
+    s[11] = 0x0F;
+    s[13] = sum;
+    for (int j = 0; j < 13; ++j) {
+      const size_t i = (ord - 1) * 13 + j;
+      nw::Put16(s + kOff[j], i < name.size() ? name[i] : i == name.size() ? 0 : 0xFFFF);
+    }
+  }
+  return parts;
+}
+
+// The same bytes without views, read in blocks as a drive is; reads touching [badFrom, badTo)
+// fail as an unreadable sector does.
+class BlockSource : public MemorySource {
+ public:
+  BlockSource(const uint8_t* data, size_t size, uint64_t badFrom, uint64_t badTo)
+      : MemorySource(data, size), badFrom_(badFrom), badTo_(badTo) {}
+  bool Read(uint64_t offset, void* buffer, size_t length) override {
+    ++reads;
+    if (offset < badTo_ && offset + length > badFrom_) return false;
+    return MemorySource::Read(offset, buffer, length);
+  }
+  const uint8_t* View(uint64_t, size_t) override { return nullptr; }
+  size_t reads = 0;
+
+ private:
+  uint64_t badFrom_, badTo_;
+};
+
+struct Fat16Volume {
+  static constexpr uint32_t kClusters = 5000, kFatSectors = 20, kRootEntries = 512;
+  std::vector<uint8_t> bytes;
+  Fat16Volume() : bytes((size_t)(1 + kFatSectors + kRootEntries / 16 + kClusters) * 512, 0) {
+    uint8_t* b = bytes.data();
+    b[0] = 0xEB, b[1] = 0x3C, b[2] = 0x90;
+    nw::Put16(b + 11, 512);
+    b[13] = 1;
+    nw::Put16(b + 14, 1);
+    b[16] = 1;
+    nw::Put16(b + 17, kRootEntries);
+    nw::Put16(b + 19, (uint16_t)(bytes.size() / 512));
+    b[21] = 0xF8;
+    nw::Put16(b + 22, kFatSectors);
+    b[510] = 0x55, b[511] = 0xAA;
+    nw::Put16(b + 512, 0xFFF8), nw::Put16(b + 514, 0xFFFF);
+  }
+  uint8_t* Root() { return bytes.data() + 512 * (1 + kFatSectors); }
+  uint8_t* Cluster(uint32_t c) { return Root() + kRootEntries * 32 + (size_t)(c - 2) * 512; }
+  void Use(uint32_t c) { nw::Put16(bytes.data() + 512 + 2 * c, 0xFFFF); }
+  fat::FolderLimits Limits() const { return {false, kClusters, 512}; }
+};
+
+}  // namespace
+
+TEST(FatDirectory, ClustersCountAsFolderEntriesOnlyWhenEverySlotIsPlausible) {
+  // A folder's first cluster (cluster 40): ".", "..", a live long name with its short entry, a
+  // deleted long name, a deleted 8.3 name, then free slots.
+  Fat16Volume v;
+  uint8_t base[512] = {};
+  ShortSlot(base, ".          ", 0x10, 40, 0, false);
+  ShortSlot(base + 32, "..         ", 0x10, 0, 0, false);
+  size_t at = 64;
+  at += 32 * LongSlots(base + at, u"Bericht über alles.docx", "BERICH~1DOC", false);
+  ShortSlot(base + at, "BERICH~1DOC", 0x20, 50, 3000, false);
+  at += 32;
+  at += 32 * LongSlots(base + at, u"Alte Notiz.txt", "ALTENO~1TXT");
+  ShortSlot(base + at, "ALTENO~1TXT", 0x20, 60, 700);
+  at += 32;
+  ShortSlot(base + at, "PLAIN   TXT", 0x20, 70, 10);
+  const size_t lastEntry = at;
+  const size_t lfnLive = 64, shortLive = 64 + 64;
+
+  struct Case {
+    const char* what;
+    std::function<void(uint8_t*)> change;
+    fat::FolderLook look;
+  };
+  const Case cases[] = {
+      {"as written", [](uint8_t*) {}, fat::FolderLook::Entries},
+      {"all zero", [](uint8_t* p) { std::memset(p, 0, 512); }, fat::FolderLook::Empty},
+      {"unused slots filled with 0xE5", [&](uint8_t* p) { std::memset(p + lastEntry + 32, 0xE5, 512 - lastEntry - 32); },
+       fat::FolderLook::Entries},
+      {"encryption mark", [&](uint8_t* p) { p[lastEntry + 12] = 0x01; }, fat::FolderLook::Entries},
+      {"a newer name over a deleted one's first part", [&](uint8_t* p) { p[lfnLive + 64 + 13] ^= 0x55; },
+       fat::FolderLook::Entries},
+      {"lower case in a short name", [&](uint8_t* p) { p[lastEntry + 2] = 'l'; }, fat::FolderLook::NotFolder},
+      {"blank inside a short name", [&](uint8_t* p) { p[lastEntry + 2] = ' '; }, fat::FolderLook::NotFolder},
+      {"reserved attribute bit", [&](uint8_t* p) { p[lastEntry + 11] = 0x60; }, fat::FolderLook::NotFolder},
+      {"undefined bit after the attributes", [&](uint8_t* p) { p[lastEntry + 12] = 0x80; }, fat::FolderLook::NotFolder},
+      {"first cluster past the volume", [&](uint8_t* p) { nw::Put16(p + lastEntry + 26, 5002); }, fat::FolderLook::NotFolder},
+      {"size past the volume", [&](uint8_t* p) { nw::Put32(p + lastEntry + 28, 5000 * 512); }, fat::FolderLook::NotFolder},
+      {"month 13", [&](uint8_t* p) { nw::Put16(p + lastEntry + 24, (uint16_t)((44 << 9) | (13 << 5) | 1)); },
+       fat::FolderLook::NotFolder},
+      {"minute 60", [&](uint8_t* p) { nw::Put16(p + lastEntry + 22, (uint16_t)(60 << 5)); }, fat::FolderLook::NotFolder},
+      {"folder with a size", [&](uint8_t* p) { p[lastEntry + 11] = 0x10; }, fat::FolderLook::NotFolder},
+      {"live long name, wrong checksum", [&](uint8_t* p) { p[shortLive + 3] = 'X'; }, fat::FolderLook::NotFolder},
+      {"live long name without its first part", [&](uint8_t* p) { p[lfnLive] = 0xE5; }, fat::FolderLook::NotFolder},
+      {"control character in a long name", [&](uint8_t* p) { nw::Put16(p + lfnLive + 1, 7); }, fat::FolderLook::NotFolder},
+      {"bytes after the end mark", [&](uint8_t* p) { p[lastEntry + 32 + 40] = 1; }, fat::FolderLook::NotFolder},
+      {"\".\" inside the cluster", [&](uint8_t* p) { ShortSlot(p + lastEntry + 32, ".          ", 0x10, 40, 0, false); },
+       fat::FolderLook::NotFolder},
+      {"\".\" naming another cluster", [](uint8_t* p) { nw::Put16(p + 26, 41); }, fat::FolderLook::NotFolder},
+      {"text", [](uint8_t* p) {
+         const char* t = "Sehr geehrte Damen und Herren, anbei die Unterlagen zum Vorgang 4711.\r\n";
+         for (size_t i = 0; i < 512; ++i) p[i] = (uint8_t)t[i % std::strlen(t)];
+       }, fat::FolderLook::NotFolder},
+  };
+  for (const Case& c : cases) {
+    uint8_t p[512];
+    std::memcpy(p, base, sizeof p);
+    c.change(p);
+    size_t deleted = 99;
+    EXPECT_EQ(fat::LookAsFolder(p, sizeof p, v.Limits(), 40, &deleted), c.look) << c.what;
+    if (c.look == fat::FolderLook::Entries && std::string(c.what) == "as written") EXPECT_EQ(deleted, 2u);
+  }
+  // Bytes of compressed or random data never pass.
+  uint8_t noise[512];
+  uint32_t x = 12345;
+  for (int round = 0; round < 200; ++round) {
+    for (uint8_t& b : noise) b = (uint8_t)((x = x * 1103515245 + 12345) >> 16);
+    EXPECT_EQ(fat::LookAsFolder(noise, sizeof noise, v.Limits(), 0), fat::FolderLook::NotFolder) << round;
+  }
+}
+
+TEST(FatDirectory, DeletedLongNameCutAtTheBytesStartKeepsTheShortName) {
+  // Read on its own, a cluster may begin with the later parts of a name whose first parts lie
+  // in a cluster before: without an end mark in the first part, the short name stands. A
+  // folder's own start (a root folder has no "." entry) cuts no name.
+  struct Case {
+    std::u16string name;
+    size_t skip;  // parts of the name left out at the start
+    bool midFolder;
+    const char16_t* shown;
+  };
+  const Case cases[] = {
+      {u"Datei 4 mit langem Namen.txt", 0, true, u"Datei 4 mit langem Namen.txt"},
+      {u"Datei 4 mit langem Namen.txt", 1, true, u"_ATEI4~1.TXT"},
+      {u"Datei 4 mit langem Namen.txt", 2, true, u"_ATEI4~1.TXT"},
+      {u"Dreizehn Zei", 0, true, u"Dreizehn Zei"},             // 12 characters: the end mark fits
+      {u"Dreizehn Zeic", 0, true, u"_ATEI4~1.TXT"},            // 13: no room for one
+      {u"Dreizehn Zeic", 0, false, u"Dreizehn Zeic"},
+  };
+  for (const Case& c : cases) {
+    uint8_t all[256] = {}, dir[256] = {};
+    const size_t parts = LongSlots(all, c.name, "DATEI4~1TXT");
+    ShortSlot(all + 32 * parts, "DATEI4~1TXT", 0x20, 9, 700);
+    std::memcpy(dir, all + 32 * c.skip, sizeof all - 32 * c.skip);
+    std::vector<fat::DirEntry> out;
+    fat::ParseDirectory(dir, sizeof dir, false, false, out, c.midFolder);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].name, c.shown) << U8(c.name) << " " << c.skip;
+    EXPECT_EQ(out[0].shortName, u"DATEI4~1.TXT") << c.skip;
+  }
+}
+
+// A deleted folder is taken to go on in the clusters after its first only where they read as
+// folder entries and no deleted file's entry claims them for its data; the folder clusters no
+// entry leads to are found among the free clusters and listed below the lost folder.
+TEST(FatScan, GuessedFolderContinuationsStopAtFileDataAndLostFolderClustersAreFound) {
+  Fat16Volume v;
+  auto fill = [&](uint32_t cluster, const char* prefix, uint32_t firstData) {
+    // "." and ".." and 14 deleted files: a full cluster, no end mark in it.
+    uint8_t* p = v.Cluster(cluster);
+    ShortSlot(p, ".          ", 0x10, cluster, 0, false);
+    ShortSlot(p + 32, "..         ", 0x10, 0, 0, false);
+    for (int i = 0; i < 14; ++i) {
+      char name[12];
+      std::snprintf(name, sizeof name, "%s%02d    TXT", prefix, i);
+      ShortSlot(p + 64 + 32 * i, name, 0x20, firstData + (uint32_t)i, 100);
+    }
+  };
+  // ONE at 10: the cluster after it holds folder entries, but a deleted file's entry says its
+  // data lies there (a disk image kept in a file holds such bytes). Its first cluster is before
+  // ONE's: the entry is older than the folder, and nothing tells which of the two is right.
+  ShortSlot(v.Root(), "ONE        ", 0x10, 10, 0);
+  fill(10, "AA", 500);
+  ShortSlot(v.Root() + 128, "COPY    IMG", 0x20, 9, 4 * 512);
+  ShortSlot(v.Cluster(11), "FAKE    TXT", 0x20, 30, 10);
+  // TWO at 100: the cluster after it holds data; the folder went on at 103, in a cluster that
+  // begins with the last part of a long name and holds a whole one after it.
+  ShortSlot(v.Root() + 32, "TWO        ", 0x10, 100, 0);
+  fill(100, "BB", 200);
+  for (size_t i = 0; i < 512; ++i) v.Cluster(101)[i] = (uint8_t)(i * 7 + 3);
+  {
+    uint8_t* p = v.Cluster(103);
+    uint8_t parts[96];
+    LongSlots(parts, u"Fortsetzung über die Grenze.txt", "FORTSE~1TXT");
+    std::memcpy(p, parts + 64, 32);  // the name's first part only
+    ShortSlot(p + 32, "FORTSE~1TXT", 0x20, 300, 100);
+    const size_t n = LongSlots(p + 64, u"Ganz im Cluster.txt", "GANZIM~1TXT");
+    ShortSlot(p + 64 + 32 * n, "GANZIM~1TXT", 0x20, 301, 100);
+  }
+  // THREE at 150 goes on at 151, a cluster of folder entries nothing claims.
+  ShortSlot(v.Root() + 64, "THREE      ", 0x10, 150, 0);
+  fill(150, "CC", 400);
+  ShortSlot(v.Cluster(151), "CCNEXT  TXT", 0x20, 450, 100);
+  // A live file over cluster 104: not a place to look.
+  ShortSlot(v.Root() + 96, "LIVE    BIN", 0x20, 104, 10, false);
+  v.Use(104);
+
+  // Mapped as an image is, and read in blocks as a drive is, once with cluster 102 (free, looked
+  // at by the search for lost folder clusters only) unreadable.
+  const uint64_t bad = (uint64_t)(v.Cluster(102) - v.bytes.data());
+  struct Way {
+    const char* what;
+    bool blocks;
+    uint64_t badFrom, badTo;
+  };
+  for (const Way& way : {Way{"mapped", false, 0, 0}, Way{"blocks", true, 0, 0}, Way{"bad sector", true, bad, bad + 512}}) {
+    SCOPED_TRACE(way.what);
+    MemorySource mapped(v.bytes.data(), v.bytes.size());
+    BlockSource blocks(v.bytes.data(), v.bytes.size(), way.badFrom, way.badTo);
+    Volume vol;
+    ASSERT_EQ(Scan(way.blocks ? static_cast<ISource&>(blocks) : mapped, vol), ScanStatus::Ok);
+    const auto paths = ByPath(vol);
+    const std::string lost = U8(kLostFolderName);
+    for (const char* want : {"_NE/_A00.TXT", "_NE/_A13.TXT", "_WO/_B13.TXT", "_HREE/_C13.TXT", "_HREE/_CNEXT.TXT"})
+      EXPECT_TRUE(paths.count(want)) << want;
+    // The claimed cluster is not taken as ONE's, the data cluster is nobody's; both clusters of
+    // folder entries are found without a folder.
+    for (const auto& [path, e] : paths) {
+      EXPECT_EQ(path.find("FAKE"), std::string::npos) << path;
+      if (path.rfind("_NE/", 0) == 0 || path.rfind("_WO/", 0) == 0) EXPECT_EQ(path.size(), 12u) << path;
+    }
+    EXPECT_TRUE(paths.count(lost + "/_AKE.TXT"));
+    EXPECT_TRUE(paths.count(lost + "/_ORTSE~1.TXT"));
+    EXPECT_TRUE(paths.count(lost + "/Ganz im Cluster.txt"));
+    // The folders, their files, THREE's next, COPY.IMG, the lost folder and what it holds.
+    EXPECT_EQ(paths.size(), 3u + 14 * 3 + 1 + 1 + 1 + 3);
+    // Hundreds of free clusters are looked at: in blocks, many at a time (a drive answers each
+    // read slowly), not one read each.
+    if (way.blocks && !way.badTo) EXPECT_LT(blocks.reads, 100u);
+  }
+}

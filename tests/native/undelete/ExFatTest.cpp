@@ -513,3 +513,40 @@ TEST(ExFatScan, LargeClustersAreRead) {
   EXPECT_TRUE(Read(src, *ours.at("chained.bin")) == std::string(chained.begin(), chained.end()));
   EXPECT_EQ(ours.at("big.bin")->condition, kConditionGood);
 }
+
+// A deleted chained folder whose chain no longer fits it (a later cluster went to a newer file)
+// is taken to lie in one run from its first cluster. The cluster after its first then holds
+// another file's data, which may look like an entry set: only sets whose checksums hold count.
+TEST(ExFatScan, GuessedFolderClustersListOnlySetsWhoseChecksumsHold) {
+  xw::Image img;
+  const int root = xw::Image::kRoot;
+  const int folder = img.AddFolder(root, u"Zerlegt", 2, false, {200, 210});
+  const int real = img.AddFile(folder, u"echt.txt", Content("echt", 700));
+  // Its first cluster full (128 entries, no end mark), so that the reading goes on after it.
+  for (int i = 0; i < 40; ++i) img.AddFile(folder, u"leer-" + std::u16string(1, (char16_t)(u'A' + i % 26)) + std::u16string(1, (char16_t)(u'a' + i / 26)), {});
+  img.AddFile(folder, u"ein Name, der fünf Einträge braucht.txt", {});
+  // Bytes of a set in a file at 201, one letter of the name changed since it was written.
+  std::vector<uint8_t> data(img.ClusterSize(), 0);
+  const xw::Node& r = img.At(real);
+  std::memcpy(data.data(), &img.Bytes()[(size_t)r.entryOffset], (size_t)r.entries * 32);
+  data[64 + 2] = 'f';
+  xw::FileOptions at201;
+  at201.clusters = {201};
+  const int copy = img.AddFile(root, u"kopie.bin", data, at201);
+  img.Delete(copy);
+  img.Delete(folder);
+  xw::FileOptions chained;
+  chained.clusters = {210, 211};
+  chained.noFatChain = false;
+  img.AddFile(root, u"neu.bin", Content("neu", 2 * img.ClusterSize()), chained);
+  TempImage file(img.Finish());
+  ASSERT_TRUE(file.ok());
+  FileSource src(file.path());
+  Volume v;
+  ASSERT_EQ(Scan(src, v), ScanStatus::Ok);
+  std::set<std::string> paths;
+  for (auto& [path, e] : Deleted(v)) paths.insert(path);
+  EXPECT_TRUE(paths.count("Zerlegt/echt.txt") && paths.count("kopie.bin"));
+  EXPECT_EQ(paths.count("Zerlegt/fcht.txt"), 0u);
+  EXPECT_EQ(paths.size(), 3u + 41);
+}

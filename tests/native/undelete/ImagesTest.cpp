@@ -8,6 +8,11 @@
 //  - fls lists NTFS records 16-23 (reserved, never named) as $OrphanFiles/OrphanFile-N; they
 //    have no name and no data, and are not listed here.
 //  - Entries whose parent is gone are listed below our lost folder, fls's are below $OrphanFiles.
+//  - FAT folder clusters no entry leads to any more (a deleted folder that grew while its files
+//    were written went on after their data): fls names the entries it finds there by their
+//    short names, with '_' for the deletion mark and '^' for bytes outside ASCII; the core keeps
+//    the long name where all its parts lie in that cluster. They are compared by fls's name;
+//    the generator's fifth column says which name the core must show.
 //  - A deleted folder whose clusters are still marked in use (inuse.img): fls lists the folder
 //    but not what its entries describe; the core lists those files, rated by their clusters
 //    (in use: lost), the rule it follows on FAT and exFAT alike. They are the rows "inuse".
@@ -61,7 +66,8 @@ struct ImageCase {
 const ImageCase kImages[] = {
     {"fat12.img", false, true},       {"fat16.img", false, true},       {"fat32.img", false, true},
     {"ntfs.img", false, true},        {"moved.img", false, true},       {"neighbours.img", false, true},
-    {"inuse.img", false, true},       {"fat32-2k.img", false, false},   {"fat32-512k.img", false, false},
+    {"inuse.img", false, true},       {"interleaved32.img", false, true}, {"interleaved16.img", false, true},
+    {"fat32-2k.img", false, false},   {"fat32-512k.img", false, false},
     {"ntfs-512k.img", false, false},  {"mbr.img", true, true},          {"gpt.img", true, true},
 };
 
@@ -70,14 +76,35 @@ std::string Dir() {
   return dir ? dir : "";
 }
 
+// How fls names a deleted FAT entry it found without its folder: by the short name, the first
+// letter taken by the deletion mark, bytes outside ASCII as '^'.
+std::string FlsOrphanName(const Entry& e) {
+  std::u16string_view name = e.shortName.empty() ? e.name : e.shortName;
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) out += i == 0 ? '_' : name[i] < 0x80 ? (char)name[i] : '^';
+  return out;
+}
+
 // The deleted entries (and their named streams) of one scanned file system, by path.
 void AddDeleted(const Volume& v, const std::string& prefix, ISource& src, const std::string& icat, std::map<std::string, Listed>& ours) {
   const std::string lost = U8(kLostFolderName);
+  const bool fat = v.type == FsType::Fat12 || v.type == FsType::Fat16 || v.type == FsType::Fat32;
   for (uint32_t i = 1; i < v.entries.size(); ++i) {
     const Entry& e = v.entries[i];
     if (!e.deleted) continue;
     std::string path = U8(EntryPath(v, i));
-    if (path.rfind(lost + "/", 0) == 0) path = "$OrphanFiles/" + path.substr(lost.size() + 1);
+    if (path.rfind(lost + "/", 0) == 0) {
+      path = path.substr(lost.size() + 1);
+      if (fat) {
+        // The step right below the lost folder goes by fls's name; below it, names are alike.
+        uint32_t top = i;
+        while (v.entries[top].parent < v.entries.size() && v.entries[v.entries[top].parent].id != UINT64_MAX)
+          top = v.entries[top].parent;
+        const size_t slash = path.find('/');
+        path = FlsOrphanName(v.entries[top]) + (slash == std::string::npos ? "" : path.substr(slash));
+      }
+      path = "$OrphanFiles/" + path;
+    }
     EXPECT_TRUE(ours.insert({prefix + path, {&e, -1, &src, icat}}).second) << "listed twice: " << prefix + path;
     for (size_t s = 0; s < e.streams.size(); ++s)
       if (!e.streams[s].name.empty()) ours[prefix + path + ":" + U8(e.streams[s].name)] = {&e, (int)s, &src, icat};
@@ -99,7 +126,7 @@ void AddFls(const std::string& flsArgs, const std::string& prefix, std::map<std:
 }
 
 struct ExpectedRow {
-  std::string path, size, sha, want;
+  std::string path, size, sha, want, shown;  // shown: the name the entry must show, if given
 };
 
 std::vector<ExpectedRow> ExpectedRows(const std::string& img) {
@@ -114,6 +141,7 @@ std::vector<ExpectedRow> ExpectedRows(const std::string& img) {
     std::getline(row, r.size, '\t');
     std::getline(row, r.sha, '\t');
     std::getline(row, r.want, '\t');
+    std::getline(row, r.shown, '\t');
     rows.push_back(r);
   }
   return rows;
@@ -213,6 +241,7 @@ TEST_P(ImageTest, ListsWhatSleuthKitListsAndRestoresGoodFilesExactly) {
       continue;
     }
     const Entry& e = *it->second.entry;
+    if (!r.shown.empty()) EXPECT_EQ(U8(e.name), r.shown) << r.path;
     const Stream* st = nullptr;
     if (it->second.stream >= 0) st = &e.streams[(size_t)it->second.stream];
     else
