@@ -2,6 +2,8 @@
 // Thin RAII layer over SQLite for the browser databases. Values always travel as bound
 // parameters; only identifiers from our own constants are pasted into statement text.
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,26 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 class TSQLiteStatement;
+class TSQLiteDatabase;
+
+// The tables of a database file and their columns, asked once per file: the browsers added and
+// dropped columns over the years, so a reader builds its statements from what is there. Names are
+// compared without case. Column names in the statements still come from the reader's own
+// constants: a name is only ever looked up here, never taken from the file.
+class TDbSchema {
+ public:
+  // False (with the database's error in `error`) when the file cannot be read as a database.
+  bool Load(TSQLiteDatabase& db, std::wstring& error);
+  bool HasTable(const std::wstring& table) const;
+  bool HasColumn(const std::wstring& table, const std::wstring& column) const;
+  // `column` when the table has it, otherwise `neutral` (a literal such as 0 or '') under the
+  // column's name, so that a statement keeps its shape on every version.
+  std::wstring ColumnOr(const std::wstring& table, const wchar_t* column, const wchar_t* neutral) const;
+  bool Empty() const { return tables_.empty(); }
+
+ private:
+  std::map<std::wstring, std::set<std::wstring>> tables_;  // lower-case names
+};
 
 class TSQLiteDatabase {
  public:
@@ -69,6 +91,7 @@ class TSQLiteStatement {
   void Reset();
 
   int ColumnCount() const;
+  int ParameterCount() const;
   bool IsNull(int col) const;
   int64_t ColumnInt64(int col) const;      // NULL reads as 0
   double ColumnDouble(int col) const;

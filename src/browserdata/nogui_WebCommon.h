@@ -36,42 +36,52 @@ bool StopRequestedNow();
 std::wstring BackupNameAppended(const std::wstring& file);
 std::wstring BackupNameBeforeExt(const std::wstring& file);
 
-// A Chromium database opened for reading with the locked-file rule (temporary copy). The copy is
-// removed when the object goes away, whatever happened in between.
-class TChromiumReadDb {
+// A browser database opened for reading, with its tables and columns asked once. Every read that
+// cannot take place (a file that cannot be opened, is not a database or is damaged, a layout
+// without the tables every version of that file has, a statement that fails) is reported as a
+// read failure naming the file and the database's own words, besides the reader's log line.
+class TReadDb {
  public:
-  ~TChromiumReadDb();
-  // Opening steps 1-2 and the open itself; false (with log lines) when there is nothing to read.
-  bool Open(const std::wstring& dbFile, const wchar_t* readerName);
   TSQLiteDatabase& Db() { return db_; }
-  // Table test: false when missing; a file that is not a database logs why.
-  bool TableExists(const std::wstring& table);
+  const TDbSchema& Schema() const { return schema_; }
+  bool TableExists(const std::wstring& table) const { return !broken_ && schema_.HasTable(table); }
+  // A table that every version of the file has: a file without it is of a layout we do not know
+  // (or no browser's file at all) and is reported.
+  bool RequireTable(const std::wstring& table);
+  // A statement on `what` failed while preparing or stepping: logs `logLine` (the reader's own
+  // line) and reports the failure with the database's error text.
+  void QueryFailed(const std::wstring& what, const std::wstring& logLine);
   bool Broken() const { return broken_; }
+  const std::wstring& File() const { return file_; }
 
- private:
+ protected:
+  bool OpenAndLoad(const std::wstring& readPath, TSQLiteDatabase::Mode mode);
+  void Fail(const std::wstring& why);
   TSQLiteDatabase db_;
-  TChromiumDbSource src_;
+  TDbSchema schema_;
   std::wstring file_;
   const wchar_t* reader_ = L"";
   bool broken_ = false;
 };
 
-// A Firefox database opened in place for reading (never copied, never tested for a lock).
-class TFireFoxReadDb {
+// A Chromium database opened for reading with the locked-file rule (temporary copy). The copy is
+// removed when the object goes away, whatever happened in between.
+class TChromiumReadDb : public TReadDb {
  public:
-  // False when the file is missing (quietly) or cannot be opened (with a log line).
+  ~TChromiumReadDb();
+  // Opening steps 1-2, the open itself and the schema; false when there is nothing to read (a
+  // missing file quietly, anything else reported).
   bool Open(const std::wstring& dbFile, const wchar_t* readerName);
-  TSQLiteDatabase& Db() { return db_; }
-  // Table test: false when missing; a file that is not a database (damaged, truncated, foreign)
-  // logs why, once, and every later test answers false.
-  bool TableExists(const std::wstring& table);
-  bool Broken() const { return broken_; }
 
  private:
-  TSQLiteDatabase db_;
-  std::wstring file_;
-  const wchar_t* reader_ = L"";
-  bool broken_ = false;
+  TChromiumDbSource src_;
+};
+
+// A Firefox database opened in place for reading (never copied, never tested for a lock).
+class TFireFoxReadDb : public TReadDb {
+ public:
+  // False when the file is missing (quietly) or cannot be read (reported).
+  bool Open(const std::wstring& dbFile, const wchar_t* readerName);
 };
 
 // Splits "k1: v1, k2: v2" texts as the download and log-in readers do: pieces at every ",",
@@ -85,6 +95,10 @@ std::vector<TKeyValue> SplitKeyValues(const std::wstring& text);
 // Whole-number reading of such a value (0 when it is not a number).
 int64_t ToInt64Def0(const std::wstring& s);
 int32_t ToInt32Def0(const std::wstring& s);
+
+// Whole-text match of a pattern with "*" (any run) and "?" (one character), without regard to
+// letter case.
+bool WildcardMatchNoCase(const std::wstring& pattern, const std::wstring& text);
 
 // Replaces only the first occurrence (case-sensitive).
 std::wstring ReplaceFirst(const std::wstring& s, const std::wstring& from, const std::wstring& to);

@@ -79,19 +79,22 @@ class TWebReader {
   Reader& Self() { return static_cast<Reader&>(*this); }
   const Reader& Self() const { return static_cast<const Reader&>(*this); }
 
-  // The records of a finished query become rows, or, when the query failed part-way, nothing
-  // does and `failure` is logged: a damaged file never shows half a table.
+  // The records of a finished query on `what` become rows, or, when the query failed part-way,
+  // nothing does and the failure is logged (`failure`, the reader's line) and reported: a damaged
+  // file never shows half a table and never looks like an empty one.
   template <typename Add>
-  bool AddRowsOfQuery(const TSQLiteStatement& st, std::vector<Record>& rows, const std::wstring& failure, Add add) {
+  bool AddRowsOfQuery(TReadDb& db, const TSQLiteStatement& st, std::vector<Record>& rows, const std::wstring& what,
+                      const std::wstring& failure, Add add) {
     if (!st.Ok()) {
-      Log(failure);
+      db.QueryFailed(what, failure);
       return false;
     }
     for (Record& r : rows) add(std::move(r));
     return true;
   }
-  bool AddRowsOfQuery(const TSQLiteStatement& st, std::vector<Record>& rows, const std::wstring& failure) {
-    return AddRowsOfQuery(st, rows, failure, [this](Record&& r) { fTree->AddChild(nullptr, std::move(r)); });
+  bool AddRowsOfQuery(TReadDb& db, const TSQLiteStatement& st, std::vector<Record>& rows, const std::wstring& what,
+                      const std::wstring& failure) {
+    return AddRowsOfQuery(db, st, rows, what, failure, [this](Record&& r) { fTree->AddChild(nullptr, std::move(r)); });
   }
 };
 

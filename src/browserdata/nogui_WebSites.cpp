@@ -8,6 +8,7 @@
 #include "app/Str.h"
 #include "browserdata/SQLiteDb.h"
 #include "browserdata/nogui_WebCommon.h"
+#include "browserdata/nogui_WebPrune.h"
 #include "i18n/Messages.h"
 
 std::wstring WebSites_HostOfUrl(const std::wstring& url) {
@@ -99,21 +100,22 @@ void TWebSites::Search_Chromium(bool compactView, const std::wstring& userName, 
 
 void TWebSites::Search_ChromiumFile(bool compactView, const std::wstring& dbFile, TBrowser b,
                                     const std::wstring& userName) {
+  fReadCompact = compactView;
+  fReadWww = FLAG_COMPACT_AUTO_WWW;
   webdata::TChromiumReadDb rdb;
   if (!rdb.Open(dbFile, L"WebSites")) return;
-  if (!rdb.TableExists(L"urls")) {
-    if (!rdb.Broken()) Log(L"***Add_Chromium -> TableExists=false");
+  if (!rdb.RequireTable(L"urls")) {
+    Log(L"***Add_Chromium -> TableExists=false");
     return;
   }
-  TSQLiteStatement st(rdb.Db(), L"SELECT ID, URL, TITLE, VISIT_COUNT, LAST_VISIT_TIME FROM urls");
-  if (!st.Ok()) {
-    Log(L"*** ERROR: WebSites: Chromium: error accessing table urls");
-    return;
-  }
+  const TDbSchema& s = rdb.Schema();
+  TSQLiteStatement st(rdb.Db(), L"SELECT id, url, " + s.ColumnOr(L"urls", L"title", L"''") + L", " +
+                                    s.ColumnOr(L"urls", L"visit_count", L"0") + L", " +
+                                    s.ColumnOr(L"urls", L"last_visit_time", L"0") + L" FROM urls");
   // The whole result first: a damaged file that fails half-way adds nothing.
   RawRows raw;
-  if (!raw.Read(st)) {
-    Log(L"*** ERROR: WebSites: Chromium: error accessing table urls");
+  if (!st.Ok() || !raw.Read(st)) {
+    rdb.QueryFailed(L"urls", L"*** ERROR: WebSites: Chromium: error accessing table urls");
     return;
   }
   Index index(*fTree);
@@ -227,10 +229,7 @@ static bool ReadBookmarkIds(TSQLiteDatabase& db, std::unordered_set<int64_t>& id
     int64_t fk = st.ColumnInt64(1);
     list.push_back(fk > 0 ? fk : 0);
   }
-  if (!st.Ok()) {
-    Log(L"*** ERROR: WebSites: FF: error accessing table moz_bookmarks");
-    return false;
-  }
+  if (!st.Ok()) return false;
   if (!list.empty()) {
     Log(L"Firefox:bookmark count=" + str::IntToStr((int64_t)list.size()));
     Log(L"Firefox:Bookmark_DB copied to array");
@@ -241,20 +240,25 @@ static bool ReadBookmarkIds(TSQLiteDatabase& db, std::unordered_set<int64_t>& id
 }
 
 void TWebSites::Search_FireFoxFile(bool compactView, const std::wstring& dbFile, const std::wstring& userName) {
+  fReadCompact = compactView;
+  fReadWww = FLAG_COMPACT_AUTO_WWW;
   webdata::TFireFoxReadDb fdb;
   if (!fdb.Open(dbFile, L"WebSites")) return;
   TSQLiteDatabase& db = fdb.Db();
-  if (!fdb.TableExists(L"moz_places")) return;
+  if (!fdb.RequireTable(L"moz_places")) return;
   std::unordered_set<int64_t> bookmarks;
-  if (fdb.TableExists(L"moz_bookmarks") &&
-      !ReadBookmarkIds(db, bookmarks))
+  if (fdb.Schema().HasColumn(L"moz_bookmarks", L"fk") && !ReadBookmarkIds(db, bookmarks)) {
+    fdb.QueryFailed(L"moz_bookmarks", L"*** ERROR: WebSites: FF: error accessing table moz_bookmarks");
     return;
-  if (fdb.Broken()) return;
+  }
+  const TDbSchema& s = fdb.Schema();
   // Rows are collected first: a query that fails half-way adds nothing for this profile.
   RawRows raw;
-  TSQLiteStatement st(db, L"SELECT ID, URL, TITLE, VISIT_COUNT, LAST_VISIT_DATE FROM moz_places");
+  TSQLiteStatement st(db, L"SELECT id, url, " + s.ColumnOr(L"moz_places", L"title", L"''") + L", " +
+                              s.ColumnOr(L"moz_places", L"visit_count", L"0") + L", " +
+                              s.ColumnOr(L"moz_places", L"last_visit_date", L"0") + L" FROM moz_places");
   if (!st.Ok() || !raw.Read(st)) {
-    Log(L"*** ERROR: WebSites: FF: error accessing table moz_places");
+    fdb.QueryFailed(L"moz_places", L"*** ERROR: WebSites: FF: error accessing table moz_places");
     return;
   }
   Index index(*fTree);
@@ -273,6 +277,7 @@ void TWebSites::Search_FireFoxFile(bool compactView, const std::wstring& dbFile,
       r.Visits = (int32_t)(uint32_t)row.visits;
       r.IsFireFoxBookmark = true;
       r.LastVisit = last;
+      r.DbFile = dbFile;
       TVirtualNode* n = fTree->AddChild(nullptr, std::move(r));
       index.Remember(n, *fTree->GetNodeData<TWebSiteRecord>(n));
       continue;
@@ -304,7 +309,10 @@ bool TWebSites::Delete_FireFox(const std::wstring& dbFile) {
     return !error;
   }
   std::unordered_set<int64_t> bookmarks;
-  if (db.TableExists(L"moz_bookmarks", error) && !ReadBookmarkIds(db, bookmarks)) return false;
+  if (db.TableExists(L"moz_bookmarks", error) && !ReadBookmarkIds(db, bookmarks)) {
+    Log(L"*** ERROR: WebSites: FF: error accessing table moz_bookmarks");
+    return false;
+  }
   if (error) return false;
   std::vector<int64_t> ids;
   {
@@ -347,6 +355,59 @@ void TWebSites::Delete_all(TBrowserSet& ErrorsOnBrowser, const std::wstring& use
     if (IsPresent(b, userName))
       webdata::ChangeChromiumFile(userName, b, L"history", ErrorsOnBrowser,
                                   [](const std::wstring& f) { return DeleteTableContents(f, L"urls"); });
+}
+
+std::wstring TWebSites::RowKeyOfUrl(const std::wstring& url) const {
+  if (!fReadCompact) return url;
+  std::wstring host = WebSites_HostOfUrl(url);
+  if (fReadWww && host.compare(0, 4, L"www.") != 0) host.insert(0, L"www.");
+  return host;
+}
+
+void TWebSites::Delete_Chosen(TBrowserSet& ErrorsOnBrowser, const std::wstring& userName,
+                              const std::function<bool(TVirtualNode*)>& chosen, uint64_t beforeUtc) {
+  for (TBrowser b : {browser_FireFox, browser_Chrome, browser_EdgeChrome}) {
+    // The rows of that browser and account: their keys, and Firefox bookmark rows by file and place.
+    std::unordered_set<std::wstring> keys;
+    std::unordered_map<std::wstring, std::unordered_set<int64_t>> bookmarks;
+    for (TVirtualNode* n = fTree->GetFirst(); n; n = fTree->GetNext(n)) {
+      auto* r = fTree->GetNodeData<TWebSiteRecord>(n);
+      if (!r || r->Browser != b || r->UserName != userName || !chosen(n)) continue;
+      if (r->IsFireFoxBookmark) bookmarks[str::Lower(r->DbFile)].insert(r->Id);
+      else keys.insert(fReadCompact ? r->Host : r->Url);
+    }
+    if (keys.empty() && bookmarks.empty()) continue;
+    auto change = [&](const std::wstring& file) {
+      const std::unordered_set<int64_t>* marked = nullptr;
+      auto it = bookmarks.find(str::Lower(file));
+      if (it != bookmarks.end()) marked = &it->second;
+      webdata::TUrlChoice choice;
+      choice.BeforeUtc = beforeUtc;
+      choice.Chosen = [&](int64_t id, const std::wstring& url) {
+        return (marked && marked->count(id)) || (!keys.empty() && keys.count(RowKeyOfUrl(url)));
+      };
+      webdata::TPruneCount count;
+      bool firefox = b == browser_FireFox;
+      bool ok = webdata::ChangeDatabase(file, !firefox, L"WebSites", [&](TSQLiteDatabase& db, const TDbSchema& s) {
+        return firefox ? webdata::PruneFireFoxPlaces(db, s, choice, count)
+                       : webdata::PruneChromiumHistory(db, s, choice, count);
+      });
+      if (ok)
+        Log(L"WebSites: removed " + str::IntToStr(count.Urls) + L" URLs and " + str::IntToStr(count.Visits) +
+            L" visits from " + file);
+      return ok;
+    };
+    if (b == browser_FireFox) {
+      // A running Firefox keeps its places open and would write its own state back over ours.
+      if (CountProcessesByName(L"firefox.exe") > 0) {
+        ErrorsOnBrowser.Include(browser_FireFox);
+        continue;
+      }
+      webdata::ChangeFireFoxFiles(userName, L"places.sqlite", ErrorsOnBrowser, change);
+    } else {
+      webdata::ChangeChromiumFile(userName, b, L"history", ErrorsOnBrowser, change);
+    }
+  }
 }
 
 std::wstring TWebSites::CellText(const TWebSiteRecord& r, int column) {

@@ -238,24 +238,26 @@ void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
   TVirtualDrawTree* target = compactView ? fTree_Tree : fTree_List;
   if (!target) return;
   webdata::TChromiumReadDb rdb;
-  if (!rdb.Open(dbFile, L"WebVisits") || !rdb.TableExists(L"urls")) return;
+  if (!rdb.Open(dbFile, L"WebVisits") || !rdb.RequireTable(L"urls") || !rdb.RequireTable(L"visits")) return;
+  const TDbSchema& s = rdb.Schema();
   TPlaceTable table = std::make_shared<std::vector<TDB_Places>>();
   std::vector<TDB_Places>& places = *table;
   TPlaceIndex byId;
-  TSQLiteStatement urls(rdb.Db(), L"SELECT ID, URL, TITLE FROM urls");
+  TSQLiteStatement urls(rdb.Db(), L"SELECT id, url, " + s.ColumnOr(L"urls", L"title", L"''") + L" FROM urls");
   if (urls.Ok()) LoadPlaces(urls, places, byId);
-  auto visits = std::make_unique<TSQLiteStatement>(
-      rdb.Db(), L"SELECT ID, URL, VISIT_TIME, FROM_VISIT, TRANSITION, VISIT_DURATION, OPENER_VISIT FROM visits ORDER BY VISIT_TIME");
-  bool hasOpener = true;
-  if (urls.Ok() && !visits->Ok()) {
-    // Histories written before the opener column existed: read them without it.
-    hasOpener = false;
-    visits = std::make_unique<TSQLiteStatement>(
-        rdb.Db(), L"SELECT ID, URL, VISIT_TIME, FROM_VISIT, TRANSITION, VISIT_DURATION FROM visits ORDER BY VISIT_TIME");
-    if (visits->Ok()) Log(L"*** ERROR: WebVisits: Chromium: error accessing a table");
+  if (!urls.Ok()) {
+    rdb.QueryFailed(L"urls", L"*** ERROR: WebVisits: Chromium: error accessing a table");
+    return;
   }
-  if (!urls.Ok() || !visits->Ok()) {
-    Log(L"*** ERROR: WebVisits: Chromium: error accessing a table");
+  // Histories before the duration column (2012) and before the opener column (2022) read those
+  // as 0: no duration, no opener.
+  auto visits = std::make_unique<TSQLiteStatement>(
+      rdb.Db(), L"SELECT id, url, visit_time, " + s.ColumnOr(L"visits", L"from_visit", L"0") + L", " +
+                    s.ColumnOr(L"visits", L"transition", L"0") + L", " +
+                    s.ColumnOr(L"visits", L"visit_duration", L"0") + L", " +
+                    s.ColumnOr(L"visits", L"opener_visit", L"0") + L" FROM visits ORDER BY visit_time");
+  if (!visits->Ok()) {
+    rdb.QueryFailed(L"visits", L"*** ERROR: WebVisits: Chromium: error accessing a table");
     return;
   }
   GUI_CurrentProgressPosition = 0;
@@ -274,7 +276,7 @@ void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
   while (visits->Step()) {
     TSQLiteStatement& v = *visits;
     int64_t urlId = v.ColumnInt64(1);
-    TWebVisitRecord* r = placer.Place(v.ColumnInt64(0), v.ColumnInt64(3), hasOpener ? v.ColumnInt64(6) : 0);
+    TWebVisitRecord* r = placer.Place(v.ColumnInt64(0), v.ColumnInt64(3), v.ColumnInt64(6));
     if (r) {
       r->Browser = (uint8_t)b;
       r->UrlId = urlId;
@@ -288,7 +290,7 @@ void TWebVisit::Search_ChromiumFile(bool compactView, const std::wstring& dbFile
     GUI_CurrentProgressPosition.store(++progress, std::memory_order_relaxed);
   }
   if (visits->Failed()) {
-    Log(L"*** ERROR: WebVisits: Chromium: error accessing a table");
+    rdb.QueryFailed(L"visits", L"*** ERROR: WebVisits: Chromium: error accessing a table");
     placer.Undo();
   }
 }
@@ -317,33 +319,32 @@ void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile)
   webdata::TFireFoxReadDb fdb;
   if (!fdb.Open(dbFile, L"WebVisits")) return;
   TSQLiteDatabase& db = fdb.Db();
-  if (!fdb.TableExists(L"moz_places") ||
-      !fdb.TableExists(L"moz_historyvisits"))
-    return;
+  if (!fdb.RequireTable(L"moz_places") || !fdb.RequireTable(L"moz_historyvisits")) return;
+  const TDbSchema& s = fdb.Schema();
   TPlaceTable table = std::make_shared<std::vector<TDB_Places>>();
   std::vector<TDB_Places>& places = *table;
   TPlaceIndex byId;
   {
-    TSQLiteStatement st(db, L"SELECT ID, URL, TITLE FROM moz_places");
+    TSQLiteStatement st(db, L"SELECT id, url, " + s.ColumnOr(L"moz_places", L"title", L"''") + L" FROM moz_places");
     if (st.Ok()) LoadPlaces(st, places, byId);
     if (!st.Ok()) {
-      Log(L"*** ERROR: WebVisits: FireFox: error accessing moz_places");
+      fdb.QueryFailed(L"moz_places", L"*** ERROR: WebVisits: FireFox: error accessing moz_places");
       return;
     }
   }
   Log(L"Firefox:Places_DB count=" + str::IntToStr((int64_t)places.size()));
   Log(L"Firefox:Places_DB copied to array");
   Log(L"Firefox:Places_DB Length=" + str::IntToStr((int64_t)places.size()));
+  // Files before the source column (2023) read it as 0.
+  if (!s.HasColumn(L"moz_historyvisits", L"source")) Log(L"WebVisits: FireFox: moz_historyvisits without SOURCE");
   auto visits = std::make_unique<TSQLiteStatement>(
-      db, L"SELECT ID, FROM_VISIT, PLACE_ID, VISIT_DATE, VISIT_TYPE, SOURCE FROM moz_historyvisits");
+      db, L"SELECT id, " + s.ColumnOr(L"moz_historyvisits", L"from_visit", L"0") + L", place_id, " +
+              s.ColumnOr(L"moz_historyvisits", L"visit_date", L"0") + L", " +
+              s.ColumnOr(L"moz_historyvisits", L"visit_type", L"0") + L", " +
+              s.ColumnOr(L"moz_historyvisits", L"source", L"0") + L" FROM moz_historyvisits");
   if (!visits->Ok()) {
-    Log(L"*** ERROR: WebVisits: FireFox: error accessing moz_historyvisits");
-    visits = std::make_unique<TSQLiteStatement>(
-        db, L"SELECT ID, FROM_VISIT, PLACE_ID, VISIT_DATE, VISIT_TYPE FROM moz_historyvisits");
-    if (!visits->Ok()) {
-      Log(L"*** ERROR: WebVisits: FireFox: error accessing moz_historyvisits(no SOURCE)");
-      return;
-    }
+    fdb.QueryFailed(L"moz_historyvisits", L"*** ERROR: WebVisits: FireFox: error accessing moz_historyvisits");
+    return;
   }
   GUI_CurrentProgressPosition = 0;
   int32_t progress = 0;  // this thread is the only writer: no locked increment per row
@@ -373,7 +374,7 @@ void TWebVisit::Search_FireFoxFile(bool compactView, const std::wstring& dbFile)
     GUI_CurrentProgressPosition.store(++progress, std::memory_order_relaxed);
   }
   if (visits->Failed()) {
-    Log(L"*** ERROR: WebVisits: FireFox: error accessing moz_historyvisits");
+    fdb.QueryFailed(L"moz_historyvisits", L"*** ERROR: WebVisits: FireFox: error accessing moz_historyvisits");
     placer.Undo();
   }
 }

@@ -2,6 +2,7 @@
 // console, with the filter options of their views and the delete pass with its backups.
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -57,10 +58,16 @@ struct Target {
   TBrowser fileBrowser = browser_Chrome;
   std::set<TBrowser> browsers{browser_Chrome, browser_FireFox, browser_EdgeChrome};
   bool remove = false, closeBrowsers = false;
+  // A selective deletion: only rows matching the pattern and/or older than the moment go.
+  std::wstring match;
+  uint64_t beforeUtc = 0;  // UTC, 100 ns since 1601; 0: any age
+  bool Selective() const { return !match.empty() || beforeUtc != 0; }
 };
 
 const std::set<std::wstring> kCommonFlags = {L"--all-users", L"--delete", L"--yes", L"--close-browsers"};
-const std::set<std::wstring> kCommonValued = {L"--user", L"--file", L"--browser"};
+const std::set<std::wstring> kCommonValued = {L"--user", L"--file", L"--browser", L"--match", L"--older-than"};
+// Commands whose lists can be deleted row by row.
+const std::set<std::wstring> kSelective = {L"sites", L"downloads", L"searches", L"formdata"};
 
 bool ParseBrowser(const std::wstring& s, TBrowser& b) {
   std::wstring l = str::Lower(s);
@@ -108,6 +115,21 @@ int ParseCommon(const wchar_t* cmd, const std::vector<std::wstring>& argv, const
   } else {
     t.accounts = {L""};
   }
+  if (args.HasValue(L"--match") || args.HasValue(L"--older-than")) {
+    if (!kSelective.count(cmd)) return cli::UsageError(cmd, L"--match and --older-than are for sites, downloads, searches, formdata");
+    if (!t.remove) return cli::UsageError(cmd, L"--match and --older-than go with --delete");
+    t.match = args.Value(L"--match");
+    if (args.HasValue(L"--match") && t.match.empty()) return cli::UsageError(cmd, L"--match takes a pattern");
+    if (args.HasValue(L"--older-than")) {
+      int64_t days = 0;
+      if (!str::TryToInt64(args.Value(L"--older-than"), days) || days < 0 || days > 100000)
+        return cli::UsageError(cmd, L"--older-than takes a number of days");
+      FILETIME now;
+      GetSystemTimeAsFileTime(&now);
+      uint64_t ticks = ((uint64_t)now.dwHighDateTime << 32) | now.dwLowDateTime;
+      t.beforeUtc = ticks - (uint64_t)days * 86400ULL * 10000000ULL;
+    }
+  }
   if (t.remove && !cli::RequireYes(args, cmd)) return cli::kUsage;
   if (t.closeBrowsers && !t.remove) return cli::UsageError(cmd, L"--close-browsers goes with --delete");
   return -1;
@@ -126,6 +148,8 @@ std::vector<std::wstring> BackupCandidates(const std::vector<std::wstring>& acco
       out.push_back(profile + L"places-LM.sqlite");
       out.push_back(profile + L"formhistory-LM.sqlite");
       out.push_back(profile + L"logins.json-LM");
+      out.push_back(profile + L"downloads-LM.sqlite");
+      out.push_back(profile + L"signons-LM.sqlite");
     }
   }
   return out;
@@ -165,6 +189,18 @@ int RunDelete(const Target& t, const std::function<void(TBrowserSet&, const std:
       .Print();
   if (!refused.Empty()) cli::Err(L"some browsers kept their data (still running?): rerun with --close-browsers");
   return refused.Empty() ? cli::kSuccess : cli::kFailure;
+}
+
+// A row is chosen by --match when the pattern matches one of its texts, and by --older-than when
+// its time is known and before the moment.
+bool MatchesAny(const Target& t, std::initializer_list<const std::wstring*> texts) {
+  if (t.match.empty()) return true;
+  for (const std::wstring* x : texts)
+    if (!x->empty() && webdata::WildcardMatchNoCase(t.match, *x)) return true;
+  return false;
+}
+bool OlderThan(const Target& t, double localTime) {
+  return t.beforeUtc == 0 || (localTime > 0 && DateTimeToUtcFileTime(localTime) < t.beforeUtc);
 }
 
 // Runs the per-browser searches of a reader in its order (Chrome, Firefox, Edge).
@@ -227,6 +263,19 @@ int RunSites(const std::vector<std::wstring>& argv) {
     SearchAccountsWith(t, r, compact);
   };
   read();
+  if (t.remove && t.Selective()) {
+    // A site row is chosen by its URL or host (in the compact view also without the "www." the
+    // view puts in front); its age is that of each visit.
+    auto chosen = [&](TVirtualNode* n) {
+      auto* x = tree.GetNodeData<TWebSiteRecord>(n);
+      std::wstring url = x->Url, host = x->Host;
+      if (x->IsFireFoxBookmark) url = host = url.substr(std::min(url.size(), MESSAGE_WEBSITES_FF_BOOKMARK.size() + 1));
+      std::wstring bare = host.compare(0, 4, L"www.") == 0 ? host.substr(4) : std::wstring();
+      return MatchesAny(t, {&url, &host, &bare});
+    };
+    return RunDelete(t, [&](TBrowserSet& s, const std::wstring& a) { r.Delete_Chosen(s, a, chosen, t.beforeUtc); },
+                     read);
+  }
   if (t.remove) return RunDelete(t, [&](TBrowserSet& s, const std::wstring& a) { r.Delete_all(s, a); }, read);
   tree.ForEach([&](TVirtualNode* n) {
     auto* x = tree.GetNodeData<TWebSiteRecord>(n);
@@ -291,6 +340,13 @@ int RunDownloads(const std::vector<std::wstring>& argv) {
   r.FLAG_HIDE_LOCAL_URLS = args.Has(L"--hide-local");
   auto read = [&] { ReadWithReader(tree, r, t); };
   read();
+  if (t.remove && t.Selective()) {
+    auto chosen = [&](TVirtualNode* n) {
+      auto* x = tree.GetNodeData<TWebDownloadRecord>(n);
+      return MatchesAny(t, {&x->Url, &x->TargetPath, &x->FileName}) && OlderThan(t, x->StartTime);
+    };
+    return RunDelete(t, [&](TBrowserSet& s, const std::wstring& a) { r.Delete_Chosen(s, a, chosen); }, read);
+  }
   if (t.remove) return RunDelete(t, [&](TBrowserSet& s, const std::wstring& a) { r.Delete_all(s, a); }, read);
   tree.ForEach([&](TVirtualNode* n) {
     auto* x = tree.GetNodeData<TWebDownloadRecord>(n);
@@ -325,6 +381,13 @@ int RunSearches(const std::vector<std::wstring>& argv) {
     SearchAccountsWith(t, r);
   };
   read();
+  if (t.remove && t.Selective()) {
+    auto chosen = [&](TVirtualNode* n) {
+      auto* x = tree.GetNodeData<TWebSearchRecord>(n);
+      return MatchesAny(t, {&x->Term, &x->Url, &x->Host}) && OlderThan(t, x->LastUsed);
+    };
+    return RunDelete(t, [&](TBrowserSet& s, const std::wstring& a) { r.Delete_Chosen(s, a, chosen); }, read);
+  }
   if (t.remove) return RunDelete(t, [&](TBrowserSet& s, const std::wstring& a) { r.Delete_all(s, a); }, read);
   tree.ForEach([&](TVirtualNode* n) {
     auto* x = tree.GetNodeData<TWebSearchRecord>(n);
@@ -345,6 +408,13 @@ int RunFormData(const std::vector<std::wstring>& argv) {
   TWebFormData r(&tree);
   auto read = [&] { ReadWithReader(tree, r, t); };
   read();
+  if (t.remove && t.Selective()) {
+    auto chosen = [&](TVirtualNode* n) {
+      auto* x = tree.GetNodeData<TWebFormDataRecord>(n);
+      return MatchesAny(t, {&x->FieldName, &x->Value, &x->Domain}) && OlderThan(t, x->LastUsed);
+    };
+    return RunDelete(t, [&](TBrowserSet& s, const std::wstring& a) { r.Delete_Chosen(s, a, chosen); }, read);
+  }
   if (t.remove) return RunDelete(t, [&](TBrowserSet& s, const std::wstring& a) { r.Delete_all(s, a); }, read);
   tree.ForEach([&](TVirtualNode* n) {
     auto* x = tree.GetNodeData<TWebFormDataRecord>(n);
@@ -412,6 +482,10 @@ int WithReadFailures(const std::vector<std::wstring>& argv) {
   return cli::kFailure;
 }
 
+#define LM_SELECTIVE_USAGE                                                                               \
+  L"  --match PATTERN                 with --delete: only rows whose texts match (* and ?, any case)\n" \
+  L"  --older-than DAYS               with --delete: only rows older than that (sites: older visits)\n"
+
 #define LM_COMMON_USAGE                                                                                  \
   L"  --user NAME | --all-users       accounts to read (default: the current user)\n"                   \
   L"  --file PATH --browser B         read one file (B: chrome, edge, firefox)\n"                        \
@@ -421,7 +495,7 @@ int WithReadFailures(const std::vector<std::wstring>& argv) {
   L"  --close-browsers                with --delete: end refusing browsers and retry once\n"
 
 cli::Register r1({L"sites", L"visited web sites (browser history)",
-                  L"Usage: lumentra-cli sites [OPTIONS]\n" LM_COMMON_USAGE
+                  L"Usage: lumentra-cli sites [OPTIONS]\n" LM_COMMON_USAGE LM_SELECTIVE_USAGE
                   L"  --no-compact                    one row per URL instead of per host\n"
                   L"  --no-www                        compact view without the \"www.\" prefix rule\n"
                   L"  --show-local | --hide-local     local file URLs (default: hidden)\n",
@@ -431,15 +505,16 @@ cli::Register r2({L"visits", L"single visits (web sessions)",
                   L"  --tree                          each visit under the visit it came from\n",
                   WithReadFailures<RunVisits>});
 cli::Register r3({L"downloads", L"browser downloads",
-                  L"Usage: lumentra-cli downloads [OPTIONS]\n" LM_COMMON_USAGE
+                  L"Usage: lumentra-cli downloads [OPTIONS]\n" LM_COMMON_USAGE LM_SELECTIVE_USAGE
                   L"  --show-local | --hide-local     downloads started from local pages (default: shown)\n",
                   WithReadFailures<RunDownloads>});
 cli::Register r4({L"searches", L"search terms",
-                  L"Usage: lumentra-cli searches [OPTIONS]\n" LM_COMMON_USAGE
+                  L"Usage: lumentra-cli searches [OPTIONS]\n" LM_COMMON_USAGE LM_SELECTIVE_USAGE
                   L"  --show-full                     merge Chromium terms only by term and full URL\n",
                   WithReadFailures<RunSearches>});
 cli::Register r5({L"formdata", L"remembered form entries",
-                  L"Usage: lumentra-cli formdata [OPTIONS]\n" LM_COMMON_USAGE, WithReadFailures<RunFormData>});
+                  L"Usage: lumentra-cli formdata [OPTIONS]\n" LM_COMMON_USAGE LM_SELECTIVE_USAGE,
+                  WithReadFailures<RunFormData>});
 cli::Register r6({L"logins", L"saved log-ins and autofill profiles (no secrets are shown)",
                   L"Usage: lumentra-cli logins [OPTIONS]\n" LM_COMMON_USAGE
                   L"  (with --delete every listed row is deleted)\n",

@@ -339,12 +339,13 @@ TEST_F(WebVisitTest, OlderHistoriesAreReadWithTheFallbackQueries) {
               "INSERT INTO moz_historyvisits(id,from_visit,place_id,visit_date,visit_type) VALUES"
               "(1,0,5,1700000000000000,2),(2,1,5,1700000001000000,1),(3,9,5,1700000002000000,1);");
   testing_support::LogCapture log;
+  TReadFailures failures;
   TVirtualDrawTree list, treeView;
   TWebVisit visits(&treeView, &list);
   visits.Search_all(false, L"anna");
   EXPECT_EQ(list.RootNodeCount(), 5u);
-  EXPECT_TRUE(log.Contains(L"*** ERROR: WebVisits: FireFox: error accessing moz_historyvisits"));
-  EXPECT_FALSE(log.Contains(L"*** ERROR: WebVisits: FireFox: error accessing moz_historyvisits(no SOURCE)"));
+  EXPECT_TRUE(failures.Empty()) << "the missing columns read as none, no statement fails";
+  EXPECT_FALSE(log.ContainsPart(L"*** ERROR"));
   visits.Search_FireFox(true, L"anna");
   EXPECT_EQ(treeView.RootNodeCount(), 1u);
   EXPECT_EQ(treeView.TotalCount(), 2u) << "the visit from an unread parent is left out of the tree";
