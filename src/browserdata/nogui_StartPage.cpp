@@ -31,6 +31,20 @@ std::wstring HtmlText(const std::wstring& text) {
   return out;
 }
 
+std::wstring WithoutMarkup(const std::wstring& html) {
+  std::wstring out;
+  bool inTag = false;
+  for (wchar_t c : html) {
+    if (c == L'<') inTag = true;
+    else if (c == L'>' && inTag) inTag = false;
+    else if (!inTag) out += c;
+  }
+  static const std::pair<const wchar_t*, const wchar_t*> entities[] = {
+      {L"&lt;", L"<"}, {L"&gt;", L">"}, {L"&quot;", L"\""}, {L"&nbsp;", L" "}, {L"&amp;", L"&"}};
+  for (auto& [e, c] : entities) out = ReplaceEvery(out, e, c);
+  return out;
+}
+
 std::wstring BulletEntry(const std::wstring& text) {
   return kColorOpen + L"<b>\x2022 </b></FONT>" + HtmlText(text) + L"<br>";
 }

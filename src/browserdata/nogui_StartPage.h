@@ -15,6 +15,9 @@ inline constexpr const wchar_t* kListColor = L"#3494F4";
 // themselves, not open a tag or an entity.
 std::wstring HtmlText(const std::wstring& text);
 
+// The catalogue's HTML texts for the box headers, as plain text for the plain header labels.
+std::wstring WithoutMarkup(const std::wstring& html);
+
 // "• text" and "n  text" entries of the box lists, one line each.
 std::wstring BulletEntry(const std::wstring& text);
 std::wstring CountEntry(int64_t count, const std::wstring& text);

@@ -27,6 +27,12 @@ TEST(StartPageLogic, EntriesShowOutsideTextAsText) {
             L"<FONT color=\"#3494F4\"><b>\x2022 </b></FONT>&lt;b&gt;x&lt;/b&gt; &amp; &lt;FONT size=\"40\"&gt;<br>");
 }
 
+TEST(StartPageLogic, BoxHeadersLoseTheirMarkup) {
+  EXPECT_EQ(WithoutMarkup(L"<B>Used most often</B>"), L"Used most often");
+  EXPECT_EQ(WithoutMarkup(L"<FONT color=\"#fff\">A &amp; B &lt;C&gt;</FONT>"), L"A & B <C>");
+  EXPECT_EQ(WithoutMarkup(L"no tags"), L"no tags");
+}
+
 TEST(StartPageLogic, TooWideObjectsKeepTheirLastPathPart) {
   auto never = [](const std::wstring&) { return false; };
   struct {
