@@ -234,6 +234,8 @@ TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> v
   }
   SkinDashboard(*this);
   AdvPicture_Tile->LoadFromFile(AppContext().SkinFolder + L"\\startseite\\header_tile.bmp", false);
+  // The tile is the head's background: everything else of the head stands on it.
+  AdvPicture_Tile->SendToBack();
 
   OnShow = [this] { FormShowHandler(); };
   OnResize = [this] { FormResizeHandler(); };
