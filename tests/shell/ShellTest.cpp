@@ -175,9 +175,15 @@ TEST_F(MainWindow, NavigationLocksAndOverviewKeepsHelpTopic) {
   TForm* before = main->CurrentModuleForm;
   main->EnableDisable_Modulwechsel(false);
   main->NaviLabelClick(EntryOf(L"TForm_WebVisits"));
-  EXPECT_EQ(main->CurrentModuleForm, before) << "switch lock ignores navigation clicks";
+  main->NaviLabelClick(EntryOf(L"TForm_Websites"));
+  EXPECT_EQ(main->CurrentModuleForm, before) << "no module change while the switch is locked";
   EXPECT_TRUE(main->CurrentModuleForm->IsClass(L"TForm_LM_Start"));
+  // The last click made while locked is carried out once the lock is gone.
   main->EnableDisable_Modulwechsel(true);
+  ASSERT_TRUE(PumpUntil([&] { return main->CurrentModuleForm != before; }, 30000));
+  EXPECT_TRUE(main->CurrentModuleForm->IsClass(L"TForm_Websites"));
+  main->NaviLabelClick(0);
+  before = main->CurrentModuleForm;
   SetFirstArgumentForTests(L"-TASK");
   main->NaviLabelClick(EntryOf(L"TForm_WebVisits"));
   EXPECT_EQ(main->CurrentModuleForm, before) << "-TASK locks the navigation";

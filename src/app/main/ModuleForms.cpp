@@ -1,6 +1,8 @@
 #include "app/main/ModuleForms.h"
 
 #include "app/shell/MainForm.h"
+#include "app/main/FormLMStart.h"
+#include "app/main/StartViews.h"
 #include "app/shell/Options.h"
 #include "privacy/FormASWin10.h"
 #include "privacy/FormPrivacyBackups.h"
@@ -13,6 +15,8 @@ TForm* Make(TComponent* owner) {
 
 // The main window has no owner: it is the owner of everything else.
 TForm* MakeMainWindow(TComponent*) { return new TForm_KV7(); }
+
+TForm* MakeStartPage(TComponent* owner) { return new TForm_LM_Start(owner, MakeProgramStartViews()); }
 }  // namespace
 
 // One row per form, in the order of the translation dump. To add a module's view, include its
@@ -41,7 +45,7 @@ const std::vector<TModuleForm>& ProgramModuleForms() {
       {L"TForm_WebLogIns",      nullptr, 7, {L"Label_BreadNavi_Big6_LM", L"Log-ins und Profile", L"logins", 237, 248}, 14},
       {L"TForm_PrivacyBackups", Make<TForm_PrivacyBackups>, 0, {},                                            15},
       // The start page is not part of the dump.
-      {L"TForm_LM_Start",       nullptr, 1, {L"Label_BreadNavi_Big1_LM", L"Übersicht", nullptr, 227, 238},         0},
+      {L"TForm_LM_Start",       MakeStartPage, 1, {L"Label_BreadNavi_Big1_LM", L"Übersicht", nullptr, 227, 238},         0},
   };
   return forms;
 }

@@ -98,6 +98,7 @@ TMainMenuSwitcherThread::~TMainMenuSwitcherThread() {
 // ---- the window --------------------------------------------------------------------------------------------
 namespace {
 constexpr int kNaviWidth = 228;
+constexpr UINT kPendingNaviMessage = WM_APP + 41;
 constexpr int kHeaderHeight = 39;
 
 COLORREF OrColor(COLORREF c, COLORREF fallback) { return c ? c : fallback; }
@@ -372,12 +373,19 @@ void TForm_KV7::EnableDisable_Modulwechsel(bool enable) {
   HideToolTips();
   Image_Schnellzugriff->SetEnabled(enable);
   Image_Schnellzugriff->Cursor = enable ? IDC_HAND : IDC_ARROW;
+  // A click that waited for the lock runs from the message loop, after whatever unlocked it.
+  if (enable && PendingNaviEntry >= 0 && hwnd_) PostMessageW(hwnd_, kPendingNaviMessage, 0, 0);
   ProcessMessagesOnce();
 }
 
 void TForm_KV7::NaviLabelClick(int entry) {
   if (entry < 0 || entry >= static_cast<int>(Navi.size())) return;
-  if (!ModuleSwitchEnabled() || FirstArgumentUpper() == L"-TASK") return;
+  if (FirstArgumentUpper() == L"-TASK") return;
+  if (!ModuleSwitchEnabled()) {
+    PendingNaviEntry = entry;
+    return;
+  }
+  PendingNaviEntry = -1;
   AppContext().StopRequested = 0;
   const TModuleForm& e = Navi[static_cast<size_t>(entry)];
   BreadNavi_SetBig(NaviLabels[static_cast<size_t>(entry)]);
@@ -633,6 +641,11 @@ void TForm_KV7::OpenOptionsDialog() {
 
 LRESULT TForm_KV7::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
+    case kPendingNaviMessage: {
+      const int entry = PendingNaviEntry;
+      if (entry >= 0 && ModuleSwitchEnabled()) NaviLabelClick(entry);
+      return 0;
+    }
     case WM_NCCALCSIZE:
       if (wp) {
         LRESULT r = DefWindowProcW(hwnd_, msg, wp, lp);

@@ -86,6 +86,9 @@ class TForm_KV7 : public TForm {
   std::wstring LastHelpKeyword;
   TForm* CurrentModuleForm = nullptr;
   bool CurrentModuleForm_isStartPage = false;
+  // A navigation click made while the module switch was locked (the start page's first read, the
+  // sessions read): carried out once the switch is free again, the last click winning.
+  int PendingNaviEntry = -1;
   std::vector<TKeepForm> KeepFormsLoaded;
   TMainMenuSwitcherThread* Switcher = nullptr;
   COLORREF FontColorNormal = RGB(255, 255, 255), FontColorDown = RGB(255, 255, 255);

@@ -6,6 +6,7 @@
 #include "i18n/Messages.h"
 #include "ui/Controls.h"
 #include "ui/Skin.h"
+#include "ui/SmoothPanel.h"
 
 namespace {
 
@@ -55,4 +56,42 @@ void SkinStartpageButton(TTavoButton2& button) {
   ApplyColors(button, ReadTavoButtonColors(L"TavoButtons2_Startpages"));
   SkinBackButton(button);
   button.Invalidate();
+}
+
+namespace {
+// A label's font size in points (designed either in points or in pixels at 96 dpi).
+int FontPoints(const TFontSpec& f) { return f.PixelHeight > 0 ? (f.PixelHeight * 3 + 3) / 4 : f.Size; }
+}  // namespace
+
+void SkinDashboardPanel(TAdvSmoothPanel& panel) {
+  const TDashboardColors& c = ReadDashboardColors();
+  panel.StartColor = c.BoxStartColor;
+  panel.EndColor = c.BoxEndColor;
+  panel.GlowColor = c.BoxGlowColor;
+  panel.ShadowColor = c.ShadowColor;
+  panel.ShadowOffset = c.ShadowOffset;
+  for (TControl* child : panel.Controls()) {
+    if (auto* b = dynamic_cast<TTavoButton2*>(child)) {
+      SkinStartpageButton(*b);
+    } else if (dynamic_cast<TLabel*>(child) || dynamic_cast<THTMLabel*>(child)) {
+      child->Font.Color = FontPoints(child->Font) < 14 ? c.TextNormalColor : c.BoxHeaderFontColor;
+      child->Invalidate();
+    }
+  }
+  panel.UpdateBackground();
+  panel.Invalidate();
+}
+
+void SkinDashboard(TForm& page) {
+  const TDashboardColors& c = ReadDashboardColors();
+  page.Color = c.BackgroundColor;
+  for (TControl* child : page.Controls()) {
+    if (auto* box = dynamic_cast<TAdvSmoothPanel*>(child)) {
+      SkinDashboardPanel(*box);
+    } else if ((dynamic_cast<TLabel*>(child) || dynamic_cast<THTMLabel*>(child)) && FontPoints(child->Font) > 13) {
+      child->Font.Color = c.BoxHeaderFontColor;
+      child->Invalidate();
+    }
+  }
+  page.Invalidate();
 }

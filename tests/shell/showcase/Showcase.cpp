@@ -1,5 +1,7 @@
 // Shows one scene of the GUI for the screenshot script:
 //   lumentra_showcase SCENE DISTFOLDER [SKIN [LANGUAGE]]   (e.g. "light" and "en-us")
+#include <map>
+#include <memory>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -9,6 +11,7 @@
 #include "app/main/ModuleForms.h"
 #include "app/shell/Shell.h"
 #include "app/shell/Dialogs.h"
+#include "app/main/FormLMStart.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/Options.h"
 #include "app/shell/ToolTips.h"
@@ -67,6 +70,93 @@ void TreeScene() {
     DispatchMessageW(&m);
   }
 }
+
+// Stand-in module views for the start page scene: a tree of sample rows per module.
+class ShowcaseStartViews : public TStartViews {
+ public:
+  struct SampleRow {
+    std::wstring text;
+    int64_t count, last;
+  };
+  struct View {
+    std::unique_ptr<TForm> form;
+    TVirtualDrawTree tree;
+  };
+  std::map<TStartModule, View> views;
+  TForm* Find(TStartModule m) override {
+    auto it = views.find(m);
+    return it == views.end() ? nullptr : it->second.form.get();
+  }
+  TForm* Create(TStartModule m) override {
+    View& v = views[m];
+    v.form = std::make_unique<TForm>(nullptr, L"TForm_Showcase", L"Form_Showcase", 10, 10);
+    v.tree.OnGetSortKey = [m](TVirtualDrawTree& t, TVirtualNode* n, int column, TVTSortKey& key) {
+      const SampleRow* r = t.GetNodeData<SampleRow>(n);
+      if (!r) return false;
+      key = TVTSortKey::OfInt(column == 3 || (m == TStartModule::WebSearch && column == 2) ? r->last : r->count);
+      return true;
+    };
+    return v.form.get();
+  }
+  void FirstRead(TStartModule m, TForm*) override {
+    Sleep(400);  // the status line stays long enough to be seen
+    static const wchar_t* sites[] = {L"news.example.org", L"mail.example.com", L"shop.example.net", L"wiki.example.org",
+                                     L"video.example.com", L"maps.example.org", L"forum.example.net", L"bank.example.com"};
+    static const wchar_t* terms[] = {L"weather tomorrow", L"train times", L"pasta recipe", L"tax form 2026",
+                                     L"flight to Lisbon", L"bike repair"};
+    static const wchar_t* objects[] = {L"C:\\Users\\anna\\Documents\\Annual report 2026.docx",
+                                       L"C:\\Users\\anna\\Pictures\\Holiday\\beach.jpg",
+                                       L"C:\\Users\\anna\\Downloads\\invoice-0815.pdf",
+                                       L"C:\\Users\\anna\\Music\\playlist.m3u",
+                                       L"C:\\Users\\anna\\Documents\\notes.txt",
+                                       L"C:\\Users\\anna\\Desktop\\budget.xlsx"};
+    auto fill = [&](auto& texts, int n) {
+      for (int i = 0; i < n; ++i)
+        views[m].tree.AddChild(nullptr, SampleRow{texts[i % std::size(texts)], (i * 37) % 23 + 1, int64_t(i * 13 % 17)});
+    };
+    switch (m) {
+      case TStartModule::WebSites: fill(sites, 8); break;
+      case TStartModule::WebSearch: fill(terms, 6); break;
+      case TStartModule::JumpLists: fill(objects, 6); break;
+      case TStartModule::Downloads: fill(objects, 4); break;
+      case TStartModule::FormData: fill(terms, 12); break;
+      case TStartModule::LogIns: fill(sites, 3); break;
+      case TStartModule::Cleaner: fill(sites, 5); break;
+      default: break;
+    }
+  }
+  TVirtualDrawTree* Tree(TStartModule m, TForm*) override { return &views[m].tree; }
+  void ClickDelete(TStartModule m, TForm*) override { views[m].tree.Clear(); }
+  TStartListRow Row(TStartModule, TVirtualDrawTree& t, TVirtualNode* n) override {
+    const SampleRow* r = t.GetNodeData<SampleRow>(n);
+    return r ? TStartListRow{r->text, r->count} : TStartListRow{};
+  }
+  bool WebSitesBeyondBookmarks(TForm*) override { return true; }
+  TStartCleanerState Cleaner(TForm*) override {
+    TStartCleanerState s;
+    s.totalCount = 1843;
+    s.checkedCount = 1790;
+    s.checkedBytes = 96'000'000;
+    s.foundBytes = 98'500'000;
+    s.browsers = {{239, L"Browser A", 1200, 1180, 70'000'000},
+                  {242, L"Browser B", 600, 567, 25'000'000},
+                  {247, L"Browser C", 43, 43, 1'000'000}};
+    return s;
+  }
+  void ShowModule(TStartModule) override {}
+  void LockModuleSwitch(bool locked) override { MainForm()->EnableDisable_Modulwechsel(!locked); }
+  void KeepLoaded(const std::wstring& formClass, TForm* form) override {
+    if (MainForm()->KeepFormLoaded_isKeepForm(form) < 0) MainForm()->KeepFormLoaded_Add(formClass, form);
+  }
+  std::wstring NaviCaption(TStartModule m) override {
+    static const wchar_t* names[] = {L"Label_BreadNavi_Big8_LM", L"Label_BreadNavi_Big2_LM", L"Label_BreadNavi_Big4_LM",
+                                     L"Label_BreadNavi_Big5_LM", L"Label_BreadNavi_Big13_LM", L"Label_BreadNavi_Big6_LM",
+                                     L"Label_BreadNavi_Big9_LM", L"Label_BreadNavi_Big10_LM"};
+    for (TLabel* l : MainForm()->NaviLabels)
+      if (l->Name == names[static_cast<int>(m)]) return l->Caption();
+    return L"";
+  }
+};
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -91,6 +181,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return 0;
   }
   InstallModuleForms();
+  if (scene == L"startpage") {
+    std::vector<TModuleForm> forms = ModuleForms();
+    for (TModuleForm& f : forms)
+      if (std::wstring(f.FormClass) == L"TForm_LM_Start")
+        f.Create = [](TComponent* o) { return new TForm_LM_Start(o, std::make_unique<ShowcaseStartViews>()); };
+    SetModuleForms(forms);
+  }
   if (scene == L"privacybackups") {
     // The privacy page keeps the showcase's backups in a folder of its own, never in the program's.
     TPrivacyEnvironment privacyEnv;

@@ -1,0 +1,99 @@
+#include "app/main/StartViews.h"
+
+#include "app/Log.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/ModuleForms.h"
+
+namespace {
+
+const wchar_t* FormClassOf(TStartModule m) {
+  switch (m) {
+    case TStartModule::JumpLists: return L"TForm_JumpLists";
+    case TStartModule::WebSites: return L"TForm_Websites";
+    case TStartModule::Downloads: return L"TForm_WebDownloads";
+    case TStartModule::WebSearch: return L"TForm_WebSearch";
+    case TStartModule::FormData: return L"TForm_WebFormData";
+    case TStartModule::LogIns: return L"TForm_WebLogIns";
+    case TStartModule::Privacy: return L"TForm_ASWin10";
+    case TStartModule::Cleaner: return L"TForm_IC";
+  }
+  return L"";
+}
+
+// What the page needs of one kind of view. A view not built yet leaves it empty: the page then
+// shows nothing for that module.
+struct TViewAccess {
+  std::function<void(TForm*)> firstRead;
+  std::function<TVirtualDrawTree*(TForm*)> tree;
+  std::function<void(TForm*)> clickDelete;
+  std::function<TStartListRow(TVirtualDrawTree&, TVirtualNode*)> row;
+};
+
+TViewAccess AccessOf(TStartModule m) {
+  switch (m) {
+    case TStartModule::Privacy:  // only made and kept: its page reads the registry when it shows
+    default: return {};
+  }
+}
+
+class TProgramStartViews : public TStartViews {
+ public:
+  TForm* Find(TStartModule m) override {
+    TForm_KV7* main = MainForm();
+    if (!main) return nullptr;
+    const int kept = main->KeepFormLoaded_isKeepFormClass(FormClassOf(m));
+    if (kept >= 0) return main->KeepFormsLoaded[static_cast<size_t>(kept)].Form;
+    if (main->CurrentModuleForm && main->CurrentModuleForm->ClassName() == FormClassOf(m)) return main->CurrentModuleForm;
+    return nullptr;
+  }
+  TForm* Create(TStartModule m) override {
+    const TModuleForm* row = FindModuleForm(FormClassOf(m));
+    TForm_KV7* main = MainForm();
+    if (!row || !row->Create || !main) return nullptr;  // the module has no view yet
+    TForm* view = CreateModuleForm(FormClassOf(m), main);
+    if (view) view->SetVisible(false);
+    return view;
+  }
+  void FirstRead(TStartModule m, TForm* view) override {
+    if (auto a = AccessOf(m); a.firstRead) a.firstRead(view);
+  }
+  TVirtualDrawTree* Tree(TStartModule m, TForm* view) override {
+    auto a = AccessOf(m);
+    return a.tree ? a.tree(view) : nullptr;
+  }
+  void ClickDelete(TStartModule m, TForm* view) override {
+    if (auto a = AccessOf(m); a.clickDelete) a.clickDelete(view);
+  }
+  TStartListRow Row(TStartModule m, TVirtualDrawTree& tree, TVirtualNode* node) override {
+    auto a = AccessOf(m);
+    return a.row ? a.row(tree, node) : TStartListRow{};
+  }
+  bool WebSitesBeyondBookmarks(TForm*) override { return false; }
+  TStartCleanerState Cleaner(TForm*) override { return {}; }
+  void ShowModule(TStartModule m) override {
+    TForm_KV7* main = MainForm();
+    if (!main) return;
+    const std::vector<TModuleForm> navi = NavigationEntries();
+    for (size_t i = 0; i < navi.size(); ++i)
+      if (std::wstring(navi[i].FormClass) == FormClassOf(m)) main->NaviLabelClick(static_cast<int>(i));
+  }
+  void LockModuleSwitch(bool locked) override {
+    if (TForm_KV7* main = MainForm()) main->EnableDisable_Modulwechsel(!locked);
+  }
+  void KeepLoaded(const std::wstring& formClass, TForm* form) override {
+    TForm_KV7* main = MainForm();
+    if (main && main->KeepFormLoaded_isKeepForm(form) < 0) main->KeepFormLoaded_Add(formClass, form);
+  }
+  std::wstring NaviCaption(TStartModule m) override {
+    TForm_KV7* main = MainForm();
+    const TModuleForm* row = FindModuleForm(FormClassOf(m));
+    if (!main || !row || !row->Navi.LabelName) return L"";
+    for (TLabel* l : main->NaviLabels)
+      if (l->Name == row->Navi.LabelName) return l->Caption();
+    return L"";
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<TStartViews> MakeProgramStartViews() { return std::make_unique<TProgramStartViews>(); }

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "TestSupport.h"
+#include "app/AppContext.h"
+#include "app/main/FormLMStart.h"
+#include "app/shell/MainForm.h"
+#include "i18n/Messages.h"
+#include "ui/SmoothPanel.h"
+#include "ui/Synchronize.h"
+#include "ui/VirtualTree.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A module view as the page sees it: a form with a tree of rows (text, count, last use).
+struct FakeRow {
+  std::wstring text;
+  int64_t count = 0;
+  int64_t last = 0;
+};
+
+struct FakeView {
+  TForm* form = nullptr;
+  TVirtualDrawTree tree;
+  int firstReads = 0;
+  std::vector<FakeRow> data;  // what the next read finds
+  ~FakeView() { delete form; }
+  void Read() {
+    tree.Clear();
+    for (const FakeRow& r : data) tree.AddChild(nullptr, r);
+  }
+};
+
+class FakeViews : public TStartViews {
+ public:
+  std::map<TStartModule, std::unique_ptr<FakeView>> views;
+  std::vector<std::wstring>* log = nullptr;
+  std::vector<TStartModule> shown;
+  std::map<TStartModule, std::vector<FakeRow>> profile;
+  bool bookmarksOnly = false;
+  TStartCleanerState cleaner;
+  std::vector<bool> locks;
+
+  TForm* Find(TStartModule m) override {
+    auto it = views.find(m);
+    return it == views.end() ? nullptr : it->second->form;
+  }
+  TForm* Create(TStartModule m) override {
+    auto v = std::make_unique<FakeView>();
+    v->form = new TForm(nullptr, L"TForm_Fake", L"Form_Fake", 300, 200);
+    v->data = profile[m];
+    // Column 2 is the count (the search view: its last use), column 3 the last use.
+    v->tree.OnGetSortKey = [m](TVirtualDrawTree& t, TVirtualNode* n, int column, TVTSortKey& key) {
+      const FakeRow* r = t.GetNodeData<FakeRow>(n);
+      if (!r) return false;
+      const bool byLast = column == 3 || (m == TStartModule::WebSearch && column == 2);
+      key = TVTSortKey::OfInt(byLast ? r->last : r->count);
+      return true;
+    };
+    log->push_back(L"create " + std::to_wstring(static_cast<int>(m)));
+    TForm* f = v->form;
+    views[m] = std::move(v);
+    return f;
+  }
+  void FirstRead(TStartModule m, TForm*) override {
+    if (m == TStartModule::Privacy) return;
+    views[m]->firstReads++;
+    views[m]->Read();
+    log->push_back(L"read " + std::to_wstring(static_cast<int>(m)));
+  }
+  TVirtualDrawTree* Tree(TStartModule m, TForm*) override {
+    return m == TStartModule::Privacy ? nullptr : &views[m]->tree;
+  }
+  void ClickDelete(TStartModule m, TForm*) override {
+    views[m]->data.clear();
+    views[m]->Read();
+    log->push_back(L"delete " + std::to_wstring(static_cast<int>(m)));
+  }
+  TStartListRow Row(TStartModule, TVirtualDrawTree& tree, TVirtualNode* node) override {
+    const FakeRow* r = tree.GetNodeData<FakeRow>(node);
+    return r ? TStartListRow{r->text, r->count} : TStartListRow{};
+  }
+  bool WebSitesBeyondBookmarks(TForm*) override { return !bookmarksOnly; }
+  TStartCleanerState Cleaner(TForm*) override { return cleaner; }
+  void ShowModule(TStartModule m) override { shown.push_back(m); }
+  void LockModuleSwitch(bool locked) override { locks.push_back(locked); }
+  void KeepLoaded(const std::wstring& formClass, TForm*) override { log->push_back(L"keep " + formClass); }
+  std::wstring NaviCaption(TStartModule m) override { return L"nav" + std::to_wstring(static_cast<int>(m)); }
+};
+
+// Every message shows as its identifier, so the test sees which one the page chose.
+struct CatalogueAsIds {
+  CatalogueAsIds() {
+    ResetMessageCatalogueForTests();
+    FillMessageCatalogue([](const std::wstring& id) { return id + L"|%1|%2"; });
+  }
+  ~CatalogueAsIds() { ResetMessageCatalogueForTests(); }
+};
+
+struct StartPage : ::testing::Test {
+  CatalogueAsIds ids;
+  std::vector<std::wstring> log;
+  FakeViews* views = nullptr;
+  std::unique_ptr<TForm_LM_Start> page;
+  void SetUp() override {
+    RegisterUiFonts();
+    InitSynchronize();
+    AppContext().SkinFolder = DistDir() + L"\\skins\\default";
+    SetFirstArgumentForTests(L"");
+    auto v = std::make_unique<FakeViews>();
+    views = v.get();
+    views->log = &log;
+    page = std::make_unique<TForm_LM_Start>(nullptr, std::move(v));
+    page->SetBounds(0, 0, 900, 920);
+  }
+  void TearDown() override {
+    page.reset();
+    ResetMessageCatalogueForTests();
+  }
+  void Profile(int sites, int searches, int jumplists, int downloads) {
+    auto rows = [](const wchar_t* prefix, int n) {
+      std::vector<FakeRow> out;
+      for (int i = 0; i < n; ++i) out.push_back({prefix + std::to_wstring(i), i % 7, i});
+      return out;
+    };
+    views->profile[TStartModule::WebSites] = rows(L"site", sites);
+    views->profile[TStartModule::WebSearch] = rows(L"term", searches);
+    views->profile[TStartModule::JumpLists] = rows(L"C:\\Users\\u\\file", jumplists);
+    views->profile[TStartModule::Downloads] = rows(L"dl", downloads);
+  }
+  void RunSequence() {
+    page->FormShowHandler();
+    ASSERT_TRUE(page->FIRST_ONSHOW_DONE);
+    page->TavoThreadTimer_StartTimer();
+  }
+};
+
+TEST_F(StartPage, SequenceReadsEveryModuleInOrderWithItsStatusLine) {
+  Profile(3, 2, 4, 1);
+  std::vector<bool> boxesDuringReads;
+  page->OnStatusLine = [&](const std::wstring&) { boxesDuringReads.push_back(page->AdvSmoothPanel_WebSites->Visible()); };
+  RunSequence();
+  const std::vector<std::wstring> status = {
+      MESSAGE_LM_STARTPAGE_STATUS_ORVINET,     MESSAGE_LM_STARTPAGE_STATUS_INIT,
+      MESSAGE_LM_STARTPAGE_STATUS_JUMPLISTS,   MESSAGE_LM_STARTPAGE_STATUS_WEBSITES,
+      MESSAGE_LM_STARTPAGE_STATUS_DOWNLOADS,   MESSAGE_LM_STARTPAGE_STATUS_WEBSEARCHES,
+      MESSAGE_LM_STARTPAGE_STATUS_WEBDATA,     MESSAGE_LM_STARTPAGE_STATUS_WEBLOGINS,
+      MESSAGE_LM_STARTPAGE_STATUS_AS,          MESSAGE_LM_STARTPAGE_STATUS_IC};
+  EXPECT_EQ(page->StatusLines(), status);
+  // Made, read and kept one after another in the fixed order; the privacy page is only made.
+  const std::vector<std::wstring> expected = {
+      L"keep TForm_LM_Start", L"create 0", L"read 0", L"keep TForm_JumpLists", L"create 1", L"read 1",
+      L"keep TForm_Websites", L"create 2", L"read 2", L"keep TForm_WebDownloads", L"create 3", L"read 3",
+      L"keep TForm_WebSearch", L"create 4", L"read 4", L"keep TForm_WebFormData", L"create 5", L"read 5",
+      L"keep TForm_WebLogIns", L"create 6", L"keep TForm_ASWin10", L"create 7", L"read 7", L"keep TForm_IC"};
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(views->locks, (std::vector<bool>{true, false}));
+  // The list boxes are hidden while the modules read, the status line is gone afterwards.
+  ASSERT_GE(boxesDuringReads.size(), 3u);
+  EXPECT_FALSE(boxesDuringReads[2]);
+  EXPECT_TRUE(page->AdvSmoothPanel_WebSites->Visible());
+  EXPECT_FALSE(page->Label_Animation->Visible());
+  EXPECT_TRUE(page->FIRST_SCAN_DONE && page->DONE_IC);
+  // Showing the page again does not read again.
+  page->FormShowHandler();
+  EXPECT_EQ(views->views[TStartModule::WebSites]->firstReads, 1);
+}
+
+TEST_F(StartPage, TotalsAreTheSumOfTheViewsAndEachLineCountsItsModule) {
+  Profile(5, 3, 4, 2);
+  views->cleaner.checkedCount = 11;
+  views->cleaner.checkedBytes = 4096;
+  RunSequence();
+  EXPECT_EQ(page->Total(), 5 + 3 + 4 + 2 + 11);
+  EXPECT_NE(page->HTMLabel_Header->HTMLText().find(MESSAGE_LM_STARTPAGE_HEADER_FOUND.substr(0, 10)), std::wstring::npos);
+  EXPECT_NE(page->HTMLabel_Header->HTMLText().find(L"25"), std::wstring::npos);
+  EXPECT_EQ(page->Label_Result[TForm_LM_Start::rWebSites]->Caption(), L"5 nav1");
+  EXPECT_EQ(page->Label_Result[TForm_LM_Start::rDownloads]->Caption(), L"2 nav2");
+  EXPECT_EQ(page->Label_Result[TForm_LM_Start::rIC]->Caption(), L"11 nav7  (" + FormatByteSize(4096) + L")");
+  EXPECT_TRUE(page->Label_Result[TForm_LM_Start::rJumpLists]->Visible());
+  // The lists: most visited first, then by visits; the tree keeps its own order afterwards.
+  const std::wstring most = page->HTMLabel_WebSites_Most->HTMLText();
+  EXPECT_LT(most.find(L"site4"), most.find(L"site0")) << most;
+  EXPECT_EQ(views->views[TStartModule::WebSites]->tree.Header.SortColumn, -1);
+  // A site with no visits counts as one.
+  EXPECT_NE(most.find(L"<b>1</b></FONT><IND x=\"48\">site0"), std::wstring::npos) << most;
+  const std::wstring recent = page->HTMLabel_WebSearches_Recent->HTMLText();
+  EXPECT_LT(recent.find(L"term2"), recent.find(L"term0")) << recent;
+}
+
+TEST_F(StartPage, NothingFoundAndBookmarksAlone) {
+  Profile(2, 0, 0, 0);
+  views->bookmarksOnly = true;
+  RunSequence();
+  // Bookmarks alone are no traces: the headline says none, the result line stays hidden, but the
+  // list of web sites still shows them.
+  EXPECT_EQ(page->Total(), 0);
+  EXPECT_NE(page->HTMLabel_Header->HTMLText().find(L"MESSAGE_LM_STARTPAGE_HEADER_NONE"), std::wstring::npos);
+  EXPECT_FALSE(page->Label_Result[TForm_LM_Start::rWebSites]->Visible());
+  EXPECT_NE(page->HTMLabel_WebSites_Recent->HTMLText().find(L"site1"), std::wstring::npos);
+  EXPECT_NE(page->HTMLabel_WebSearches_Recent->HTMLText().find(L"MESSAGEHTML_LM_STARTPAGE_WEBSEARCHES_NOTHING"),
+            std::wstring::npos);
+  EXPECT_FALSE(page->TavoButton_WebSearches_Delete->Enabled());
+  EXPECT_FALSE(page->TavoButton_JumpLists_Delete->Enabled());
+  EXPECT_FALSE(page->TavoButton_IC_Delete->Enabled());
+  EXPECT_TRUE(page->TavoButton_WebSites_Delete->Enabled());
+}
+
+TEST_F(StartPage, DeleteEmptiesTheModuleAndDetailsOpensIt) {
+  Profile(3, 2, 4, 0);
+  RunSequence();
+  ASSERT_TRUE(page->TavoButton_WebSearches_Delete->Enabled());
+  page->TavoButton_WebSearches_Delete->Click();
+  EXPECT_EQ(log.back(), L"delete 3");
+  EXPECT_EQ(page->Total(), 3 + 4);
+  EXPECT_NE(page->HTMLabel_WebSearches_Recent->HTMLText().find(L"NOTHING"), std::wstring::npos);
+  EXPECT_FALSE(page->TavoButton_WebSearches_Delete->Enabled());
+  EXPECT_TRUE(page->TavoButton_WebSearches_Details->Enabled());
+  page->TavoButton_JumpLists_Delete->Click();
+  EXPECT_EQ(page->Total(), 3);
+  page->TavoButton_WebSites_Details->Click();
+  page->Label_Result[TForm_LM_Start::rDownloads]->Click();
+  page->Image_Result[TForm_LM_Start::rIC]->Click();
+  EXPECT_EQ(views->shown, (std::vector<TStartModule>{TStartModule::WebSites, TStartModule::Downloads,
+                                                      TStartModule::Cleaner}));
+}
+
+TEST_F(StartPage, BoxesFollowTheWidthAndHeightThresholds) {
+  Profile(3, 2, 4, 0);
+  RunSequence();
+  struct {
+    int width, height;
+    bool recentJumpLists;
+    int boxHeight;
+  } cases[] = {{1400, 921, false, 190}, {1401, 922, true, 211}, {1399, 964, false, 232}};
+  for (auto& c : cases) {
+    page->SetBounds(0, 0, c.width + (page->Width() - page->ClientWidth()),
+                    c.height + (page->Height() - page->ClientHeight()));
+    page->FormResizeHandler();
+    ASSERT_EQ(page->ClientWidth(), c.width);
+    EXPECT_EQ(page->HTMLabel_JumpLists_Recent->Visible(), c.recentJumpLists) << c.width;
+    EXPECT_EQ(page->AdvSmoothPanel_JumpLists->Height(), c.boxHeight) << c.height;
+    EXPECT_EQ(page->AdvSmoothPanel_WebSites->Top(), page->AdvSmoothPanel_JumpLists->Top() + c.boxHeight + 16);
+    EXPECT_TRUE(page->HTMLabel_WebSites_Recent->Visible());
+  }
+}
+
+}  // namespace
