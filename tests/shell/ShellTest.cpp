@@ -180,8 +180,8 @@ TEST_F(MainWindow, NavigationLocksAndOverviewKeepsHelpTopic) {
   EXPECT_TRUE(main->CurrentModuleForm->IsClass(L"TForm_LM_Start"));
   // The last click made while locked is carried out once the lock is gone.
   main->EnableDisable_Modulwechsel(true);
-  ASSERT_TRUE(PumpUntil([&] { return main->CurrentModuleForm != before; }, 30000));
-  EXPECT_TRUE(main->CurrentModuleForm->IsClass(L"TForm_Websites"));
+  // (By class: the overview is freed by the switch, and the new view may take its address.)
+  ASSERT_TRUE(PumpUntil([&] { return main->CurrentModuleForm->IsClass(L"TForm_Websites"); }, 30000));
   main->NaviLabelClick(0);
   before = main->CurrentModuleForm;
   SetFirstArgumentForTests(L"-TASK");
