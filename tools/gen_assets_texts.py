@@ -7,17 +7,16 @@
 #   PLACEHOLDERS  {identifier: "digits"}           placeholders a text must keep in every language
 #   FORM_TEXTS    [(section, component, German, English, index width)]  designed captions
 # The shell module comes first; the others follow in the order of their file names.
-import importlib.util
 import os
+import runpy
+import types
 
 _DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'texts')
 
 
 def _load(name):
-    spec = importlib.util.spec_from_file_location('lm_texts_' + name, os.path.join(_DIR, name + '.py'))
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    return mod
+    # Each texts file runs on its own; its top-level names become the part's attributes.
+    return types.SimpleNamespace(**runpy.run_path(os.path.join(_DIR, name + '.py'), run_name='lm_texts_' + name))
 
 
 _names = ['shell'] + sorted(f[:-3] for f in os.listdir(_DIR) if f.endswith('.py') and f != 'shell.py')
