@@ -41,6 +41,7 @@ class FakeViews : public TStartViews {
   std::vector<TStartModule> shown;
   std::map<TStartModule, std::vector<FakeRow>> profile;
   bool bookmarksOnly = false;
+  std::function<void(TStartModule)> duringRead;  // runs inside a module's first read
   TStartCleanerState cleaner;
   std::vector<bool> locks;
 
@@ -70,6 +71,8 @@ class FakeViews : public TStartViews {
     views[m]->firstReads++;
     views[m]->Read();
     log->push_back(L"read " + std::to_wstring(static_cast<int>(m)));
+    // Last, and from a copy: the hook may free the page and these views with it.
+    if (auto hook = duringRead) hook(m);
   }
   TVirtualDrawTree* Tree(TStartModule m, TForm*) override {
     return m == TStartModule::Privacy ? nullptr : &views[m]->tree;
@@ -109,6 +112,7 @@ struct StartPage : ::testing::Test {
     RegisterUiFonts();
     InitSynchronize();
     AppContext().SkinFolder = DistDir() + L"\\skins\\default";
+    AppContext().TerminateNow = 0;
     SetFirstArgumentForTests(L"");
     auto v = std::make_unique<FakeViews>();
     views = v.get();
@@ -167,6 +171,21 @@ TEST_F(StartPage, SequenceReadsEveryModuleInOrderWithItsStatusLine) {
   // Showing the page again does not read again.
   page->FormShowHandler();
   EXPECT_EQ(views->views[TStartModule::WebSites]->firstReads, 1);
+}
+
+TEST_F(StartPage, APageFreedDuringTheSequenceIsNotTouchedAgain) {
+  // A close of the program during a module's read frees the page under its own start sequence;
+  // the sequence must end there (the log shows any step it would still take).
+  Profile(3, 2, 4, 1);
+  TForm_LM_Start* raw = page.get();
+  views->duringRead = [&](TStartModule m) {
+    if (m == TStartModule::WebSites) page.reset();
+  };
+  raw->FormShowHandler();
+  raw->TavoThreadTimer_StartTimer();
+  EXPECT_EQ(page, nullptr);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), L"read 1") << "nothing after the read during which the page went";
 }
 
 TEST_F(StartPage, TotalsAreTheSumOfTheViewsAndEachLineCountsItsModule) {

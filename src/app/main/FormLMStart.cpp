@@ -242,7 +242,7 @@ TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> v
   DoCreate();
 }
 
-TForm_LM_Start::~TForm_LM_Start() = default;
+TForm_LM_Start::~TForm_LM_Start() { *alive_ = false; }
 
 void TForm_LM_Start::FormShowHandler() {
   if (!FIRST_ONSHOW_DONE) {
@@ -274,18 +274,27 @@ void TForm_LM_Start::SetListBoxesVisible(bool visible) {
 void TForm_LM_Start::TavoThreadTimer_StartTimer() {
   TavoThreadTimer_Start->SetEnabled(false);
   if (FIRST_SCAN_DONE) return;
+  // Every step below lets messages through; after each one the page may be gone or the program
+  // ending.
+  const std::shared_ptr<bool> alive = alive_;
+  auto gone = [&alive] { return !*alive || AppContext().TerminateNow; };
   ShowStatus(Or(MESSAGE_LM_STARTPAGE_STATUS_ORVINET, L"Verbinde..."));
-  if (TForm_KV7* m = MainForm(); m && !AppContext().TerminateNow) m->INIT_INTERNETMENU();
+  if (gone()) return;
+  if (TForm_KV7* m = MainForm()) m->INIT_INTERNETMENU();
   ProcessMessagesOnce();
+  if (gone()) return;
   Image_Animation->LoadFromFile(AppContext().SkinFolder + L"\\Search_DC_dark.gif", AppContext().ShowAnimations);
   Image_Animation->SetVisible(true);
   ShowStatus(Or(MESSAGE_LM_STARTPAGE_STATUS_INIT, L"Initialisiere..."));
+  if (gone()) return;
   SetListBoxesVisible(false);
+  if (gone()) return;
   views_->LockModuleSwitch(true);
   views_->KeepLoaded(L"TForm_LM_Start", this);
   for (TStartModule m : kStartSequence) {
     const TModuleInfo info = Info(m);
     ShowStatus(*info.status);
+    if (gone()) return;
     TForm* view = views_->Find(m);
     if (!view) view = views_->Create(m);
     if (!view) {
@@ -293,6 +302,7 @@ void TForm_LM_Start::TavoThreadTimer_StartTimer() {
       continue;
     }
     views_->FirstRead(m, view);
+    if (gone()) return;
     views_->KeepLoaded(info.formClass, view);
   }
   DONE_IC = true;
@@ -300,17 +310,22 @@ void TForm_LM_Start::TavoThreadTimer_StartTimer() {
   Label_Animation->SetVisible(false);
   Image_Animation->SetVisible(false);
   ProcessMessagesOnce();
+  if (gone()) return;
   Repaint_All();
   SetListBoxesVisible(true);
-  views_->LockModuleSwitch(false);
+  if (gone()) return;
   // One pixel wider and back: every control takes its final place.
   if (Parent()) {
     SetBounds(Left(), Top(), Width() + 1, Height());
     ProcessMessagesOnce();
+    if (gone()) return;
     SetBounds(Left(), Top(), Width() - 1, Height());
     ProcessMessagesOnce();
+    if (gone()) return;
   }
   FormResizeHandler();
+  // Last: a navigation click that waited for the lock may switch away from the page right here.
+  views_->LockModuleSwitch(false);
 }
 
 int64_t TForm_LM_Start::Rows(TStartModule m) {
@@ -578,8 +593,11 @@ void TForm_LM_Start::DeleteFromBox(TStartModule m, TTavoButton2* del, TTavoButto
   del->SetEnabled(false);
   for (THTMLabel* l : lists) l->SetHTMLText(Or(MESSAGE_KV20_CLEANER_STATUS_DELETE, L"Lösche..."));
   if (del->OnMouseLeave) del->OnMouseLeave(del);
+  const std::shared_ptr<bool> alive = alive_;
   ProcessMessagesOnce();
+  if (!*alive) return;
   views_->ClickDelete(m, view);
+  if (!*alive) return;
   details->SetEnabled(true);
   Repaint_All();
 }
@@ -609,12 +627,16 @@ void TForm_LM_Start::TavoButton_IC_DeleteClick() {
   ClearBrowserRows();
   ProgressBar_IC->SetVisible(true);
   if (TavoButton_IC_Delete->OnMouseLeave) TavoButton_IC_Delete->OnMouseLeave(TavoButton_IC_Delete);
+  const std::shared_ptr<bool> alive = alive_;
   ProcessMessagesOnce();
+  if (!*alive) return;
   views_->ClickDelete(TStartModule::Cleaner, view);
+  if (!*alive) return;
   TavoThreadTimer_UpdateFunde->SetEnabled(false);
   ProgressBar_IC->SetVisible(false);
   TavoButton_IC_Details->SetEnabled(true);
   ProcessMessagesOnce();
+  if (!*alive) return;
   Repaint_All();
 }
 

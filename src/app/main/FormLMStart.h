@@ -144,6 +144,9 @@ class TForm_LM_Start : public TForm {
   std::vector<TStartListRow> TopRows(TStartModule m, int column, int n);
   void DeleteFromBox(TStartModule m, TTavoButton2* del, TTavoButton2* details, std::vector<THTMLabel*> lists);
   void ClearBrowserRows();
+  // False once the page is freed: a message pumped during a long step (a close of the program, for
+  // one) can free it, and the step must then return without touching it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<TStartViews> views_;
   std::vector<std::wstring> statusLines_;
   std::vector<TControl*> browserRows_;
