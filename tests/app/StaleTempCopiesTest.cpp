@@ -11,15 +11,6 @@ using namespace testing_support;
 
 namespace {
 
-HWND MainWindowOf(DWORD pid) {
-  for (HWND w = FindWindowW(L"TForm_KV7", nullptr); w; w = FindWindowExW(nullptr, w, L"TForm_KV7", nullptr)) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == pid && IsWindowVisible(w)) return w;
-  }
-  return nullptr;
-}
-
 TEST(StartSequence, RemovesStaleTemporaryDatabaseCopies) {
   // The program's temporary folder, found the way it finds it.
   std::wstring temp = UserTempFolderFrom(str::ExcludeTrailingBackslash(GetLocalAppDataPath(L"")),

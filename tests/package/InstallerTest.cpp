@@ -27,15 +27,6 @@ std::wstring DesktopShortcut() { return KnownFolder(FOLDERID_PublicDesktop) + L"
 constexpr char kBackupText[] = "Windows Registry Editor Version 5.00\r\n";
 std::wstring BackupFile() { return InstallDir() + L"\\Backups\\PRIVACY_2024_01_02_03_04_05_006.reg"; }
 
-HWND MainWindowOf(DWORD pid) {
-  for (HWND w = FindWindowW(L"TForm_KV7", nullptr); w; w = FindWindowExW(nullptr, w, L"TForm_KV7", nullptr)) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == pid && IsWindowVisible(w)) return w;
-  }
-  return nullptr;
-}
-
 // Runs a command and everything it starts to the end; the exit code of the started process.
 DWORD RunTree(const std::wstring& commandLine) {
   ProcessTree tree;

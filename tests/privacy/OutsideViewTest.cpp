@@ -13,51 +13,14 @@ using namespace testing_support;
 
 namespace {
 
-struct Window {
-  HWND h;
-  std::wstring cls, text;
-};
-
-BOOL CALLBACK Collect(HWND h, LPARAM p) {
-  wchar_t cls[128] = {}, text[512] = {};
-  GetClassNameW(h, cls, 128);
-  GetWindowTextW(h, text, 512);
-  reinterpret_cast<std::vector<Window>*>(p)->push_back({h, cls, text});
-  return TRUE;
-}
-
-std::vector<Window> ChildrenOf(HWND w) {
-  std::vector<Window> out;
-  EnumChildWindows(w, Collect, reinterpret_cast<LPARAM>(&out));
-  return out;
-}
-
 HWND Find(HWND main, const wchar_t* cls, const std::vector<std::wstring>& texts) {
-  for (const Window& w : ChildrenOf(main))
+  for (const ChildWindow& w : ChildrenOf(main))
     if (str::SameText(w.cls, cls) && IsWindowVisible(w.h))
       for (const auto& t : texts)
         if (w.text == t) return w.h;
   return nullptr;
 }
 
-HWND MainWindowOf(DWORD pid) {
-  for (HWND w = FindWindowW(L"TForm_KV7", nullptr); w; w = FindWindowExW(nullptr, w, L"TForm_KV7", nullptr)) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == pid && IsWindowVisible(w)) return w;
-  }
-  return nullptr;
-}
-
-// A mouse click in the middle of another process's window.
-void ClickMiddle(HWND h) {
-  RECT r;
-  GetClientRect(h, &r);
-  LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-  PostMessageW(h, WM_MOUSEMOVE, 0, at);
-  PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(h, WM_LBUTTONUP, 0, at);
-}
 
 TEST(PrivacyOutsideView, AnotherProcessReadsTheCheckBoxesOfTheOpenedPage) {
   // Two boxes of the first page in opposite states, set in the prefix's own registry and put back
@@ -107,7 +70,7 @@ TEST(PrivacyOutsideView, AnotherProcessReadsTheCheckBoxesOfTheOpenedPage) {
   // The bottom bar's buttons and the status line are readable too.
   EXPECT_NE(Find(main, L"TTavoButton2", {L"Übernehmen", L"Apply"}), nullptr);
   bool status = false;
-  for (const Window& w : ChildrenOf(main))
+  for (const ChildWindow& w : ChildrenOf(main))
     status |= w.cls == L"TLabel" && (w.text.rfind(L"Eingelesen:", 0) == 0 || w.text.rfind(L"Read:", 0) == 0);
   EXPECT_TRUE(status) << "the status line";
 

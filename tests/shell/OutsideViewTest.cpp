@@ -13,39 +13,6 @@ using namespace testing_support;
 
 namespace {
 
-struct Child {
-  std::wstring cls, text;
-  LONG style = 0;
-};
-
-BOOL CALLBACK CollectChild(HWND h, LPARAM p) {
-  Child c;
-  wchar_t buf[256] = {};
-  GetClassNameW(h, buf, 256);
-  c.cls = buf;
-  buf[0] = 0;
-  GetWindowTextW(h, buf, 256);  // another process's window: the text the window carries
-  c.text = buf;
-  c.style = GetWindowLongW(h, GWL_STYLE);
-  reinterpret_cast<std::vector<Child>*>(p)->push_back(c);
-  return TRUE;
-}
-
-std::vector<Child> ChildrenOf(HWND w) {
-  std::vector<Child> out;
-  EnumChildWindows(w, CollectChild, reinterpret_cast<LPARAM>(&out));
-  return out;
-}
-
-HWND MainWindowOf(DWORD pid) {
-  for (HWND w = FindWindowW(L"TForm_KV7", nullptr); w; w = FindWindowExW(nullptr, w, L"TForm_KV7", nullptr)) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == pid && IsWindowVisible(w)) return w;
-  }
-  return nullptr;
-}
-
 struct Language {
   const char* name;
   std::vector<std::wstring> navigation, titleBar;
@@ -63,9 +30,9 @@ const Language kLanguages[] = {
 };
 
 // The texts of the children of one class that are keyboard tab stops.
-std::set<std::wstring> TabStopTexts(const std::vector<Child>& children, const wchar_t* cls) {
+std::set<std::wstring> TabStopTexts(const std::vector<ChildWindow>& children, const wchar_t* cls) {
   std::set<std::wstring> texts;
-  for (const Child& c : children)
+  for (const ChildWindow& c : children)
     if (c.cls == cls && (c.style & WS_TABSTOP) && (c.style & WS_VISIBLE)) texts.insert(c.text);
   return texts;
 }
@@ -90,7 +57,7 @@ TEST(OutsideView, AnotherProcessFindsTheNavigationAndTheTitleBarButtonsByTheirTe
   std::set<std::wstring> navigation, titleBar;
   program.WaitReady(
       [&] {
-        std::vector<Child> children = ChildrenOf(main);
+        std::vector<ChildWindow> children = ChildrenOf(main);
         navigation = TabStopTexts(children, L"TLabel");
         titleBar = TabStopTexts(children, L"TPellamMouseImage3State");
         for (const Language& l : kLanguages)

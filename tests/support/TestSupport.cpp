@@ -298,4 +298,44 @@ bool FileExists(const std::wstring& path) {
 
 std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
 
+namespace {
+BOOL CALLBACK CollectChild(HWND h, LPARAM p) {
+  ChildWindow c;
+  c.h = h;
+  wchar_t buf[512] = {};
+  GetClassNameW(h, buf, 512);
+  c.cls = buf;
+  buf[0] = 0;
+  GetWindowTextW(h, buf, 512);
+  c.text = buf;
+  c.style = GetWindowLongW(h, GWL_STYLE);
+  reinterpret_cast<std::vector<ChildWindow>*>(p)->push_back(std::move(c));
+  return TRUE;
+}
+}  // namespace
+
+std::vector<ChildWindow> ChildrenOf(HWND w) {
+  std::vector<ChildWindow> out;
+  EnumChildWindows(w, CollectChild, reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+HWND MainWindowOf(DWORD pid) {
+  for (HWND w = FindWindowW(L"TForm_KV7", nullptr); w; w = FindWindowExW(nullptr, w, L"TForm_KV7", nullptr)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == pid && IsWindowVisible(w)) return w;
+  }
+  return nullptr;
+}
+
+void ClickMiddle(HWND h) {
+  RECT r;
+  GetClientRect(h, &r);
+  LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+  PostMessageW(h, WM_MOUSEMOVE, 0, at);
+  PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(h, WM_LBUTTONUP, 0, at);
+}
+
 }  // namespace testing_support

@@ -109,6 +109,18 @@ std::string ReadFileBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 // Quotes a path or argument for a command line.
 std::wstring Quote(const std::wstring& s);
+
+// Another process's windows as a screen reader sees them.
+struct ChildWindow {
+  HWND h = nullptr;
+  std::wstring cls, text;  // window class and the text the window carries
+  LONG style = 0;
+};
+std::vector<ChildWindow> ChildrenOf(HWND w);  // every descendant, in enumeration order
+// The visible main window of the program running as process `pid`, or null.
+HWND MainWindowOf(DWORD pid);
+// A mouse click in the middle of a window (posted, so it works across processes).
+void ClickMiddle(HWND h);
 // Polls `cond` every 10 ms for up to timeoutMs.
 template <typename F>
 bool WaitFor(F cond, DWORD timeoutMs) {
