@@ -480,15 +480,9 @@ void TForm_LM_Start::Repaint_IC() {
   const int64_t checkedRows = tree ? tree->CheckedCount() : 0;
   TavoButton_IC_Delete->SetEnabled(checkedRows > 0);
   TavoButton_IC_Details->SetEnabled(rows > 0);
-  startpage::TCleanerFigures f;
+  startpage::TCleanerFigures f = ic;
   f.rows = rows;
   f.checkedRows = checkedRows;
-  f.totalCount = ic.totalCount;
-  f.checkedCount = ic.checkedCount;
-  f.foundBytes = ic.foundBytes;
-  f.checkedBytes = ic.checkedBytes;
-  f.deletedObjects = ic.deletedObjects;
-  f.deletedBytes = ic.deletedBytes;
   const startpage::TCleanerTexts texts{MESSAGE_DASHBOARD_IC_DONE_FOUND, MESSAGE_DASHBOARD_IC_DONE_FOUND_ADDER,
                                        MESSAGE_DASHBOARD_IC_DONE_FOUND_NOTHING, MESSAGE_DASHBOARD_IC_DONE_DELETED};
   const TDashboardColors& colors = ReadDashboardColors();

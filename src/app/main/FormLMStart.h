@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "browserdata/nogui_StartPage.h"
 #include "ui/Controls.h"
 
 class TAdvSmoothPanel;
@@ -31,9 +32,8 @@ struct TStartListRow {
 };
 
 // The cleaner view as the page sees it.
-struct TStartCleanerState {
-  int64_t totalCount = 0, checkedCount = 0, checkedBytes = 0;  // the view's display figures
-  int64_t foundBytes = 0, deletedObjects = 0, deletedBytes = 0;
+// The view's figures (its tree's row and checked counts are taken from the tree itself).
+struct TStartCleanerState : startpage::TCleanerFigures {
   bool progressVisible = false;
   int progressMax = 100, progressPosition = 0;
   struct TBrowser {
