@@ -12,6 +12,7 @@
 #include "app/Options.h"
 #include "app/Registry.h"
 #include "app/Str.h"
+#include "app/shell/DialogFrame.h"
 #include "app/shell/Dialogs.h"
 #include "app/shell/MainForm.h"
 #include "i18n/Lang.h"
@@ -195,7 +196,8 @@ const std::vector<TOptionBox>& OptionBoxes() {
 }
 
 TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options", L"Form_Options", kW, kH) {
-  BorderStyle = TBorderStyle::bsDialog;
+  // Borderless: its own edge and shadow come from the skin (the backdrop) on every window manager.
+  BorderStyle = TBorderStyle::bsNone;
   Color = RGB(255, 255, 255);
   Tag = 1;  // the window's caption is translated like its controls
   SetCaption(L"Einstellungen");
@@ -393,7 +395,9 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   Button_Reset->OnClick = [this](TComponent*) { Button_ResetClick(); };
   DefaultButton = Button_Ok;
   CancelButton = Button_Cancel;
+  backdrop_ = std::make_unique<TDialogBackdrop>(DialogFrameColors());
   OnShow = [this] {
+    if (Handle()) backdrop_->ShowBehind(Handle());
     LOAD_OPTIONS(false);
     if (TForm_KV7* m = MainForm(); m && m->CurrentModuleForm) {
       if (m->CurrentModuleForm->IsClass(L"TForm_UNDELETE")) SelectGroup(grpDeletedFiles);
@@ -405,6 +409,13 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   SelectGroup(grpGeneral);
   LOAD_OPTIONS(false);
   DoCreate();
+}
+
+TForm_Options::~TForm_Options() = default;
+
+LRESULT TForm_Options::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SHOWWINDOW && !wp && backdrop_) backdrop_->HideBackdrop();
+  return TForm::WndProc(msg, wp, lp);
 }
 
 TCheckBox* TForm_Options::Box(const std::wstring& name) const {
