@@ -16,3 +16,11 @@ FORM_TEXTS = [
      'Your language is missing? <A href="translation">Help translate Orvanta Lumentra.</A>%CRLF', 0),
     ("Form_Options", "ListView_Skins", "Skin", "Skin", 0),
 ]
+
+# Names of the languages in the language list, in the language the program shows. A translation
+# adds its own language's name in every file; MESSAGE_LANGUAGENAME_<language>, or
+# MESSAGE_LANGUAGENAME_<language>_<country> where two translations share a language.
+MESSAGES = [
+    ("MESSAGE_LANGUAGENAME_DE", "Deutsch", "German"),
+    ("MESSAGE_LANGUAGENAME_EN", "Englisch", "English"),
+]
