@@ -1,0 +1,231 @@
+// The start page against the module reads it sums up, over a generated profile of realistic size
+// (fixtures/profile: the running account and a second one of this prefix, kept between runs):
+//   (a) the overview: from the main window's creation to the end of the start page's sequence
+//       (every module view made and read, the page painted, the module switch unlocked);
+//   (b) the modules' own first reads one after another, made through the page's interface
+//       (TStartViews: Create, then FirstRead, per module) in a fresh main window.
+// Rounds alternate which side goes first; the best time of each side counts. Prints
+//   startpage_overview_vs_module_reads ratio=a/b target=<=1.1
+// and the same for the process's processor time, for information.
+//
+//   bench_startpage.exe [--quick] [--rounds N] [--timeout SECONDS] [--no-generate]
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cwchar>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "app/AppContext.h"
+#include "app/Environment.h"
+#include "app/Files.h"
+#include "app/Options.h"
+#include "app/Registry.h"
+#include "app/Str.h"
+#include "app/main/FormLMStart.h"
+#include "app/main/ModuleForms.h"
+#include "app/main/StartViews.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/Shell.h"
+#include "i18n/Lang.h"
+#include "i18n/Languages.h"
+#include "i18n/Messages.h"
+#include "ui/Skin.h"
+#include "ProfileFixture.h"
+
+namespace {
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Processor time of the whole process: the views may read on threads of their own.
+double CpuNow() {
+  FILETIME c, e, k, u;
+  GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
+  auto s = [](const FILETIME& f) {
+    return static_cast<double>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e7;
+  };
+  return s(k) + s(u);
+}
+
+// Serves messages until `done` or the deadline; false on the deadline.
+template <typename Done>
+bool PumpUntil(Done done, double deadline) {
+  MSG msg;
+  while (!done()) {
+    if (Now() > deadline) return false;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+  }
+  return true;
+}
+
+void FreeMainWindow(std::unique_ptr<TForm_KV7>& main) {
+  main->KeepFormLoaded_ClearAll();
+  main.reset();
+  ProcessMessagesOnce();
+}
+
+struct TSide {
+  double wall = 1e30, cpu = 1e30;
+};
+
+struct TOverview {
+  bool finished = false;
+  int64_t total = 0;
+  size_t statusLines = 0;
+};
+
+// (a) The program's own start: main window, navigation, start page, its whole sequence.
+TOverview MeasureOverview(TSide& side, double timeoutSeconds) {
+  TOverview result;
+  const double t0 = Now(), c0 = CpuNow();
+  auto main = std::make_unique<TForm_KV7>();
+  main->ShowForm();
+  main->Perform_EveryThingAfterOnCreate();
+  main->ShowMainmenu_Real();
+  auto* page = dynamic_cast<TForm_LM_Start*>(main->CurrentModuleForm);
+  if (!page) {
+    std::printf("the main window did not open on the start page\n");
+    FreeMainWindow(main);
+    return result;
+  }
+  // The sequence unlocks the module switch as its very last step.
+  result.finished = PumpUntil([&] { return page->FIRST_SCAN_DONE && main->ModuleSwitchEnabled(); }, t0 + timeoutSeconds);
+  const double wall = Now() - t0, cpu = CpuNow() - c0;
+  if (result.finished) {
+    side.wall = std::min(side.wall, wall);
+    side.cpu = std::min(side.cpu, cpu);
+    result.total = page->Total();
+    result.statusLines = page->StatusLines().size();
+  }
+  FreeMainWindow(main);
+  return result;
+}
+
+// (b) The same views made and read one after another, nothing else counted.
+int MeasureModuleReads(TSide& side) {
+  auto main = std::make_unique<TForm_KV7>();
+  main->ShowForm();
+  main->Perform_EveryThingAfterOnCreate();
+  ProcessMessagesOnce();
+  std::unique_ptr<TStartViews> views = MakeProgramStartViews();
+  double wall = 0, cpu = 0;
+  int made = 0;
+  for (TStartModule m : kStartSequence) {
+    const double t0 = Now(), c0 = CpuNow();
+    TForm* view = views->Find(m);
+    if (!view) view = views->Create(m);
+    if (view) views->FirstRead(m, view);
+    wall += Now() - t0;
+    cpu += CpuNow() - c0;
+    if (!view) continue;
+    ++made;
+    views->KeepLoaded(view->ClassName(), view);  // freed with the main window, as the page's are
+  }
+  side.wall = std::min(side.wall, wall);
+  side.cpu = std::min(side.cpu, cpu);
+  views.reset();
+  FreeMainWindow(main);
+  return made;
+}
+
+// The program's start steps that come before its main window (Program.cpp), with the program
+// folder of the build (dist beside this benchmark's folder).
+void PrepareProgram() {
+  TAppContext& ctx = AppContext();
+  DetectEnvironment();
+  Reg_InitView(ctx.IsWow64);
+  ctx.ShowAnimations = ReadShowAnimations();
+  OleInitialize(nullptr);
+  const std::wstring dist = str::ExtractFileDir(ctx.ProgramFolder) + L"\\dist";
+  if (DirectoryExistsW(dist + L"\\skins")) ctx.ProgramFolder = dist;
+  InstallModuleForms();
+  PrepareGui();
+  SelectStartLanguage();
+  LOAD_INTERNAL_ONLY(TranslationFolder(), ctx.LanguageFile);
+  EnsureByteTexts();
+  SelectSkinFolder();
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  bool quick = false, generate = true;
+  int rounds = 0;
+  double timeout = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (!wcscmp(argv[i], L"--quick")) quick = true;
+    else if (!wcscmp(argv[i], L"--no-generate")) generate = false;
+    else if (!wcscmp(argv[i], L"--rounds") && i + 1 < argc) rounds = _wtoi(argv[++i]);
+    else if (!wcscmp(argv[i], L"--timeout") && i + 1 < argc) timeout = _wtof(argv[++i]);
+    else {
+      std::fprintf(stderr, "usage: bench_startpage.exe [--quick] [--rounds N] [--timeout SECONDS] [--no-generate]\n");
+      return 2;
+    }
+  }
+  if (rounds <= 0) rounds = quick ? 2 : 3;
+  if (timeout <= 0) timeout = quick ? 300 : 1800;
+  setvbuf(stdout, nullptr, _IONBF, 0);
+
+  if (generate) {
+    const auto accounts = profile_fixture::MachineAccounts();
+    if (accounts.empty()) {
+      std::printf("startpage: the running account's folders are not <users>\\<name>\\AppData\\...\n");
+      return 1;
+    }
+    const double t0 = Now();
+    profile_fixture::TProfileSummary summary;
+    std::wstring error;
+    if (!profile_fixture::BuildProfile(accounts, quick ? profile_fixture::TProfileSizes::Quick()
+                                                       : profile_fixture::TProfileSizes::Full(),
+                                       summary, error)) {
+      std::printf("startpage: cannot generate the profile: %ls\n", error.c_str());
+      return 1;
+    }
+    std::printf("profile: %ls (%.1f s)\n", summary.Text().c_str(), Now() - t0);
+  }
+
+  PrepareProgram();
+  TSide overview, reads;
+  TOverview last;
+  int made = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const bool overviewFirst = r % 2 == 0;
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == overviewFirst) {
+        last = MeasureOverview(overview, timeout);
+        if (!last.finished) {
+          std::printf("startpage: the start sequence did not finish within %.0f s\n", timeout);
+          return 1;
+        }
+      } else {
+        made = MeasureModuleReads(reads);
+      }
+    }
+    std::printf("round %d: overview %.1f ms (cpu %.1f), module reads %.1f ms (cpu %.1f): best so far\n", r + 1,
+                overview.wall * 1000, overview.cpu * 1000, reads.wall * 1000, reads.cpu * 1000);
+  }
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof pmc;
+  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+  const double peak = static_cast<double>(std::max(pmc.PeakPagefileUsage, pmc.PeakWorkingSetSize)) / 1048576.0;
+  std::printf("overview: %zu status lines, headline total %lld; module views made: %d of %zu\n", last.statusLines,
+              static_cast<long long>(last.total), made, std::size(kStartSequence));
+  const char* note = made < static_cast<int>(std::size(kStartSequence)) ? " (not every module has a view yet)" : "";
+  std::printf("startpage_overview_vs_module_reads ratio=%.3f target=<=1.1 peak_mb=%.1f overview_ms=%.1f reads_ms=%.1f%s\n",
+              overview.wall / std::max(reads.wall, 1e-6), peak, overview.wall * 1000, reads.wall * 1000, note);
+  std::printf("startpage_overview_vs_module_reads_cpu ratio=%.3f target=none\n",
+              overview.cpu / std::max(reads.cpu, 1e-6));
+  return 0;
+}
