@@ -202,19 +202,25 @@ int wmain(int argc, wchar_t** argv) {
   int made = 0;
   for (int r = 0; r < rounds; ++r) {
     const bool overviewFirst = r % 2 == 0;
+    TSide roundOverview, roundReads;
     for (int side = 0; side < 2; ++side) {
       if ((side == 0) == overviewFirst) {
-        last = MeasureOverview(overview, timeout);
+        last = MeasureOverview(roundOverview, timeout);
         if (!last.finished) {
           std::printf("startpage: the start sequence did not finish within %.0f s\n", timeout);
           return 1;
         }
       } else {
-        made = MeasureModuleReads(reads);
+        made = MeasureModuleReads(roundReads);
       }
     }
-    std::printf("round %d: overview %.1f ms (cpu %.1f), module reads %.1f ms (cpu %.1f): best so far\n", r + 1,
-                overview.wall * 1000, overview.cpu * 1000, reads.wall * 1000, reads.cpu * 1000);
+    std::printf("round %d (%s first): overview %.1f ms (cpu %.1f), module reads %.1f ms (cpu %.1f)\n", r + 1,
+                overviewFirst ? "overview" : "module reads", roundOverview.wall * 1000, roundOverview.cpu * 1000,
+                roundReads.wall * 1000, roundReads.cpu * 1000);
+    overview.wall = std::min(overview.wall, roundOverview.wall);
+    overview.cpu = std::min(overview.cpu, roundOverview.cpu);
+    reads.wall = std::min(reads.wall, roundReads.wall);
+    reads.cpu = std::min(reads.cpu, roundReads.cpu);
   }
   PROCESS_MEMORY_COUNTERS pmc{};
   pmc.cb = sizeof pmc;
