@@ -14,6 +14,7 @@
 #include "app/main/ModuleForms.h"
 #include "app/main/StartViews.h"
 #include "app/shell/MainForm.h"
+#include "app/shell/ToolTips.h"
 #include "browserdata/nogui_StartPage.h"
 #include "ui/Synchronize.h"
 #include "ui/VirtualTree.h"
@@ -51,7 +52,11 @@ struct StartPageOverProfile : ::testing::Test {
   ScratchDir dir;
   std::wstring savedUsers = UsersFolder(), savedProgramFolder = AppContext().ProgramFolder;
   std::unique_ptr<TForm_KV7> main;
+  std::function<bool()> savedToolTips = ToolTipManager().Enabled;
   void SetUp() override {
+    // The tool-tip list is the process's and keeps the first registration of a button's name: the
+    // real views' buttons must not take the names other tests of this program register.
+    ToolTipManager().Enabled = [] { return false; };
     RegisterUiFonts();
     InitSynchronize();
     AppContext().ProgramFolder = dir.path();  // anything a view keeps goes to the scratch folder
@@ -76,6 +81,7 @@ struct StartPageOverProfile : ::testing::Test {
     SetUsersFolderForTests(savedUsers);
     BuildUserAccountsFrom(savedUsers);
     AppContext().ProgramFolder = savedProgramFolder;
+    ToolTipManager().Enabled = savedToolTips;
   }
 };
 
