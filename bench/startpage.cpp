@@ -19,6 +19,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/AppContext.h"
 #include "app/Environment.h"
@@ -76,68 +78,104 @@ void FreeMainWindow(std::unique_ptr<TForm_KV7>& main) {
   ProcessMessagesOnce();
 }
 
-struct TSide {
+// The modules in the order of the start sequence, for the breakdowns.
+const char* const kModuleNames[] = {"jump lists", "web sites", "downloads", "search terms",
+                                    "form data",  "log-ins",   "privacy",   "cleaner"};
+static_assert(std::size(kModuleNames) == std::size(kStartSequence));
+
+using TSteps = std::vector<std::pair<std::string, double>>;
+
+struct TRun {
   double wall = 1e30, cpu = 1e30;
+  TSteps steps;  // where the time went, in milliseconds
 };
 
-struct TOverview {
+struct TOverview : TRun {
   bool finished = false;
   int64_t total = 0;
   size_t statusLines = 0;
 };
 
 // (a) The program's own start: main window, navigation, start page, its whole sequence.
-TOverview MeasureOverview(TSide& side, double timeoutSeconds) {
+TOverview MeasureOverview(double timeoutSeconds) {
   TOverview result;
   const double t0 = Now(), c0 = CpuNow();
   auto main = std::make_unique<TForm_KV7>();
   main->ShowForm();
   main->Perform_EveryThingAfterOnCreate();
+  const double tMain = Now();
   main->ShowMainmenu_Real();
+  const double tPage = Now();
   auto* page = dynamic_cast<TForm_LM_Start*>(main->CurrentModuleForm);
   if (!page) {
     std::printf("the main window did not open on the start page\n");
     FreeMainWindow(main);
     return result;
   }
+  // Each status line starts a step of the sequence; the first comes from the page's start timer.
+  std::vector<double> marks;
+  page->OnStatusLine = [&marks](const std::wstring&) { marks.push_back(Now()); };
   // The sequence unlocks the module switch as its very last step.
   result.finished = PumpUntil([&] { return page->FIRST_SCAN_DONE && main->ModuleSwitchEnabled(); }, t0 + timeoutSeconds);
-  const double wall = Now() - t0, cpu = CpuNow() - c0;
+  const double tEnd = Now();
+  result.wall = tEnd - t0;
+  result.cpu = CpuNow() - c0;
   if (result.finished) {
-    side.wall = std::min(side.wall, wall);
-    side.cpu = std::min(side.cpu, cpu);
     result.total = page->Total();
     result.statusLines = page->StatusLines().size();
+    auto ms = [](double from, double to) { return (to - from) * 1000; };
+    result.steps = {{"main window", ms(t0, tMain)}, {"start page shown", ms(tMain, tPage)}};
+    if (marks.size() == std::size(kStartSequence) + 2) {
+      result.steps.push_back({"until the start timer", ms(tPage, marks[0])});
+      result.steps.push_back({"connect", ms(marks[0], marks[1])});
+      result.steps.push_back({"initialise", ms(marks[1], marks[2])});
+      for (size_t k = 0; k < std::size(kStartSequence); ++k)
+        result.steps.push_back({kModuleNames[k] + std::string(k + 1 == std::size(kStartSequence) ? " and finish" : ""),
+                                ms(marks[2 + k], k + 3 < marks.size() ? marks[3 + k] : tEnd)});
+    }
   }
+  page->OnStatusLine = nullptr;
   FreeMainWindow(main);
   return result;
 }
 
+struct TReads : TRun {
+  int made = 0;
+};
+
 // (b) The same views made and read one after another, nothing else counted.
-int MeasureModuleReads(TSide& side) {
+TReads MeasureModuleReads() {
+  TReads result;
   auto main = std::make_unique<TForm_KV7>();
   main->ShowForm();
   main->Perform_EveryThingAfterOnCreate();
   ProcessMessagesOnce();
   std::unique_ptr<TStartViews> views = MakeProgramStartViews();
-  double wall = 0, cpu = 0;
-  int made = 0;
-  for (TStartModule m : kStartSequence) {
+  result.wall = result.cpu = 0;
+  for (size_t k = 0; k < std::size(kStartSequence); ++k) {
+    const TStartModule m = kStartSequence[k];
     const double t0 = Now(), c0 = CpuNow();
     TForm* view = views->Find(m);
     if (!view) view = views->Create(m);
     if (view) views->FirstRead(m, view);
-    wall += Now() - t0;
-    cpu += CpuNow() - c0;
+    const double wall = Now() - t0;
+    result.wall += wall;
+    result.cpu += CpuNow() - c0;
+    result.steps.push_back({kModuleNames[k], wall * 1000});
     if (!view) continue;
-    ++made;
+    ++result.made;
     views->KeepLoaded(view->ClassName(), view);  // freed with the main window, as the page's are
   }
-  side.wall = std::min(side.wall, wall);
-  side.cpu = std::min(side.cpu, cpu);
   views.reset();
   FreeMainWindow(main);
-  return made;
+  return result;
+}
+
+void PrintSteps(const char* what, const TSteps& steps) {
+  std::printf("%s:", what);
+  for (size_t i = 0; i < steps.size(); ++i)
+    std::printf("%s %s %.1f", i ? "," : "", steps[i].first.c_str(), steps[i].second);
+  std::printf(" ms\n");
 }
 
 // The program's start steps that come before its main window (Program.cpp), with the program
@@ -197,38 +235,41 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   PrepareProgram();
-  TSide overview, reads;
-  TOverview last;
-  int made = 0;
+  TOverview overview;
+  TReads reads;
   for (int r = 0; r < rounds; ++r) {
     const bool overviewFirst = r % 2 == 0;
-    TSide roundOverview, roundReads;
+    TOverview o;
+    TReads b;
     for (int side = 0; side < 2; ++side) {
       if ((side == 0) == overviewFirst) {
-        last = MeasureOverview(roundOverview, timeout);
-        if (!last.finished) {
+        o = MeasureOverview(timeout);
+        if (!o.finished) {
           std::printf("startpage: the start sequence did not finish within %.0f s\n", timeout);
           return 1;
         }
       } else {
-        made = MeasureModuleReads(roundReads);
+        b = MeasureModuleReads();
       }
     }
     std::printf("round %d (%s first): overview %.1f ms (cpu %.1f), module reads %.1f ms (cpu %.1f)\n", r + 1,
-                overviewFirst ? "overview" : "module reads", roundOverview.wall * 1000, roundOverview.cpu * 1000,
-                roundReads.wall * 1000, roundReads.cpu * 1000);
-    overview.wall = std::min(overview.wall, roundOverview.wall);
-    overview.cpu = std::min(overview.cpu, roundOverview.cpu);
-    reads.wall = std::min(reads.wall, roundReads.wall);
-    reads.cpu = std::min(reads.cpu, roundReads.cpu);
+                overviewFirst ? "overview" : "module reads", o.wall * 1000, o.cpu * 1000, b.wall * 1000, b.cpu * 1000);
+    // The best round of each side counts; the processor times likewise.
+    const double bestOverviewCpu = std::min(overview.cpu, o.cpu), bestReadsCpu = std::min(reads.cpu, b.cpu);
+    if (o.wall < overview.wall) overview = o;
+    if (b.wall < reads.wall) reads = b;
+    overview.cpu = bestOverviewCpu;
+    reads.cpu = bestReadsCpu;
   }
+  PrintSteps("overview, best round", overview.steps);
+  PrintSteps("module reads, best round", reads.steps);
   PROCESS_MEMORY_COUNTERS pmc{};
   pmc.cb = sizeof pmc;
   GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
   const double peak = static_cast<double>(std::max(pmc.PeakPagefileUsage, pmc.PeakWorkingSetSize)) / 1048576.0;
-  std::printf("overview: %zu status lines, headline total %lld; module views made: %d of %zu\n", last.statusLines,
-              static_cast<long long>(last.total), made, std::size(kStartSequence));
-  const char* note = made < static_cast<int>(std::size(kStartSequence)) ? " (not every module has a view yet)" : "";
+  std::printf("overview: %zu status lines, headline total %lld; module views made: %d of %zu\n", overview.statusLines,
+              static_cast<long long>(overview.total), reads.made, std::size(kStartSequence));
+  const char* note = reads.made < static_cast<int>(std::size(kStartSequence)) ? " (not every module has a view yet)" : "";
   std::printf("startpage_overview_vs_module_reads ratio=%.3f target=<=1.1 peak_mb=%.1f overview_ms=%.1f reads_ms=%.1f%s\n",
               overview.wall / std::max(reads.wall, 1e-6), peak, overview.wall * 1000, reads.wall * 1000, note);
   std::printf("startpage_overview_vs_module_reads_cpu ratio=%.3f target=none\n",
