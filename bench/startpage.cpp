@@ -37,6 +37,7 @@
 #include "i18n/Languages.h"
 #include "i18n/Messages.h"
 #include "ui/Skin.h"
+#include "ui/VirtualTree.h"
 #include "ProfileFixture.h"
 
 namespace {
@@ -92,9 +93,25 @@ struct TRun {
 
 struct TOverview : TRun {
   bool finished = false;
-  int64_t total = 0;
+  int64_t total = 0, viewsSum = 0;
   size_t statusLines = 0;
 };
+
+// What the headline should say: the views' own counts, as the page sums them up.
+int64_t SumOfViews() {
+  std::unique_ptr<TStartViews> views = MakeProgramStartViews();
+  int64_t sum = 0;
+  for (TStartModule m : kStartSequence) {
+    TForm* view = views->Find(m);
+    if (!view) continue;
+    if (m == TStartModule::Cleaner) {
+      sum += views->Cleaner(view).checkedCount;
+    } else if (TVirtualDrawTree* tree = views->Tree(m, view)) {
+      if (m != TStartModule::WebSites || views->WebSitesBeyondBookmarks(view)) sum += tree->TotalCount();
+    }
+  }
+  return sum;
+}
 
 // (a) The program's own start: main window, navigation, start page, its whole sequence.
 TOverview MeasureOverview(double timeoutSeconds) {
@@ -122,6 +139,7 @@ TOverview MeasureOverview(double timeoutSeconds) {
   result.cpu = CpuNow() - c0;
   if (result.finished) {
     result.total = page->Total();
+    result.viewsSum = SumOfViews();
     result.statusLines = page->StatusLines().size();
     auto ms = [](double from, double to) { return (to - from) * 1000; };
     result.steps = {{"main window", ms(t0, tMain)}, {"start page shown", ms(tMain, tPage)}};
@@ -267,8 +285,10 @@ int wmain(int argc, wchar_t** argv) {
   pmc.cb = sizeof pmc;
   GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
   const double peak = static_cast<double>(std::max(pmc.PeakPagefileUsage, pmc.PeakWorkingSetSize)) / 1048576.0;
-  std::printf("overview: %zu status lines, headline total %lld; module views made: %d of %zu\n", overview.statusLines,
-              static_cast<long long>(overview.total), reads.made, std::size(kStartSequence));
+  std::printf("overview: %zu status lines, headline total %lld (the views' own counts: %lld); module views made: %d of "
+              "%zu\n",
+              overview.statusLines, static_cast<long long>(overview.total), static_cast<long long>(overview.viewsSum),
+              reads.made, std::size(kStartSequence));
   const char* note = reads.made < static_cast<int>(std::size(kStartSequence)) ? " (not every module has a view yet)" : "";
   std::printf("startpage_overview_vs_module_reads ratio=%.3f target=<=1.1 peak_mb=%.1f overview_ms=%.1f reads_ms=%.1f%s\n",
               overview.wall / std::max(reads.wall, 1e-6), peak, overview.wall * 1000, reads.wall * 1000, note);
