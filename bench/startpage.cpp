@@ -13,12 +13,14 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,6 +88,67 @@ static_assert(std::size(kModuleNames) == std::size(kStartSequence));
 
 using TSteps = std::vector<std::pair<std::string, double>>;
 
+// How long the GUI thread went without serving messages: a helper thread posts a message to a
+// message-only window of the GUI thread whenever the previous one has been served (5 ms apart);
+// the longest wait for service is kept, with the moment it ended.
+class TPauseProbe {
+ public:
+  TPauseProbe() {
+    static const wchar_t kClass[] = L"LumentraBenchPauseProbe";
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &TPauseProbe::WndProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kClass;
+    RegisterClassW(&wc);  // a second registration fails harmlessly
+    hwnd_ = CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        if (!inFlight_) {
+          postedAt_ = Now();
+          inFlight_ = true;
+          PostMessageW(hwnd_, WM_APP + 1, 0, 0);
+        }
+        Sleep(5);
+      }
+    });
+  }
+  ~TPauseProbe() {
+    stop_ = true;
+    thread_.join();
+    if (inFlight_) Served(Now());
+    DestroyWindow(hwnd_);
+  }
+  // Forgets the pauses so far; a pause under way counts from now on.
+  void Restart() {
+    longest = endedAt = 0;
+    since_ = Now();
+  }
+  double longest = 0, endedAt = 0;
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_APP + 1) {
+      if (auto* self = reinterpret_cast<TPauseProbe*>(GetWindowLongPtrW(h, GWLP_USERDATA))) self->Served(Now());
+      return 0;
+    }
+    return DefWindowProcW(h, msg, wp, lp);
+  }
+  void Served(double now) {
+    const double waited = now - std::max<double>(postedAt_, since_);
+    if (waited > longest) {
+      longest = waited;
+      endedAt = now;
+    }
+    inFlight_ = false;
+  }
+  HWND hwnd_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false}, inFlight_{false};
+  std::atomic<double> postedAt_{0};
+  double since_ = 0;
+};
+
 struct TRun {
   double wall = 1e30, cpu = 1e30;
   TSteps steps;  // where the time went, in milliseconds
@@ -93,6 +156,8 @@ struct TRun {
 
 struct TOverview : TRun {
   bool finished = false;
+  double longestPause = 0;  // seconds
+  std::string longestPauseStep;
   int64_t total = 0, viewsSum = 0;
   size_t statusLines = 0;
 };
@@ -116,6 +181,7 @@ int64_t SumOfViews() {
 // (a) The program's own start: main window, navigation, start page, its whole sequence.
 TOverview MeasureOverview(double timeoutSeconds) {
   TOverview result;
+  auto probe = std::make_unique<TPauseProbe>();
   const double t0 = Now(), c0 = CpuNow();
   auto main = std::make_unique<TForm_KV7>();
   main->ShowForm();
@@ -131,12 +197,19 @@ TOverview MeasureOverview(double timeoutSeconds) {
   }
   // Each status line starts a step of the sequence; the first comes from the page's start timer.
   std::vector<double> marks;
-  page->OnStatusLine = [&marks](const std::wstring&) { marks.push_back(Now()); };
+  // The pauses that count are those of the sequence, from its first status line on.
+  page->OnStatusLine = [&marks, &probe](const std::wstring&) {
+    if (marks.empty()) probe->Restart();
+    marks.push_back(Now());
+  };
   // The sequence unlocks the module switch as its very last step.
   result.finished = PumpUntil([&] { return page->FIRST_SCAN_DONE && main->ModuleSwitchEnabled(); }, t0 + timeoutSeconds);
   const double tEnd = Now();
   result.wall = tEnd - t0;
   result.cpu = CpuNow() - c0;
+  result.longestPause = probe->longest;
+  const double pauseEnd = probe->endedAt;
+  probe.reset();
   if (result.finished) {
     result.total = page->Total();
     result.viewsSum = SumOfViews();
@@ -150,6 +223,12 @@ TOverview MeasureOverview(double timeoutSeconds) {
       for (size_t k = 0; k < std::size(kStartSequence); ++k)
         result.steps.push_back({kModuleNames[k] + std::string(k + 1 == std::size(kStartSequence) ? " and finish" : ""),
                                 ms(marks[2 + k], k + 3 < marks.size() ? marks[3 + k] : tEnd)});
+      // The step during which the longest pause ended.
+      double stepEnd = t0;
+      for (const auto& [name, length] : result.steps) {
+        stepEnd += length / 1000;
+        if (result.longestPauseStep.empty() && pauseEnd <= stepEnd + 1e-9) result.longestPauseStep = name;
+      }
     }
   }
   page->OnStatusLine = nullptr;
@@ -164,6 +243,7 @@ struct TReads : TRun {
 // (b) The same views made and read one after another, nothing else counted.
 TReads MeasureModuleReads() {
   TReads result;
+  TPauseProbe probe;  // its messages cost this side what they cost the overview
   auto main = std::make_unique<TForm_KV7>();
   main->ShowForm();
   main->Perform_EveryThingAfterOnCreate();
@@ -280,6 +360,9 @@ int wmain(int argc, wchar_t** argv) {
     reads.cpu = bestReadsCpu;
   }
   PrintSteps("overview, best round", overview.steps);
+  std::printf("longest time without serving messages during that start sequence: %.1f ms (ending in the step %s)\n",
+              overview.longestPause * 1000,
+              overview.longestPauseStep.empty() ? "?" : ("\"" + overview.longestPauseStep + "\"").c_str());
   PrintSteps("module reads, best round", reads.steps);
   PROCESS_MEMORY_COUNTERS pmc{};
   pmc.cb = sizeof pmc;
