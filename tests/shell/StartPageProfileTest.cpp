@@ -95,7 +95,7 @@ TEST_F(StartPageOverProfile, SequenceEndsAndTheHeadlineIsTheSumOfTheModuleViews)
   auto* page = dynamic_cast<TForm_LM_Start*>(main->CurrentModuleForm);
   ASSERT_NE(page, nullptr) << "the program opens on the start page";
   // The sequence unlocks the module switch as its last step; a read that hangs fails here.
-  ASSERT_TRUE(PumpUntil([&] { return page->FIRST_SCAN_DONE && main->ModuleSwitchEnabled(); }, 600000))
+  ASSERT_TRUE(PumpUntil([&] { return page->FIRST_SCAN_DONE && main->ModuleSwitchEnabled(); }, 180000))
       << "status lines so far: " << page->StatusLines().size();
   EXPECT_EQ(page->StatusLines().size(), std::size(kStartSequence) + 2) << "connecting, initialising, one per module";
   EXPECT_EQ(main->CurrentModuleForm, page);
