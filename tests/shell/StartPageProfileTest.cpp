@@ -9,6 +9,8 @@
 #include "ProfileFixture.h"
 #include "TestSupport.h"
 #include "app/AppContext.h"
+#include "app/Files.h"
+#include "app/Str.h"
 #include "app/UserAccounts.h"
 #include "app/main/FormLMStart.h"
 #include "app/main/ModuleForms.h"
@@ -93,7 +95,7 @@ TEST_F(StartPageOverProfile, SequenceEndsAndTheHeadlineIsTheSumOfTheModuleViews)
   auto* page = dynamic_cast<TForm_LM_Start*>(main->CurrentModuleForm);
   ASSERT_NE(page, nullptr) << "the program opens on the start page";
   // The sequence unlocks the module switch as its last step; a read that hangs fails here.
-  ASSERT_TRUE(PumpUntil([&] { return page->FIRST_SCAN_DONE && main->ModuleSwitchEnabled(); }, 600000))
+  ASSERT_TRUE(PumpUntil([&] { return page->FIRST_SCAN_DONE && main->ModuleSwitchEnabled(); }, 180000))
       << "status lines so far: " << page->StatusLines().size();
   EXPECT_EQ(page->StatusLines().size(), std::size(kStartSequence) + 2) << "connecting, initialising, one per module";
   EXPECT_EQ(main->CurrentModuleForm, page);
@@ -121,6 +123,46 @@ TEST_F(StartPageOverProfile, SequenceEndsAndTheHeadlineIsTheSumOfTheModuleViews)
     EXPECT_NE(headline.find(std::to_wstring(sum)), std::wstring::npos) << headline;
   }
   EXPECT_EQ(page->Label_Result[TForm_LM_Start::rJumpLists]->Visible(), sum > 0);
+}
+
+// The generator writes into accounts that may hold real browser data: it must only ever replace
+// what it made itself.
+TEST(ProfileGenerator, KeepsReplacesOrRefusesByItsStamp) {
+  ScratchDir dir;
+  const std::wstring users = dir / L"Users";
+  const profile_fixture::TAccountTarget anna = profile_fixture::AccountBelow(users, L"anna");
+  const std::wstring cache = anna.Local + L"Google\\Chrome\\User Data\\Default\\Cache\\Cache_Data";
+  profile_fixture::TProfileSizes small;
+  small.HistoryRows = 20;
+  small.SearchTerms = small.Downloads = small.FormEntries = small.LogIns = 2;
+  small.JumpLists = small.JumpListEntries = small.Shortcuts = 1;
+  small.CacheFiles = 6;
+  profile_fixture::TProfileSizes larger = small;
+  larger.CacheFiles = 30;
+  profile_fixture::TProfileSummary summary;
+  std::wstring error;
+  ASSERT_TRUE(profile_fixture::BuildProfile({anna}, small, summary, error)) << error;
+  EXPECT_FALSE(summary.Reused);
+  const size_t smallCache = ListFiles(cache + L"\\", L"*").size();
+  ASSERT_GT(smallCache, 0u);
+  ASSERT_TRUE(profile_fixture::BuildProfile({anna}, small, summary, error)) << error;
+  EXPECT_TRUE(summary.Reused) << "the same sizes again: kept";
+  ASSERT_TRUE(profile_fixture::BuildProfile({anna}, larger, summary, error)) << error;
+  EXPECT_GT(ListFiles(cache + L"\\", L"*").size(), smallCache);
+  ASSERT_TRUE(profile_fixture::BuildProfile({anna}, small, summary, error)) << error;
+  EXPECT_EQ(ListFiles(cache + L"\\", L"*").size(), smallCache) << "other sizes: the earlier profile is replaced whole";
+
+  // An account whose browser folders were not made by the generator is left as it is, and the
+  // refusal comes before anything is written into the others.
+  const profile_fixture::TAccountTarget ben = profile_fixture::AccountBelow(users, L"ben");
+  const std::wstring own = ben.Local + L"Google\\Chrome\\User Data\\Default\\History";
+  ASSERT_TRUE(ForceFolders(str::ExtractFileDir(own)));
+  ASSERT_TRUE(WriteFileBytes(own, "a real history"));
+  EXPECT_FALSE(profile_fixture::BuildProfile({anna, ben}, larger, summary, error));
+  EXPECT_NE(error.find(ben.Local + L"Google\\Chrome"), std::wstring::npos) << error;
+  EXPECT_EQ(ReadFileBytes(own), "a real history");
+  EXPECT_FALSE(DirectoryExistsW(ben.Local + L"Microsoft\\Edge")) << "nothing written into that account";
+  EXPECT_EQ(ListFiles(cache + L"\\", L"*").size(), smallCache) << "nor into the one before it";
 }
 
 }  // namespace
