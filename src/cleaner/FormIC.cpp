@@ -564,21 +564,30 @@ void TForm_IC::ArrangeBottomBar() {
     GetTextExtentPoint32W(dc, c.c_str(), (int)c.size(), &s);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    return std::max(80, (int)s.cx + 32 + (b->DropDownArrow ? 20 : 0));
+    return std::max(72, (int)s.cx + 22 + (b->DropDownArrow ? 18 : 0));
   };
   const int w = Panel_Unten->ClientWidth() > 0 ? Panel_Unten->ClientWidth() : kW;
+  TTavoButton2* const left[] = {TavoButton_Options, TavoButton_Options_SafeWebSites, TavoButton_MoreFunctions};
+  TTavoButton2* const right[] = {TavoButton_Delete, TavoButton_Search, TavoButton_Stop};
+  int widths[6], total = 0;
+  for (int i = 0; i < 3; ++i) total += widths[i] = width(left[i]);
+  for (int i = 0; i < 3; ++i) total += widths[3 + i] = width(right[i]);
+  // A narrow module area: the gaps shrink first, then every button alike.
+  const int room = w - 16 - 16 - 24;  // margins and the size grip
+  int gap = std::clamp((room - total) / 5, 2, 8);
+  const int over = total + 5 * gap - room;
+  if (over > 0)
+    for (int& bw : widths) bw -= (over + 5) / 6;
   int x = 16;
-  for (TTavoButton2* b : {TavoButton_Options, TavoButton_Options_SafeWebSites, TavoButton_MoreFunctions}) {
-    const int bw = width(b);
-    b->SetBounds(x, 12, bw, 33);
-    x += bw + 8;
+  for (int i = 0; i < 3; ++i) {
+    left[i]->SetBounds(x, 12, widths[i], 33);
+    x += widths[i] + gap;
   }
-  int right = w - 16 - 24;  // room for the size grip
-  for (TTavoButton2* b : {TavoButton_Delete, TavoButton_Search, TavoButton_Stop}) {
-    const int bw = width(b);
-    right -= bw;
-    b->SetBounds(right, 12, bw, 33);
-    right -= 8;
+  int r = w - 16 - 24;
+  for (int i = 0; i < 3; ++i) {
+    r -= widths[3 + i];
+    right[i]->SetBounds(r, 12, widths[3 + i], 33);
+    r -= gap;
   }
 }
 
@@ -648,7 +657,7 @@ void TForm_IC::ShowAnimation(const std::wstring& file, const std::wstring& text)
   Image_Animation->LoadFromFile(AppContext().ProgramFolder + L"\\skins\\" + file, ui_->ShowAnimations());
   Image_Animation->SetVisible(true);
   Image_Animation->BringToFront();
-  Label_Animation->SetHTMLText(text);
+  Label_Animation->SetHTMLText(L"<P align=\"center\">" + text + L"</P>");
   Label_Animation->SetVisible(true);
   Label_Animation->BringToFront();
 }
