@@ -9,6 +9,10 @@
 
 #include "CleanerTestUtil.h"
 #include "app/AppContext.h"
+#include "app/Registry.h"
+#include "app/main/ModuleForms.h"
+#include "app/shell/Options.h"
+#include "ui/Synchronize.h"
 #include "browserdata/SQLiteDb.h"
 #include "cleaner/CleanerView.h"
 #include "cleaner/FormBrowsersOpen.h"
@@ -534,4 +538,39 @@ TEST(CleanerView, BrowsersOpenDialogRowsAndAnswers) {
   only.ShowBrowsers(opera);
   EXPECT_TRUE(only.ShownBrowsers().empty());
   EXPECT_FALSE(only.HTMLabel_ChromeEdge_Warn->Visible());
+}
+
+namespace {
+// Answers the safe-cookie dialog once it runs modally: adds a host through the edit and confirms.
+void CALLBACK AnswerSafeSites(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND h = FindWindowW(L"TForm_IC_SafeSites", nullptr);
+  auto* d = h ? dynamic_cast<TForm_IC_SafeSites*>(TControl::FromHandle(h)) : nullptr;
+  if (!d || !d->IsModal()) return;
+  KillTimer(nullptr, id);
+  d->Edit1->SetText(L"www.new.test");
+  d->TavoButton_AddFromEdit->Click();
+  d->TavoButton_Ok->Click();
+}
+}  // namespace
+
+TEST(CleanerView, OptionsManageButtonEditsTheStoredListThroughTheDialog) {
+  ProgramFolderScope pf;
+  RegisterUiFonts();
+  InitSynchronize();
+  Reg_DeleteKey(HKEY_LOCAL_MACHINE, kOptionsRegKey);
+  InstallModuleForms();  // the "Verwalten" button finds the dialog through the form table
+  CreateDirectoryW((pf.dir / L"data").c_str(), nullptr);
+  testing_support::WriteFileBytes(pf.dir / L"data\\SafeCookies.txt", "b.test\r\nA.test\r\n");
+  {
+    TForm_Options d(nullptr);
+    ASSERT_EQ(d.CookieItems, (std::vector<std::wstring>{L"A.test", L"b.test"}));
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, AnswerSafeSites);
+    d.Button_SafeCookies_KV20->Click();
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(d.CookieItems, (std::vector<std::wstring>{L"A.test", L"b.test", L"www.new.test"}));
+  }
+  std::vector<std::wstring> stored;
+  ASSERT_TRUE(safecookies::ReadLines(pf.dir / L"data\\SafeCookies.txt", stored));
+  EXPECT_EQ(stored, (std::vector<std::wstring>{L"A.test", L"b.test", L"www.new.test"})) << "saved with the options";
+  Reg_DeleteKey(HKEY_LOCAL_MACHINE, kOptionsRegKey);
 }
