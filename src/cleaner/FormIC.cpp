@@ -412,9 +412,9 @@ TForm_IC::TForm_IC(TComponent* owner, const TCleanerShellFolders* folders, TClea
 
 TForm_IC::~TForm_IC() {
   *alive_ = false;
-  // The engine stays with a worker that may still run (it holds its own reference); the rows it
-  // draws go with this tree.
-  if (ic_) ic_->fTree = nullptr;
+  // A worker that still runs keeps the engine (and its own node store) alive and pointed at
+  // that store; otherwise the engine lets go of this view's tree, which goes with the view.
+  if (ic_ && ic_->fTree == &Tree()) ic_->fTree = nullptr;
 }
 
 void TForm_IC::BuildControls() {
