@@ -779,6 +779,9 @@ void TForm_IC::AdvToolBarButton_IC_DeleteClick() {
   HideAnimation();
   VirtualDrawTree_IC->SetVisible(true);
   AddCleanerDeleteStats(*ic);
+  DeletedObjectsThisRun +=
+      (int64_t)ic->Stat_DeletedFiles + (int64_t)ic->Stat_DeletedRegValues + (int64_t)ic->Stat_DeletedDBEntries;
+  DeletedBytesThisRun += ic->Stat_DeletedBytes;
   Log(L"IC: deletion removed " + str::IntToStr((int64_t)removed) + L" rows, " +
       str::IntToStr((int64_t)ic->Stat_DeletedFiles) + L" files, " + str::IntToStr((int64_t)ic->Stat_DeletedDBEntries) +
       L" database rows");
@@ -918,6 +921,28 @@ void TForm_IC::Refresh_Status_IC(int Offset_Selected, int64_t Offset_SelectedMB)
   }
   t.Header.Visible = c.ExpandedKindHeaders > 0;
   VirtualDrawTree_IC->Invalidate();
+}
+
+std::vector<TForm_IC::TBrowserFigure> TForm_IC::BrowserFigures() {
+  std::vector<TBrowserFigure> out;
+  TVirtualDrawTree& t = Tree();
+  TVirtualDrawTree* saved = ic_->fTree;
+  ic_->fTree = &t;
+  for (TVirtualNode* n = t.GetFirst(); n; n = n->NextSibling) {
+    TCleanerNode* d = t.GetNodeData<TCleanerNode>(n);
+    if (!d || !d->IsGroup) continue;
+    TBrowserFigure f;
+    f.groupImage = d->GroupImage;
+    f.caption = d->GroupCaption;
+    int checked = 0;
+    int64_t bytes = 0;
+    f.count = ic_->Count_Objects(nullptr, d->Browser, bo_Any, checked, bytes);
+    f.checked = checked;
+    f.checkedBytes = bytes;
+    out.push_back(f);
+  }
+  ic_->fTree = saved;
+  return out;
 }
 
 void TForm_IC::Checking(TVirtualNode* node, TCheckState state) {

@@ -148,6 +148,15 @@ class TForm_IC : public TForm {
   bool IC_Auswahl_Contains_FilterableCookies();
   // The menu's items by name (for tests and the menu's own states).
   TMenuItem* MenuItem(const std::wstring& name);
+  // What the deletions of this run of the program removed (objects, bytes), for the start page.
+  static inline int64_t DeletedObjectsThisRun = 0, DeletedBytesThisRun = 0;
+  // The browsers of the list with their row, checked and checked-byte counts, in tree order.
+  struct TBrowserFigure {
+    int groupImage = -1;
+    std::wstring caption;
+    int64_t count = 0, checked = 0, checkedBytes = 0;
+  };
+  std::vector<TBrowserFigure> BrowserFigures();
   // Whether the first-show tutorial was shown in this run of the program.
   static bool TutorialShownThisRun();
   static void ResetTutorialForTests();

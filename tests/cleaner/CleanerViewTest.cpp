@@ -11,6 +11,7 @@
 #include "app/AppContext.h"
 #include "app/Registry.h"
 #include "app/main/ModuleForms.h"
+#include "app/main/StartViews.h"
 #include "app/shell/Options.h"
 #include "ui/Synchronize.h"
 #include "browserdata/SQLiteDb.h"
@@ -573,4 +574,37 @@ TEST(CleanerView, OptionsManageButtonEditsTheStoredListThroughTheDialog) {
   ASSERT_TRUE(safecookies::ReadLines(pf.dir / L"data\\SafeCookies.txt", stored));
   EXPECT_EQ(stored, (std::vector<std::wstring>{L"A.test", L"b.test", L"www.new.test"})) << "saved with the options";
   Reg_DeleteKey(HKEY_LOCAL_MACHINE, kOptionsRegKey);
+}
+
+TEST(CleanerView, StartPageReadsDeletesAndSumsUpThroughTheView) {
+  ViewFixture f;
+  TForm_IC& v = f.Make();
+  v.AutoStartSearch = true;
+  std::unique_ptr<TStartViews> views = MakeProgramStartViews();
+  views->FirstRead(TStartModule::Cleaner, &v);
+  EXPECT_TRUE(v.SEARCH_COMPLETE);
+  EXPECT_FALSE(v.AutoStartSearch) << "showing the view later does not search again";
+  EXPECT_EQ(views->Tree(TStartModule::Cleaner, &v), &v.Tree());
+  TStartCleanerState s = views->Cleaner(&v);
+  EXPECT_EQ(s.totalCount, v.DISPLAY_TOTALCOUNT);
+  EXPECT_EQ(s.checkedCount, v.DISPLAY_CHECKEDCOUNT);
+  EXPECT_EQ(s.foundBytes, v.TotalFoundBytes);
+  EXPECT_FALSE(s.progressVisible);
+  ASSERT_EQ(s.browsers.size(), 3u);
+  EXPECT_EQ(s.browsers[0].groupImage, 112);
+  int64_t rows = 0, bytes = 0;
+  for (const auto& b : s.browsers) {
+    rows += b.count;
+    bytes += b.checkedBytes;
+    EXPECT_EQ(b.checked, b.count);
+  }
+  EXPECT_EQ(rows, s.totalCount);
+  EXPECT_EQ(bytes, s.checkedBytes);
+
+  const int64_t before = TForm_IC::DeletedObjectsThisRun, beforeBytes = TForm_IC::DeletedBytesThisRun;
+  views->ClickDelete(TStartModule::Cleaner, &v);
+  s = views->Cleaner(&v);
+  EXPECT_EQ(s.totalCount, 0);
+  EXPECT_EQ(s.deletedObjects - before, rows) << "every row was a file or a cookie, and all went";
+  EXPECT_EQ(s.deletedBytes - beforeBytes, bytes);
 }
