@@ -608,3 +608,50 @@ TEST(CleanerView, StartPageReadsDeletesAndSumsUpThroughTheView) {
   EXPECT_EQ(s.deletedObjects - before, rows) << "every row was a file or a cookie, and all went";
   EXPECT_EQ(s.deletedBytes - beforeBytes, bytes);
 }
+
+TEST(CleanerView, ListsAndLeavesExactlyWhatTheConsolePreviewShows) {
+  ViewFixture f;
+  const std::wstring safe = f.w.dir / L"safe.txt";
+  ASSERT_TRUE(safecookies::WriteLines(safe, {L"www.safe-bank.test"}));
+  f.ui.options.SafeCookies = {L"www.safe-bank.test"};
+  const std::wstring preview = testing_support::Quote(testing_support::DistDir() + L"\\lumentra-cli.exe") +
+                               L" cleaner --preview --profile " + testing_support::Quote(f.w.anna.Root) +
+                               L" --browsers firefox,chrome,edge --safe-cookies " + testing_support::Quote(safe);
+  auto previewKeys = [&] {
+    auto p = testing_support::RunProcess(preview, 120000);
+    EXPECT_EQ(p.exitCode, 0u) << p.err;
+    std::multiset<std::string> keys;
+    size_t start = 0;
+    while (start < p.out.size()) {
+      size_t e = p.out.find('\n', start);
+      if (e == std::string::npos) e = p.out.size();
+      const std::string l = p.out.substr(start, e - start);
+      start = e + 1;
+      if (l.find("\"summary\"") != std::string::npos) continue;
+      const size_t a = l.find("\"name\":"), b = l.find(",\"size\":");
+      if (a != std::string::npos && b != std::string::npos) keys.insert(l.substr(a, b - a));
+    }
+    return keys;
+  };
+  // Each row of the view is one line of the preview: the same name at the same place.
+  auto viewKeys = [](TForm_IC& v, bool onlyPresent) {
+    std::multiset<std::string> keys;
+    for (auto& r : Rows(v.Tree()))
+      if (!onlyPresent || r.d->FullPath.empty() || FileExistsW(r.d->FullPath))
+        keys.insert("\"name\":" + str::JsonString(r.d->Name) + ",\"location\":" + str::JsonString(r.d->Location));
+    return keys;
+  };
+  TForm_IC& v = f.Make();
+  f.Search();
+  const auto before = previewKeys();
+  ASSERT_GT(before.size(), 20u);
+  EXPECT_EQ(viewKeys(v, false), before);
+  // Keep Chrome's cache, delete the rest: the next preview lists what the view still lists. (A
+  // browser's empty rollback journal that SQLite removed with the cookie rows stays a row of the
+  // view until the next search.)
+  for (auto& r : Rows(v.Tree()))
+    if (r.d->Browser == bt_Chrome && r.d->ObjectType == bo_Cache) v.Tree().SetCheckState(r.node, TCheckState::csUncheckedNormal);
+  v.TavoButton_Delete->Click();
+  ASSERT_GT(v.DISPLAY_TOTALCOUNT, 0);
+  EXPECT_EQ(viewKeys(v, true), previewKeys());
+}
