@@ -371,6 +371,8 @@ TForm_IC::TForm_IC(TComponent* owner, const TCleanerShellFolders* folders, TClea
   if (TForm_KV7* m = MainForm(); m && m->Image_SizeGrip) AddSizeGrip(*Panel_Unten, *m->Image_SizeGrip);
   Image_Search->SetPicture(Stripe(15, 16, 0.5));
   CurvyEdit_Filter->Icon = Image_Search->Picture;
+  if (HWND h = CurvyEdit_Filter->Handle())  // the text field moves right of the icon
+    SendMessageW(h, WM_SIZE, 0, MAKELPARAM(CurvyEdit_Filter->Width(), CurvyEdit_Filter->Height()));
   CurvyEdit_Filter->EmptyText = Or(MESSAGE_SEARCHBOXES_EMPTYTEXT, L"Suchen …");
   ic_ = folders ? std::make_shared<TInternetCleaner2>(&Tree(), *folders) : std::make_shared<TInternetCleaner2>(&Tree());
   BindCleanerTree(Tree(), *ic_);
