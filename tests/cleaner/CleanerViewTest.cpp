@@ -655,3 +655,26 @@ TEST(CleanerView, ListsAndLeavesExactlyWhatTheConsolePreviewShows) {
   ASSERT_GT(v.DISPLAY_TOTALCOUNT, 0);
   EXPECT_EQ(viewKeys(v, true), previewKeys());
 }
+
+TEST(CleanerView, ViewFreedWhileTheWorkerRunsEndsTheHandlerQuietly) {
+  // The program closes during a search: the main window frees its kept views from a message the
+  // search pumps. The worker finishes on its own engine and store; nothing touches the view after.
+  for (bool deletion : {false, true}) {
+    ViewFixture f;
+    TForm_IC& v = f.Make();
+    if (deletion) f.Search();
+    v.OnWorkerWait = [&f] {
+      AppContext().TerminateNow = 1;
+      AppContext().StopRequested = 1;
+      f.view.reset();
+    };
+    if (deletion) {
+      v.TavoButton_Delete->Click();
+    } else {
+      f.Search();
+    }
+    EXPECT_EQ(f.view, nullptr);
+    AppContext().TerminateNow = 0;
+    AppContext().StopRequested = 0;
+  }
+}
