@@ -98,6 +98,7 @@ TForm_IC_SafeSites::TForm_IC_SafeSites(TComponent* owner)
   Color = RGB(255, 255, 255);
   SetMinMax(600, 400, 0, 0);
   SetCaption(L"Sichere Cookies verwalten");
+  Tag = 1;  // the caption is translated like the controls'
   OK = false;
   Panel_Unten = new TPanel(this, this, L"Panel_Unten", 0, kH - kBottomH, kW, kBottomH);
   Panel_Unten->Align = TAlign::alBottom;

@@ -22,6 +22,7 @@ _IC = [
 ]
 
 _SAFESITES = [
+    ("Form_IC_SafeSites", "Sichere Cookies verwalten", "Manage safe cookies"),
     ("Label_Desc1", "Vorhandene Cookies:", "Cookies found:"),
     ("Label_Desc2", "Sichere Cookies (werden nicht gelöscht):", "Safe cookies (never deleted):"),
     ("TavoButton_Export", "Exportieren", "Export"),
