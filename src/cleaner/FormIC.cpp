@@ -11,13 +11,13 @@
 #include "app/Options.h"
 #include "app/Registry.h"
 #include "app/Str.h"
+#include "app/shell/BrowsersOpen.h"
 #include "app/shell/Dialogs.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/Options.h"
 #include "app/shell/SkinButtons.h"
 #include "app/shell/ToolTips.h"
 #include "cleaner/CleanerJob.h"
-#include "cleaner/FormBrowsersOpen.h"
 #include "cleaner/FormIC_SafeSites.h"
 #include "cleaner/SafeCookies.h"
 #include "i18n/Messages.h"
@@ -114,9 +114,8 @@ bool TCleanerUi::WarnRunningBrowsers(const TBrowserSet& browsers) {
   TForm_BrowsersOpen f(nullptr);
   f.HTMLabel_Top->SetHTMLText(Or(MESSAGEHTML_LM_BROWSERWARN_TOP_SEARCH,
                                  L"Die folgenden Browser sind noch geöffnet. Sie sollten <B>beendet</B> werden:"));
-  f.ShowBrowsers(browsers);
-  f.Run();
-  return f.REPEAT_CLICKED;
+  f.ShowBrowsers(browsers.Bits);
+  return f.Run();
 }
 
 void TCleanerUi::TerminateBrowsers(const TBrowserSet& browsers) { TerminateWarnedBrowsers(browsers); }
@@ -130,18 +129,7 @@ bool TCleanerUi::TutorialSwitchOn() {
 }
 
 bool TCleanerUi::ShowTutorial(const std::wstring& caption, const std::wstring& html) {
-  TForm_BrowsersOpen f(nullptr);
-  f.Image1->SetPicture(Stripe(3, 64));
-  f.Button_CloseAndRepeat->SetVisible(false);
-  f.SetCaption(caption);
-  f.Label_Top->SetCaption(caption);
-  f.HTMLabel_Top->SetHTMLText(html);
-  f.CheckBox1->SetBounds(f.HTMLabel_Top->Left(), f.Button_Ok->Top() + 2, 400, 20);
-  f.CheckBox1->SetCaption(Or(MESSAGE_TUTORIALS_CHECKBOX, L"Diesen Hinweis nicht mehr anzeigen"));
-  f.CheckBox1->SetChecked(true);
-  f.CheckBox1->SetVisible(true);
-  f.Run();
-  return f.CheckBox1->Checked();
+  return ShowBrowsersOpenInfo(caption, html, Or(MESSAGE_TUTORIALS_CHECKBOX, L"Diesen Hinweis nicht mehr anzeigen"));
 }
 
 void TCleanerUi::SwitchTutorialOff() {

@@ -12,11 +12,11 @@
 #include "app/Registry.h"
 #include "app/main/ModuleForms.h"
 #include "app/main/StartViews.h"
+#include "app/shell/BrowsersOpen.h"
 #include "app/shell/Options.h"
 #include "ui/Synchronize.h"
 #include "browserdata/SQLiteDb.h"
 #include "cleaner/CleanerView.h"
-#include "cleaner/FormBrowsersOpen.h"
 #include "cleaner/FormIC.h"
 #include "cleaner/FormIC_SafeSites.h"
 #include "cleaner/SafeCookies.h"
@@ -511,36 +511,6 @@ TEST(CleanerView, SafeSitesDialogAddRemoveImportExportRoundTrip) {
   EXPECT_TRUE(d2.OK);
 }
 
-TEST(CleanerView, BrowsersOpenDialogRowsAndAnswers) {
-  TForm_BrowsersOpen d(nullptr);
-  TBrowserSet set;
-  set.Include(browser_EdgeChrome);
-  set.Include(browser_Chrome);
-  set.Include(browser_Opera);
-  d.ShowBrowsers(set);
-  EXPECT_EQ(d.ShownBrowsers(), (std::vector<TBrowser>{browser_Chrome, browser_EdgeChrome}));
-  EXPECT_TRUE(d.HTMLabel_Browser[0]->Visible());
-  EXPECT_TRUE(d.HTMLabel_Browser[1]->Visible());
-  EXPECT_FALSE(d.HTMLabel_Browser[2]->Visible());
-  EXPECT_TRUE(d.HTMLabel_ChromeEdge_Warn->Visible());
-  EXPECT_EQ(d.HTMLabel_Browser[1]->CurrentWindowText(), L"Edge (Chromium)");
-
-  g_BrowsersOpenShownHook = [](TForm_BrowsersOpen& f) { f.Button_CloseAndRepeat->Click(); };
-  d.Run();
-  EXPECT_TRUE(d.REPEAT_CLICKED);
-  g_BrowsersOpenShownHook = [](TForm_BrowsersOpen& f) { f.Button_Ok->Click(); };
-  d.Run();
-  EXPECT_FALSE(d.REPEAT_CLICKED) << "each showing starts afresh";
-  g_BrowsersOpenShownHook = nullptr;
-
-  TForm_BrowsersOpen only(nullptr);
-  TBrowserSet opera;
-  opera.Include(browser_Opera);
-  only.ShowBrowsers(opera);
-  EXPECT_TRUE(only.ShownBrowsers().empty());
-  EXPECT_FALSE(only.HTMLabel_ChromeEdge_Warn->Visible());
-}
-
 namespace {
 // Answers the safe-cookie dialog once it runs modally: adds a host through the edit and confirms.
 void CALLBACK AnswerSafeSites(HWND, UINT, UINT_PTR id, DWORD) {
@@ -677,4 +647,27 @@ TEST(CleanerView, ViewFreedWhileTheWorkerRunsEndsTheHandlerQuietly) {
     AppContext().TerminateNow = 0;
     AppContext().StopRequested = 0;
   }
+}
+
+TEST(CleanerView, TheProgramsWarningIsTheBrowsersOpenDialogWithTheSearchText) {
+  RegisterUiFonts();
+  InitSynchronize();
+  TCleanerUi ui;
+  TBrowserSet set;
+  set.Include(browser_FireFox);
+  std::wstring top, row1;
+  bool row2 = true;
+  g_BrowsersOpenShownHook = [&](TForm_BrowsersOpen& f) {
+    top = f.HTMLabel_Top->CurrentWindowText();
+    row1 = f.HTMLabel_Browser1->CurrentWindowText();
+    row2 = f.HTMLabel_Browser2->Visible();
+    f.Button_CloseAndRepeat->Click();
+  };
+  EXPECT_TRUE(ui.WarnRunningBrowsers(set));
+  EXPECT_NE(top.find(L"beendet"), std::wstring::npos) << str::WideToUtf8(top);
+  EXPECT_NE(row1.find(L"Firefox"), std::wstring::npos) << str::WideToUtf8(row1);
+  EXPECT_FALSE(row2);
+  g_BrowsersOpenShownHook = [](TForm_BrowsersOpen& f) { f.Button_Ok->Click(); };
+  EXPECT_FALSE(ui.WarnRunningBrowsers(set));
+  g_BrowsersOpenShownHook = nullptr;
 }

@@ -18,7 +18,7 @@
 #include "i18n/Lang.h"
 #include "i18n/Languages.h"
 #include "CleanerFixture.h"
-#include "cleaner/FormBrowsersOpen.h"
+#include "app/shell/BrowsersOpen.h"
 #include "cleaner/FormIC.h"
 #include "cleaner/FormIC_SafeSites.h"
 #include "i18n/Messages.h"
@@ -202,11 +202,7 @@ void CleanerScene(const std::wstring& scene, int phase) {
   if (scene == L"cleanerwarning") {
     TForm_BrowsersOpen f(nullptr);
     f.HTMLabel_Top->SetHTMLText(MESSAGEHTML_LM_BROWSERWARN_TOP_SEARCH);
-    TBrowserSet set;
-    set.Include(browser_Chrome);
-    set.Include(browser_FireFox);
-    set.Include(browser_EdgeChrome);
-    f.ShowBrowsers(set);
+    f.ShowBrowsers(kBrowsersOpen_Chrome | kBrowsersOpen_FireFox | kBrowsersOpen_EdgeChrome);
     f.Run();
     return;
   }
