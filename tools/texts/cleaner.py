@@ -8,7 +8,7 @@ _IC = [
     ("TavoButton_Stop", "Abbrechen", "Stop"),
     ("TavoButton_Search", "Erneut suchen", "Search again"),
     ("TavoButton_Delete", "Jetzt löschen", "Delete now"),
-    ("VirtualDrawTree_IC", "Eintrag%CRLFURL / Dateipfad%CRLFBytes", "Entry%CRLFURL / file path%CRLFBytes"),
+    ("VirtualDrawTree_IC", "Eintrag%CRLFURL / Dateipfad%CRLFBytes", "Entry%CRLFURL / file path%CRLFSize"),
     ("MenuItem_IC_MarkSelected", "Ausgewählte Objekte zum Löschen markieren", "Check the selected objects for deletion"),
     ("MenuItem_IC_UnmarkSelected", "Ausgewählte Objekte nicht zum Löschen markieren",
      "Uncheck the selected objects"),

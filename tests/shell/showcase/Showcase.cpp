@@ -242,6 +242,11 @@ void CleanerScene(const std::wstring& scene, int phase) {
     d.Run();
   }
 }
+
+void CALLBACK HoverHelpButton(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  MainForm()->Image_Help->SimulateMouseEnter();
+}
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -327,7 +332,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (scene.rfind(L"cleaner", 0) == 0) CleanerScene(scene, 1);
   if (scene == L"tooltip") {
     ToolTipManager().AddToList(MainForm()->Image_Help, L"Hilfe", L"Öffnet die <b>Hilfe</b> zu diesem Modul.");
-    MainForm()->Image_Help->SimulateMouseEnter();
+    // The start page's first reads lock the navigation, which hides tool tips: hover afterwards.
+    SetTimer(nullptr, 0, 2500, HoverHelpButton);
   }
   return RunMessageLoop();
 }
