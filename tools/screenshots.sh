@@ -31,7 +31,8 @@ SHOW="$BUILD/tests/lumentra_showcase.exe"
 DIST="$(winepath -w "$BUILD/dist")"
 # privacyN shows page N (0-12) of the privacy settings; privacybackups writes three backups in a
 # folder of its own first and takes longer.
-for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups}; do
+for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups
+               cleaner cleanersearch cleanernothing cleanertutorial cleanersafesites cleanerwarning}; do
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
   else
@@ -40,6 +41,7 @@ for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options a
   pid=$!
   delay="${LUMENTRA_SHOT_DELAY:-5}"
   [ "$scene" = privacybackups ] && delay=$((delay + 10))
+  case "$scene" in cleaner*) delay=$((delay + 10)) ;; esac
   sleep "$delay"
   import -window root "$OUT/$scene.png"
   kill "$pid" 2>/dev/null || true

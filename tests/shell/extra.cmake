@@ -9,3 +9,7 @@ target_sources(test_shell PRIVATE ${CMAKE_SOURCE_DIR}/fixtures/profile/ProfileFi
                ${CMAKE_SOURCE_DIR}/fixtures/browsers/gen_browser_fixtures.cpp
                ${CMAKE_SOURCE_DIR}/fixtures/cleaner/CleanerFixture.cpp)
 target_include_directories(test_shell PRIVATE ${CMAKE_SOURCE_DIR}/fixtures/profile)
+
+# The cleaner's scenes build their profile with the cleaner's fixture builder.
+target_sources(lumentra_showcase PRIVATE ${CMAKE_SOURCE_DIR}/fixtures/cleaner/CleanerFixture.cpp)
+target_include_directories(lumentra_showcase PRIVATE ${CMAKE_SOURCE_DIR}/fixtures/cleaner)
