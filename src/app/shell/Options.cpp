@@ -14,11 +14,13 @@
 #include "app/Str.h"
 #include "app/shell/Dialogs.h"
 #include "app/shell/MainForm.h"
+#include "app/shell/OnlineServices.h"
 #include "i18n/Lang.h"
 #include "i18n/Languages.h"
 #include "i18n/Messages.h"
 #include "i18n/Translation.h"
 #include "ui/Skin.h"
+#include "ui/SkinImage.h"
 
 namespace {
 constexpr int kW = 760, kH = 540, kNaviW = 190;
@@ -275,6 +277,12 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
                             std::wstring(L"HTMLabel_Desc_") + kPageNames[d.page], 20, 340, 500, 60);
     if (!d.text.empty()) l->SetHTMLText(d.text);
     BrowserDescriptions.push_back(l);
+    if (d.page == pgFireFox) {
+      // Firefox's page has a text of its own, translated like any control.
+      l->Tag = 1;
+      l->SetHTMLText(L"Lumentra sucht und entfernt die Spuren, die Mozilla Firefox in allen Profilen auf diesem "
+                     L"Computer hinterlässt. Firefox muss dafür geschlossen sein.");
+    }
   }
   // Language, skin, safe cookies, other.
   ListView_Options_Language =
@@ -284,18 +292,29 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   ListView_Options_Language->AddColumn(L"Übersetzer", 230);
   HTMLabel_Options_GUI_TranslationLinkTarget =
       new THTMLabel(this, Pages[pgLanguage], L"HTMLabel_Options_GUI_TranslationLinkTarget", 20, 340, 500, 40);
+  HTMLabel_Options_GUI_TranslationLinkTarget->Tag = 1;
+  HTMLabel_Options_GUI_TranslationLinkTarget->SetHTMLText(
+      L"Ihre Sprache fehlt oder eine Übersetzung ist unvollständig? <a href=\"translation\">Helfen Sie mit, "
+      L"Orvanta Lumentra zu übersetzen.</a>");
   HTMLabel_Options_GUI_TranslationLinkTarget->OnAnchorClick = [](const std::wstring&) {
     OpenLinkTarget(L"translation");
   };
-  // One row per translation of the language lists: name, translator, index into the lists.
+  // One row per translation of the language lists: flag, name, translator, index into the lists.
   {
     const TLanguageLists& lists = LanguageLists();
     std::vector<TLanguageMenuItem> items =
         LanguageMenuItems(lists, AppContext().LanguageLcid, AppContext().ProgramFolder + L"\\Flags");
     const std::wstring folder = AppContext().ProgramFolder + L"\\Translation";
+    HIMAGELIST flags = ImageList_Create(16, 16, ILC_COLOR32, 4, 4);
+    ListView_Options_Language->SetSmallImages(flags);  // the list view owns it from now on
     for (size_t i = 0; i < items.size() && i < lists.Count(); ++i) {
+      int flag = -1;
+      if (HBITMAP bmp = items[i].FlagFile.empty() ? nullptr : LoadFlagBitmap(items[i].FlagFile)) {
+        if (flags) flag = ImageList_Add(flags, bmp, nullptr);
+        DeleteObject(bmp);
+      }
       ListView_Options_Language->AddItem(
-          {items[i].Caption, TranslatorNameOf(folder, lists.BaseNames[i]), std::to_wstring(i)});
+          {items[i].Caption, TranslatorNameOf(folder, lists.BaseNames[i]), std::to_wstring(i)}, flag);
       LanguageBaseNames.push_back(lists.BaseNames[i]);
     }
   }
@@ -309,7 +328,7 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   Button_ConfigChannels =
       new TTavoButton2(this, Pages[pgOther], L"Button_ConfigChannels", 40, 230, 100, 30, L"Konfigurieren");
   Button_ConfigChannels->Tag = 1;
-  Button_ConfigChannels->OnClick = [](TComponent*) { Log(L"service channel configuration requested"); };
+  Button_ConfigChannels->OnClick = [this](TComponent*) { OnlineServices_StartInfoChannelsConfig(Handle()); };
   // Navigation column.
   const std::wstring groupCaptions[3] = {OrText(MESSAGE_OPTIONS_NAVI1, L"Allgemein"),
                                          OrText(MESSAGE_MODULNAME_IC, L"Internet-Spuren"),
