@@ -416,9 +416,13 @@ TEST_F(OnlineEnv, LanguageListShowsFlagsAndTheTranslationLinkOpensItsTarget) {
     EXPECT_NE(link->Tag, 0) << "translated like any control";
     ASSERT_TRUE(static_cast<bool>(link->OnAnchorClick));
     link->OnAnchorClick(L"translation");
+    // The keyboard reaches the link as well.
+    EXPECT_TRUE(GetWindowLongW(link->Handle(), GWL_STYLE) & WS_TABSTOP);
+    SendMessageW(link->Handle(), WM_KEYDOWN, VK_RETURN, 0);
   }
   LanguageLists() = saved;
-  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1], opened[0]);
   LCID current = MAKELCID(1033, SORT_DEFAULT);
   EXPECT_EQ(opened[0], LinkTargetAddress(Reg_ReadString(HKEY_LOCAL_MACHINE, kProductRegKey, L"Edition"),
                                          LanguageCodeOfLocale(LOCALE_USER_DEFAULT), LanguageCodeOfLocale(current),

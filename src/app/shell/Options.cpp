@@ -299,6 +299,7 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   HTMLabel_Options_GUI_TranslationLinkTarget->OnAnchorClick = [](const std::wstring&) {
     OpenLinkTarget(L"translation");
   };
+  HTMLabel_Options_GUI_TranslationLinkTarget->SetTabStop(true);  // Enter or Space opens the link
   // One row per translation of the language lists: flag, name, translator, index into the lists.
   {
     const TLanguageLists& lists = LanguageLists();
