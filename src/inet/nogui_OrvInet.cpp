@@ -123,11 +123,11 @@ TOrvInet& OrvInet() {
 
 const std::vector<TOrvInet::Item>& TOrvInet::MenuItems() {
   static const std::vector<Item> items = {
-      {kImProductPage, L"MESSAGE_ORVINET_MENU_PRODUCTPAGE", L"productpage"},
-      {kImCheckVersion, L"MESSAGE_ORVINET_MENU_CHECKVERSION", L"checkversion"},
+      {kImProductPage, L"MESSAGE_ORVINET_MENU_PRODUCTPAGE", kLinkTargetProductPage},
+      {kImCheckVersion, L"MESSAGE_ORVINET_MENU_CHECKVERSION", kLinkTargetCheckVersion},
       {kImSeparator, nullptr, nullptr},
-      {kImFeedback, L"MESSAGE_ORVINET_MENU_FEEDBACK", L"feedback"},
-      {kImPrivacyPolicy, L"MESSAGE_ORVINET_MENU_PRIVACYPOLICY", L"privacypolicy"},
+      {kImFeedback, L"MESSAGE_ORVINET_MENU_FEEDBACK", kLinkTargetFeedback},
+      {kImPrivacyPolicy, L"MESSAGE_ORVINET_MENU_PRIVACYPOLICY", kLinkTargetPrivacyPolicy},
       {kImSeparator, nullptr, nullptr},
       {kImWhatIsSent, L"MESSAGE_ORVINET_MENU_WHATISSENT", nullptr},
   };

@@ -15,6 +15,7 @@
 #include "i18n/Languages.h"
 #include "i18n/Messages.h"
 #include "i18n/Translation.h"
+#include "i18n/WebEndpoints.h"
 #include "ui/Skin.h"
 #include "ui/Synchronize.h"
 
@@ -257,7 +258,7 @@ TForm_KV7::TForm_KV7() : TForm(nullptr, L"TForm_KV7", L"Form_KV7", 894, 712) {
     popupAt(AdvPopupMenu_IM, Image_Internet);
   };
   Image_Options->OnClick = [this](TComponent*) { OpenOptionsDialog(); };
-  Image_Feedback->OnClick = [](TComponent*) { OnlineServices_OpenLinkTarget(L"feedback"); };
+  Image_Feedback->OnClick = [](TComponent*) { OnlineServices_OpenLinkTarget(kLinkTargetFeedback); };
 
   AdvPopupMenu_Help = new TPopupMenu(this, L"AdvPopupMenu_Help");
   for (const wchar_t* caption : {L"Hilfe", L"-", L"Über diese Software"}) {
@@ -676,8 +677,8 @@ void TForm_KV7::ShowAbout(const std::wstring& menuCaption) {
     b->Font = link;
     b->FontHOT = linkHot;
   }
-  eula->OnClick = [](TComponent*) { OnlineServices_OpenLinkTarget(L"eula"); };
-  priv->OnClick = [](TComponent*) { OnlineServices_OpenLinkTarget(L"privacypolicy"); };
+  eula->OnClick = [](TComponent*) { OnlineServices_OpenLinkTarget(kLinkTargetEula); };
+  priv->OnClick = [](TComponent*) { OnlineServices_OpenLinkTarget(kLinkTargetPrivacyPolicy); };
   auto* ok = new TTavoButton2(&about, &about, L"Button_Ok", 309, 324, 96, 29, L"Ok");
   ok->AutoWidth = false;
   ok->OnClick = [&about](TComponent*) {

@@ -19,6 +19,7 @@
 #include "i18n/Languages.h"
 #include "i18n/Messages.h"
 #include "i18n/Translation.h"
+#include "i18n/WebEndpoints.h"
 #include "ui/Skin.h"
 #include "ui/SkinImage.h"
 
@@ -297,7 +298,7 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
       L"Ihre Sprache fehlt oder eine Übersetzung ist unvollständig? <a href=\"translation\">Helfen Sie mit, "
       L"Orvanta Lumentra zu übersetzen.</a>");
   HTMLabel_Options_GUI_TranslationLinkTarget->OnAnchorClick = [](const std::wstring&) {
-    OpenLinkTarget(L"translation");
+    OpenLinkTarget(kLinkTargetTranslation);
   };
   HTMLabel_Options_GUI_TranslationLinkTarget->SetTabStop(true);  // Enter or Space opens the link
   // One row per translation of the language lists: flag, name, translator, index into the lists.
