@@ -95,17 +95,19 @@ TEST(OrvInetLibrary, LoadsByNameWithExactlyTheTableExportsAndNoNetworkLibrary) {
   for (const char* name : kExports) EXPECT_NE(GetProcAddress(lib.module, name), nullptr) << name;
   PeTables t = ReadPeTables(lib.module);
   EXPECT_EQ(t.exports, wanted) << "plain names, nothing else exported";
-  // Nothing in the library can reach the network by itself.
-  for (const char* net : {"ws2_32.dll", "wsock32.dll", "wininet.dll", "winhttp.dll", "urlmon.dll", "dnsapi.dll",
-                          "iphlpapi.dll", "mswsock.dll", "bits.dll", "webio.dll"})
-    EXPECT_EQ(t.importedDlls.count(net), 0u) << net;
-  // The program's import of it names the same calls.
   PeTables program{};
   HMODULE exe = LoadLibraryExW((DistDir() + L"\\lumentra.exe").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   ASSERT_NE(exe, nullptr);
   program = ReadPeTables(exe);
   FreeLibrary(exe);
   EXPECT_EQ(program.importedDlls.count("orv_inet2.dll"), 1u) << "imported at load time";
+  // Neither the library nor the program can reach the network by itself: a page opens only in
+  // the browser, through the shell, when the user asks for it.
+  for (const char* net : {"ws2_32.dll", "wsock32.dll", "wininet.dll", "winhttp.dll", "urlmon.dll", "dnsapi.dll",
+                          "iphlpapi.dll", "mswsock.dll", "bits.dll", "webio.dll"}) {
+    EXPECT_EQ(t.importedDlls.count(net), 0u) << "orv_inet2.dll imports " << net;
+    EXPECT_EQ(program.importedDlls.count(net), 0u) << "lumentra.exe imports " << net;
+  }
 }
 
 TEST(OrvInetLibrary, EveryExportAnswersAsTheProgramRelies) {
