@@ -326,9 +326,27 @@ TEST_F(OnlineMainWindow, AChosenEntryGoesToTheLibraryWhichMayCloseTheWindow) {
   PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
+// The visible top-level window of a class on this thread (a modal dialog being shown), or null.
+HWND ShownWindowOfClass(const wchar_t* cls) {
+  struct Search {
+    const wchar_t* cls;
+    HWND found = nullptr;
+    static BOOL CALLBACK Each(HWND w, LPARAM p) {
+      auto* s = reinterpret_cast<Search*>(p);
+      wchar_t name[64] = {};
+      GetClassNameW(w, name, 64);
+      if (!IsWindowVisible(w) || std::wstring(name) != s->cls) return TRUE;
+      s->found = w;
+      return FALSE;
+    }
+  } search{cls};
+  EnumThreadWindows(GetCurrentThreadId(), &Search::Each, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 // The About dialog is modal: its links and its Ok button are clicked from a timer of this thread.
 void CALLBACK ClickAboutLinks(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND h = FindWindowW(L"TForm_About", nullptr);
+  HWND h = ShownWindowOfClass(L"TForm_About");
   auto* about = h ? dynamic_cast<TForm*>(TControl::FromHandle(h)) : nullptr;
   if (!about) return;
   KillTimer(nullptr, id);
@@ -351,8 +369,8 @@ TEST_F(OnlineMainWindow, FeedbackAndAboutLinksOpenTheirTargetsThroughTheLibrary)
 }
 
 void CALLBACK CancelOptions(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND h = FindWindowW(L"TForm_Options", nullptr);
-  auto* d = h && IsWindowVisible(h) ? dynamic_cast<TForm_Options*>(TControl::FromHandle(h)) : nullptr;
+  HWND h = ShownWindowOfClass(L"TForm_Options");
+  auto* d = h ? dynamic_cast<TForm_Options*>(TControl::FromHandle(h)) : nullptr;
   if (!d) return;
   KillTimer(nullptr, id);
   d->Button_ConfigChannels->Click();
