@@ -21,6 +21,7 @@
 #include "app/shell/Options.h"
 #include "i18n/Lang.h"
 #include "i18n/Languages.h"
+#include "i18n/Messages.h"
 #include "i18n/Translation.h"
 #include "i18n/WebEndpoints.h"
 #include "ui/Synchronize.h"
@@ -168,6 +169,9 @@ struct OnlineEnv : ::testing::Test {
     ResetOnlineServicesForTests();
     SetProcessEndForTests(nullptr);
     SetShellOpenForTests(nullptr);
+    // Translated forms fill the process-wide store and catalogue: later tests expect neither.
+    ResetGlobalLangForTests();
+    ResetMessageCatalogueForTests();
     Reg_DeleteKey(HKEY_LOCAL_MACHINE, kOptionsRegKey);
     TAppContext& ctx = AppContext();
     ctx.ProgramFolder = oldFolder, ctx.LanguageFile = oldLangFile, ctx.LanguageLcid = oldLcid;
