@@ -163,7 +163,8 @@ class ShowcaseStartViews : public TStartViews {
 
 // ---- the internet menu, filled by the shipped online-services library -------------------------------
 namespace {
-void InternetMenuScene() {
+// The internet menu open, or (info) the library's box that says what is sent.
+void InternetMenuScene(bool info) {
   static TOrvInetCalls calls;
   HMODULE lib = LoadLibraryW((AppContext().ProgramFolder + L"\\orv_inet2.dll").c_str());
   if (!lib) return;
@@ -186,7 +187,8 @@ void InternetMenuScene() {
   get(calls.Shutdown, "oinet_Shutdown"), get(calls.Destroy, "oinet_Destroy");
   InstallOnlineServices(&calls);
   OnlineServices_StartUp(MainForm()->Handle());
-  MainForm()->Image_Internet->Click();  // the menu stays open for the picture
+  if (info) OnlineServices_StartInfoChannelsConfig(MainForm()->Handle());
+  else MainForm()->Image_Internet->Click();  // the menu stays open for the picture
 }
 }  // namespace
 
@@ -251,7 +253,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                           L"Diesen Hinweis nicht mehr anzeigen");
   if (scene == L"options") MainForm()->OpenOptionsDialog();
   if (scene == L"about") MainForm()->ShowAbout(MainForm()->AdvPopupMenu_Help->Items[2].Caption);
-  if (scene == L"internetmenu") InternetMenuScene();
+  if (scene == L"internetmenu" || scene == L"internetinfo") InternetMenuScene(scene == L"internetinfo");
   // The privacy page opened by a click on its navigation entry, on one of its pages.
   if (scene.rfind(L"privacy", 0) == 0) {
     MainForm()->NaviLabelClick(8);
