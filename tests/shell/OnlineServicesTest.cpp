@@ -477,4 +477,37 @@ TEST_F(OnlineEnv, HelpMenuAndOptionsTextsComeInBothLanguages) {
   ResetGlobalLangForTests();
 }
 
+TEST_F(OnlineEnv, TheTranslationDumpKeepsTheNewTextsAsTheyAre) {
+  // The forms translated from the German file and dumped back into it change none of these lines.
+  const std::wstring folder = dir / L"translation";
+  ASSERT_TRUE(ForceFolders(folder));
+  for (const wchar_t* f : {L"de-de.nlang3", L"index.txt"})
+    ASSERT_TRUE(CopyFileW((DistDir() + L"\\translation\\" + f).c_str(), (folder + L"\\" + f).c_str(), FALSE));
+  const std::vector<std::wstring> names = {L"Form_KV7.MenuItem_Help=", L"Form_KV7.MenuItem_About=",
+                                           L"Form_Options.HTMLabel_Options_GUI_TranslationLinkTarget=",
+                                           L"Form_Options.HTMLabel_Desc_TabSheet_FireFox="};
+  auto linesOf = [&] {
+    std::vector<std::wstring> all, mine;
+    EXPECT_TRUE(ReadTextFileLines(folder + L"\\de-de.nlang3", all));
+    for (const std::wstring& n : names)
+      for (const std::wstring& l : all)
+        if (l.rfind(n, 0) == 0) mine.push_back(l);
+    return mine;
+  };
+  const std::vector<std::wstring> before = linesOf();
+  ASSERT_EQ(before.size(), names.size());
+  AppContext().LanguageFile = L"de-de";
+  SwitchGlobalLang(folder, L"de-de");
+  {
+    TForm_KV7 main;
+    LOAD_TRANSLATION_TO_FORM(folder, L"de-de", main);
+    ASSERT_TRUE(SAVE_TRANSLATION_FROM_FORM(folder, L"de-de", main, L"01.00.10"));
+  }
+  {
+    TForm_Options d(nullptr);
+    ASSERT_TRUE(SAVE_TRANSLATION_FROM_FORM(folder, L"de-de", d, L"01.00.10"));
+  }
+  EXPECT_EQ(linesOf(), before);
+}
+
 }  // namespace
