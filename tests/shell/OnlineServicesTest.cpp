@@ -456,8 +456,8 @@ TEST_F(OnlineEnv, HelpMenuAndOptionsTextsComeInBothLanguages) {
   struct Case {
     const wchar_t* language;
     const wchar_t *help, *about, *link, *firefox;
-  } cases[] = {{L"de-de", L"Hilfe", L"Über diese Software", L"Helfen Sie mit", L"Mozilla Firefox in allen Profilen"},
-               {L"en-us", L"Help", L"About this software", L"Help translate", L"Mozilla Firefox leaves in every"}};
+  } cases[] = {{L"de-de", L"Hilfe", L"Über diese Software", L"Helfen Sie mit", L"Mozilla Firefox auf diesem Computer"},
+               {L"en-us", L"Help", L"About this software", L"Help translate", L"Mozilla Firefox leaves on this"}};
   const std::wstring folder = DistDir() + L"\\translation";
   AppContext().ProgramFolder = DistDir();
   for (const Case& c : cases) {

@@ -1,5 +1,4 @@
-# The online-services library (orv_inet2.dll) and the shell items that lead to it: the help menu,
-# the Options dialog's translation link and Firefox page: (identifier, German, English).
+# The online-services library (orv_inet2.dll) and the help menu: (identifier, German, English).
 # The library reads its MESSAGES from the program's translation file of the language it is told;
 # its German texts are built in as well (src/inet/nogui_OrvInet.cpp) and must stay equal to these.
 # "%1" is the product name, "%2" (in the information text) the registry key of the local counts.
@@ -28,26 +27,7 @@ PLACEHOLDERS = {
     "MESSAGE_ORVINET_INFO_TEXT": "12",
 }
 
-_FORM_TEXTS = [
-    ("Form_KV7", "MenuItem_Help", "Hilfe", "Help"),
-    ("Form_KV7", "MenuItem_About", "Über diese Software", "About this software"),
-    ("Form_Options", "HTMLabel_Options_GUI_TranslationLinkTarget",
-     "Ihre Sprache fehlt oder eine Übersetzung ist unvollständig? <a href=\"translation\">Helfen Sie mit, "
-     "Orvanta Lumentra zu übersetzen.</a>",
-     "Your language is missing or a translation is incomplete? <a href=\"translation\">Help translate "
-     "Orvanta Lumentra.</a>"),
-    ("Form_Options", "HTMLabel_Desc_TabSheet_FireFox",
-     "Lumentra sucht und entfernt die Spuren, die Mozilla Firefox in allen Profilen auf diesem Computer "
-     "hinterlässt. Firefox muss dafür geschlossen sein.",
-     "Lumentra finds and removes the traces Mozilla Firefox leaves in every profile on this computer. "
-     "Firefox must be closed for this."),
+FORM_TEXTS = [
+    ("Form_KV7", "MenuItem_Help", "Hilfe", "Help", 0),
+    ("Form_KV7", "MenuItem_About", "Über diese Software", "About this software", 0),
 ]
-
-
-def _html(n, text):
-    # An HTML label hands out its text as lines, each ending in a line break: the file keeps it so,
-    # and the translation dump finds nothing changed.
-    return text + "%CRLF" if n.startswith("HTMLabel_") else text
-
-
-FORM_TEXTS = [(sec, n, _html(n, de), _html(n, en), 0) for sec, n, de, en in _FORM_TEXTS]

@@ -9,6 +9,7 @@
 #include "app/Registry.h"
 #include "app/Str.h"
 #include "app/shell/Dialogs.h"
+#include "app/shell/DialogFrame.h"
 #include "app/shell/OnlineServices.h"
 #include "app/shell/Options.h"
 #include "app/shell/ToolTips.h"
@@ -698,6 +699,7 @@ void TForm_KV7::OpenOptionsDialog() {
     if (!d) return;
     d->Current_Sender = Image_Options;
     d->OwnerWindow = hwnd_;
+    PlaceOverModuleArea(*d);
     d->ShowModal();
     d->Current_Sender = nullptr;
     if (d->SIGNAL_RECREATE_FORM) {

@@ -159,6 +159,10 @@ class ShowcaseStartViews : public TStartViews {
     return L"";
   }
 };
+void CALLBACK HoverHelpButton(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  MainForm()->Image_Help->SimulateMouseEnter();
+}
 }  // namespace
 
 // ---- the internet menu, filled by the shipped online-services library -------------------------------
@@ -274,7 +278,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   if (scene == L"tooltip") {
     ToolTipManager().AddToList(MainForm()->Image_Help, L"Hilfe", L"Öffnet die <b>Hilfe</b> zu diesem Modul.");
-    MainForm()->Image_Help->SimulateMouseEnter();
+    // The start page's first reads lock the navigation, which hides tool tips: hover afterwards.
+    SetTimer(nullptr, 0, 2500, HoverHelpButton);
   }
   return RunMessageLoop();
 }
