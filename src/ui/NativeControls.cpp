@@ -163,6 +163,13 @@ LRESULT TListView::Notify(UINT msg, WPARAM, LPARAM lp) {
 // ---- TPopupMenu ----------------------------------------------------------------------------------------------
 void TPopupMenu::Popup(HWND owner, int x, int y) {
   HMENU m = CreatePopupMenu();
+  // Pictures share the check-mark column: the captions of items without one are not pushed right
+  // (and cut at the end) by the room the pictures take.
+  MENUINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIM_STYLE;
+  info.dwStyle = MNS_CHECKORBMP;
+  SetMenuInfo(m, &info);
   for (size_t i = 0; i < Items.size(); ++i) {
     const TMenuItem& it = Items[i];
     if (it.Caption == L"-") {
