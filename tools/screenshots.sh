@@ -31,8 +31,10 @@ SHOW="$BUILD/tests/lumentra_showcase.exe"
 DIST="$(winepath -w "$BUILD/dist")"
 # privacyN shows page N (0-12) of the privacy settings; privacybackups writes three backups in a
 # folder of its own first and takes longer.
+# The internet menu as the online-services library fills it.
+inet_scenes="internetmenu internetinfo"
 for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups
-               cleaner cleanersearch cleanernothing cleanertutorial cleanersafesites cleanerwarning}; do
+               cleaner cleanersearch cleanernothing cleanertutorial cleanersafesites cleanerwarning $inet_scenes}; do
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
   else

@@ -267,6 +267,18 @@ void THTMLabel::Paint(HDC dc) {
   }
 }
 
+LRESULT THTMLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_SPACE) && OnAnchorClick && Enabled()) {
+    int h = 0;
+    for (const Run& r : Layout(Width(), &h))
+      if (!r.href.empty()) {
+        OnAnchorClick(r.href);
+        return 0;
+      }
+  }
+  return TControl::WndProc(msg, wp, lp);
+}
+
 void THTMLabel::HandleMouseUp(TMouseButton b, int x, int y) {
   TControl::HandleMouseUp(b, x, y);
   for (const Run& r : runs_)

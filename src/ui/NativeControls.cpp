@@ -105,10 +105,27 @@ void TListView::SetColumnText(int i, const std::wstring& t) {
     ListView_SetColumn(hwnd_, i, &c);
   }
 }
-int TListView::AddItem(const std::vector<std::wstring>& texts) {
+int TListView::AddItem(const std::vector<std::wstring>& texts) { return AddItem(texts, -1); }
+void TListView::SetSmallImages(HIMAGELIST images) {
+  if (!hwnd_) {
+    if (images) ImageList_Destroy(images);
+    return;
+  }
+  if (HIMAGELIST old = ListView_SetImageList(hwnd_, images, LVSIL_SMALL); old && old != images) ImageList_Destroy(old);
+}
+int TListView::ItemImage(int index) const {
+  if (!hwnd_) return -1;
+  LVITEMW it{};
+  it.mask = LVIF_IMAGE;
+  it.iItem = index;
+  if (!ListView_GetItem(hwnd_, &it)) return -1;
+  return it.iImage >= 0 ? it.iImage : -1;
+}
+int TListView::AddItem(const std::vector<std::wstring>& texts, int imageIndex) {
   if (!hwnd_ || texts.empty()) return -1;
   LVITEMW it{};
-  it.mask = LVIF_TEXT;
+  it.mask = LVIF_TEXT | LVIF_IMAGE;
+  it.iImage = imageIndex >= 0 ? imageIndex : I_IMAGENONE;
   it.iItem = ItemCount();
   it.pszText = const_cast<wchar_t*>(texts[0].c_str());
   int idx = ListView_InsertItem(hwnd_, &it);
@@ -146,6 +163,13 @@ LRESULT TListView::Notify(UINT msg, WPARAM, LPARAM lp) {
 // ---- TPopupMenu ----------------------------------------------------------------------------------------------
 void TPopupMenu::Popup(HWND owner, int x, int y) {
   HMENU m = CreatePopupMenu();
+  // Pictures share the check-mark column: the captions of items without one are not pushed right
+  // (and cut at the end) by the room the pictures take.
+  MENUINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIM_STYLE;
+  info.dwStyle = MNS_CHECKORBMP;
+  SetMenuInfo(m, &info);
   for (size_t i = 0; i < Items.size(); ++i) {
     const TMenuItem& it = Items[i];
     if (it.Caption == L"-") {

@@ -67,6 +67,11 @@ class TListView : public TControl {
   std::wstring ColumnText(int i) const override;
   void SetColumnText(int i, const std::wstring& t) override;
   int AddItem(const std::vector<std::wstring>& texts);
+  // Small pictures beside the first column; the view takes the image list and destroys it with
+  // itself (or when another one replaces it). A row added with index -1 has none.
+  void SetSmallImages(HIMAGELIST images);
+  int AddItem(const std::vector<std::wstring>& texts, int imageIndex);
+  int ItemImage(int index) const;   // -1: no picture
   void ClearItems();
   int ItemCount() const;
   int Selected() const;

@@ -269,6 +269,8 @@ class THTMLabel : public TControl {
   bool VCenter = false;
   std::function<void(const std::wstring& href)> OnAnchorClick;
   void Paint(HDC dc) override;
+  // A label that is a tab stop opens its first link with Enter or Space.
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   // Lays the text out into `width` pixels; returns the height used.
   int LayoutHeight(int width);
   // The plain text without tags (for tests and accessibility).

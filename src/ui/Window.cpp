@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ui/Hints.h"
+
 
 namespace {
 constexpr wchar_t kProp[] = L"LumentraCtl";
@@ -77,6 +79,7 @@ TControl::~TControl() {
     auto& l = parent_->controls_;
     l.erase(std::remove(l.begin(), l.end(), this), l.end());
   }
+  ForgetHint(hwnd_);
   DestroyHandle();
 }
 
@@ -303,6 +306,7 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
            : m == WM_RBUTTONDOWN || m == WM_RBUTTONUP ? TMouseButton::mbRight
                                                       : TMouseButton::mbMiddle;
   };
+  if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) RelayHintMessage(hwnd_, Hint, msg, wp, lp);
   switch (msg) {
     case WM_MOUSEMOVE:
       if (!mouseInside_) {

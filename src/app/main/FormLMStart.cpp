@@ -7,6 +7,7 @@
 #include "app/Str.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ModuleForms.h"
+#include "app/shell/OnlineServices.h"
 #include "app/shell/SkinButtons.h"
 #include "app/shell/ThreadTimer.h"
 #include "app/shell/ToolTips.h"
@@ -280,6 +281,8 @@ void TForm_LM_Start::TavoThreadTimer_StartTimer() {
   const std::shared_ptr<bool> alive = alive_;
   auto gone = [&alive] { return !*alive || AppContext().TerminateNow; };
   ShowStatus(Or(MESSAGE_LM_STARTPAGE_STATUS_ORVINET, L"Verbinde..."));
+  if (gone()) return;
+  OnlineServices_StartUp(MainForm() ? MainForm()->Handle() : nullptr);
   if (gone()) return;
   if (TForm_KV7* m = MainForm()) m->INIT_INTERNETMENU();
   ProcessMessagesOnce();

@@ -12,6 +12,7 @@
 #include "app/main/ModuleForms.h"
 #include "browserdata/nogui_CommonWebStuff.h"
 #include "app/shell/ModuleForms.h"
+#include "app/shell/OnlineServices.h"
 #include "app/shell/Shell.h"
 #include "i18n/Lang.h"
 #include "i18n/Languages.h"
@@ -69,6 +70,11 @@ void RunTranslationDump() {
 
 int RunProgram(HINSTANCE) {
   TAppContext& ctx = AppContext();
+  // However the process ends here, the online-services library is shut down once (with the
+  // desktop window's handle, as nothing of ours is left by then).
+  struct OnlineServicesAtExit {
+    ~OnlineServicesAtExit() { OnlineServices_Shutdown(GetDesktopWindow()); }
+  } onlineServicesAtExit;
   // A: module initialisation.
   if (AnotherInstanceRunning()) return 0;
   DetectEnvironment();

@@ -7,12 +7,16 @@
 #include "app/Files.h"
 #include "app/Log.h"
 #include "app/Registry.h"
+#include "app/Str.h"
 #include "app/shell/Dialogs.h"
 #include "app/shell/DialogFrame.h"
+#include "app/shell/OnlineServices.h"
 #include "app/shell/Options.h"
 #include "app/shell/ToolTips.h"
+#include "i18n/Languages.h"
 #include "i18n/Messages.h"
 #include "i18n/Translation.h"
+#include "i18n/WebEndpoints.h"
 #include "ui/Skin.h"
 #include "ui/Synchronize.h"
 
@@ -100,6 +104,7 @@ TMainMenuSwitcherThread::~TMainMenuSwitcherThread() {
 namespace {
 constexpr int kNaviWidth = 228;
 constexpr UINT kPendingNaviMessage = WM_APP + 41;
+constexpr UINT kRebuildInternetMenuMessage = WM_APP + 42;
 constexpr int kHeaderHeight = 39;
 
 COLORREF OrColor(COLORREF c, COLORREF fallback) { return c ? c : fallback; }
@@ -108,6 +113,39 @@ TPicture StripePicture(int size, int index) {
   TPicture p;
   p.TakeBitmap(StripeSkinner().GetOnePngImage(size, index, false, 1.0));
   return p;
+}
+
+// A copy of an icon as a premultiplied picture; an icon without alpha channel takes its mask.
+TPicture PictureFromIcon(HICON icon, int size) {
+  TPicture pic;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDib32(size, size, &bits);
+  if (!bmp || !bits) return pic;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  bool drawn = DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+  GdiFlush();
+  auto* px = static_cast<uint32_t*>(bits);
+  const int n = size * size;
+  bool alpha = false;
+  for (int i = 0; i < n && !alpha; ++i) alpha = (px[i] >> 24) != 0;
+  if (drawn && !alpha) {
+    void* maskBits = nullptr;
+    if (HBITMAP mask = CreateDib32(size, size, &maskBits)) {
+      SelectObject(dc, mask);
+      DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_MASK);
+      GdiFlush();
+      const auto* m = static_cast<const uint32_t*>(maskBits);
+      for (int i = 0; i < n; ++i) px[i] = (m[i] & 0x00FFFFFF) ? 0 : (px[i] | 0xFF000000u);
+      SelectObject(dc, bmp);
+      DeleteObject(mask);
+    }
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  if (drawn) pic.TakeBitmap(bmp);
+  else DeleteObject(bmp);
+  return pic;
 }
 
 TPicture SkinPicture(const std::wstring& file) {
@@ -221,7 +259,7 @@ TForm_KV7::TForm_KV7() : TForm(nullptr, L"TForm_KV7", L"Form_KV7", 894, 712) {
     popupAt(AdvPopupMenu_IM, Image_Internet);
   };
   Image_Options->OnClick = [this](TComponent*) { OpenOptionsDialog(); };
-  Image_Feedback->OnClick = [](TComponent*) { Log(L"feedback link requested"); };
+  Image_Feedback->OnClick = [](TComponent*) { OnlineServices_OpenLinkTarget(kLinkTargetFeedback); };
 
   AdvPopupMenu_Help = new TPopupMenu(this, L"AdvPopupMenu_Help");
   for (const wchar_t* caption : {L"Hilfe", L"-", L"Über diese Software"}) {
@@ -231,6 +269,15 @@ TForm_KV7::TForm_KV7() : TForm(nullptr, L"TForm_KV7", L"Form_KV7", 894, 712) {
   }
   AdvPopupMenu_Help->Items[0].OnClick = [this](TMenuItem&) { OpenHelp(); };
   AdvPopupMenu_Help->Items[2].OnClick = [this](TMenuItem& it) { ShowAbout(it.Caption); };
+  // The help menu's two entries translate like controls: each has a component of its own whose
+  // caption is the entry's.
+  for (auto [index, name] : {std::pair<size_t, const wchar_t*>{0, L"MenuItem_Help"}, {2, L"MenuItem_About"}}) {
+    auto* entry = new TComponent(AdvPopupMenu_Help, L"TMenuItem", name);
+    entry->Tag = 1;
+    entry->Publish(
+        L"Caption", [this, index = index] { return AdvPopupMenu_Help->Items[index].Caption; },
+        [this, index = index](const std::wstring& v) { AdvPopupMenu_Help->Items[index].Caption = v; });
+  }
   AdvPopupMenu_IM = new TPopupMenu(this, L"AdvPopupMenu_IM");
 
   TavoThreadTimer_Redraw = new TTavoThreadTimer(this, L"TavoThreadTimer_Redraw", 400);
@@ -565,14 +612,39 @@ void TForm_KV7::Show_Reboot_Hinweis() {
 
 void TForm_KV7::INIT_INTERNETMENU() {
   if (FirstArgumentUpper() == L"-SAVE") return;
-  // The online-services library is not part of this build: the menu stays empty.
   AdvPopupMenu_IM->Items.clear();
+  ImageList_IM.clear();
+  for (TInternetMenuItem& item : OnlineServices_MenuItems()) {
+    TMenuItem entry;
+    entry.Caption = item.Text.empty() ? L"-" : item.Text;
+    entry.HelpContext = item.Id;
+    if (item.Icon) {
+      TPicture picture = PictureFromIcon(item.Icon, 16);
+      DestroyIcon(item.Icon);
+      if (!picture.Empty()) {
+        ImageList_IM.push_back(picture);
+        entry.Picture = picture;
+      }
+    }
+    entry.OnClick = [this](TMenuItem& chosen) { InternetMenuItemClick(chosen.HelpContext); };
+    AdvPopupMenu_IM->Items.push_back(std::move(entry));
+  }
+}
+
+void TForm_KV7::InternetMenuItemClick(int id) {
+  const int result = OnlineServices_ProcessMenuItem(hwnd_, id);
+  if (OrvInetOrdersEnd(result)) {
+    Close();
+    return;
+  }
+  // The menu is rebuilt once the chosen entry's handler has returned (it belongs to the menu).
+  if (hwnd_) PostMessageW(hwnd_, kRebuildInternetMenuMessage, 0, 0);
 }
 
 void TForm_KV7::OpenHelp() {
   std::wstring topic = !LastHelpKeyword.empty() && CurrentModuleForm ? LastHelpKeyword : L"main";
-  Log(L"help requested: " + topic);
   if (OpenHelpTopic) OpenHelpTopic(topic);
+  else OpenOnlineHelp(str::WideToAnsi(topic));
 }
 
 void TForm_KV7::ShowAbout(const std::wstring& menuCaption) {
@@ -606,8 +678,8 @@ void TForm_KV7::ShowAbout(const std::wstring& menuCaption) {
     b->Font = link;
     b->FontHOT = linkHot;
   }
-  eula->OnClick = [](TComponent*) { Log(L"link target requested: eula"); };
-  priv->OnClick = [](TComponent*) { Log(L"link target requested: privacypolicy"); };
+  eula->OnClick = [](TComponent*) { OnlineServices_OpenLinkTarget(kLinkTargetEula); };
+  priv->OnClick = [](TComponent*) { OnlineServices_OpenLinkTarget(kLinkTargetPrivacyPolicy); };
   auto* ok = new TTavoButton2(&about, &about, L"Button_Ok", 309, 324, 96, 29, L"Ok");
   ok->AutoWidth = false;
   ok->OnClick = [&about](TComponent*) {
@@ -618,6 +690,7 @@ void TForm_KV7::ShowAbout(const std::wstring& menuCaption) {
 }
 
 void TForm_KV7::OpenOptionsDialog() {
+  OnlineServices_AddFeature(L"KV12.OTHER.OPTIONS", 1);
   std::wstring oldLang = AppContext().LanguageFile;
   std::wstring skinFolder = AppContext().SkinFolder;
   std::wstring oldSkin = skinFolder.substr(skinFolder.find_last_of(L'\\') + 1);
@@ -643,6 +716,9 @@ void TForm_KV7::OpenOptionsDialog() {
 
 LRESULT TForm_KV7::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
+    case kRebuildInternetMenuMessage:
+      INIT_INTERNETMENU();
+      return 0;
     case kPendingNaviMessage: {
       const int entry = PendingNaviEntry;
       if (entry >= 0 && ModuleSwitchEnabled()) NaviLabelClick(entry);

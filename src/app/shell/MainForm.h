@@ -77,6 +77,7 @@ class TForm_KV7 : public TForm {
   TPellamMouseImage3State* Image_Feedback;
   TPopupMenu* AdvPopupMenu_Help;
   TPopupMenu* AdvPopupMenu_IM;
+  std::vector<TPicture> ImageList_IM;   // the internet menu's pictures, as the library gave them
   TTavoThreadTimer* TavoThreadTimer_Redraw;
 
   // Fields.
@@ -107,6 +108,8 @@ class TForm_KV7 : public TForm {
   void KeepFormLoaded_ClearAll();
   void Show_Reboot_Hinweis();
   void INIT_INTERNETMENU();
+  // An internet-menu entry was chosen: the library handles it; it may order the window closed.
+  void InternetMenuItemClick(int id);
   void Update_MaximizeButtons_and_Sizegrip();
   void LayoutStep();
   void BreadNavi_SetBig(TLabel* label);
@@ -116,7 +119,7 @@ class TForm_KV7 : public TForm {
   void ShowAbout(const std::wstring& caption);
   bool FormCloseQuery();
 
-  // The help topic opener (tests replace it; the default opens nothing until the help links exist).
+  // The help topic opener (tests may replace it; by default the online help of i18n/Languages.h).
   std::function<void(const std::wstring& keyword)> OpenHelpTopic;
 
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;

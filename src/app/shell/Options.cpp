@@ -16,11 +16,14 @@
 #include "app/shell/Dialogs.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ModuleForms.h"
+#include "app/shell/OnlineServices.h"
 #include "i18n/Lang.h"
 #include "i18n/Languages.h"
 #include "i18n/Messages.h"
 #include "i18n/Translation.h"
+#include "i18n/WebEndpoints.h"
 #include "ui/Skin.h"
+#include "ui/SkinImage.h"
 
 namespace {
 constexpr int kW = 760, kH = 540, kNaviW = 190;
@@ -257,8 +260,9 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   HTMLabel_Options_GUI_TranslationLinkTarget->SetHTMLText(
       L"Ihre Sprache fehlt? <A href=\"translation\">Helfen Sie mit, Orvanta Lumentra zu übersetzen.</A>");
   HTMLabel_Options_GUI_TranslationLinkTarget->OnAnchorClick = [](const std::wstring&) {
-    OpenLinkTarget(L"translation");
+    OpenLinkTarget(kLinkTargetTranslation);
   };
+  HTMLabel_Options_GUI_TranslationLinkTarget->SetTabStop(true);  // Enter or Space opens the link
   ListView_Skins = new TListView(this, Pages[pgSkin], L"ListView_Skins", 20, 70, 500, 260);
   ListView_Skins->Tag = 1;
   ListView_Skins->AddColumn(L"Skin", 480);
@@ -271,7 +275,7 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   Button_ConfigChannels =
       new TTavoButton2(this, Pages[pgOther], L"Button_ConfigChannels", 40, 230, 100, 30, L"Konfigurieren");
   Button_ConfigChannels->Tag = 1;
-  Button_ConfigChannels->OnClick = [](TComponent*) { Log(L"service channel configuration requested"); };
+  Button_ConfigChannels->OnClick = [this](TComponent*) { OnlineServices_StartInfoChannelsConfig(Handle()); };
   for (int g = 0; g < 3; ++g) {
     auto* b = new TPellamMouseImage3State(this, Panel_Navi, L"Image_NaviGroup" + std::to_wstring(g + 1), 7,
                                           20 + g * 66, 176, 62);
@@ -340,15 +344,22 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
                                        compose(MESSAGE_IC_FILTER_BROWSER1, false, false)};
   for (size_t i = 0; i < std::size(descriptions); ++i)
     if (!MESSAGE_IC_OPTIONS_BROWSERDESC_GENERAL.empty()) BrowserDescriptions[i]->SetHTMLText(descriptions[i]);
-  // One row per translation of the language lists: name, translator, index into the lists.
+  // One row per translation of the language lists: flag, name, translator, index into the lists.
   {
     const TLanguageLists& lists = LanguageLists();
     std::vector<TLanguageMenuItem> items =
         LanguageMenuItems(lists, AppContext().LanguageLcid, AppContext().ProgramFolder + L"\\Flags");
     const std::wstring folder = AppContext().ProgramFolder + L"\\Translation";
+    HIMAGELIST flags = ImageList_Create(16, 16, ILC_COLOR32, 4, 4);
+    ListView_Options_Language->SetSmallImages(flags);  // the list view owns it from now on
     for (size_t i = 0; i < items.size() && i < lists.Count(); ++i) {
+      int flag = -1;
+      if (HBITMAP bmp = items[i].FlagFile.empty() ? nullptr : LoadFlagBitmap(items[i].FlagFile)) {
+        if (flags) flag = ImageList_Add(flags, bmp, nullptr);
+        DeleteObject(bmp);
+      }
       ListView_Options_Language->AddItem(
-          {items[i].Caption, TranslatorNameOf(folder, lists.BaseNames[i]), std::to_wstring(i)});
+          {items[i].Caption, TranslatorNameOf(folder, lists.BaseNames[i]), std::to_wstring(i)}, flag);
       LanguageBaseNames.push_back(lists.BaseNames[i]);
     }
   }

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <type_traits>
 
 #include "app/AppContext.h"
 #include "app/main/ModuleForms.h"
@@ -13,6 +14,7 @@
 #include "app/shell/Dialogs.h"
 #include "app/main/FormLMStart.h"
 #include "app/shell/MainForm.h"
+#include "app/shell/OnlineServices.h"
 #include "app/shell/Options.h"
 #include "app/shell/ToolTips.h"
 #include "i18n/Lang.h"
@@ -249,6 +251,37 @@ void CALLBACK HoverHelpButton(HWND, UINT, UINT_PTR id, DWORD) {
 }
 }  // namespace
 
+// ---- the internet menu, filled by the shipped online-services library -------------------------------
+namespace {
+// The internet menu open, or (info) the library's box that says what is sent.
+void InternetMenuScene(bool info) {
+  static TOrvInetCalls calls;
+  HMODULE lib = LoadLibraryW((AppContext().ProgramFolder + L"\\orv_inet2.dll").c_str());
+  if (!lib) return;
+  auto get = [lib](auto& field, const char* name) {
+    field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(
+        reinterpret_cast<void*>(GetProcAddress(lib, name)));
+  };
+  get(calls.Init, "oinet_Init"), get(calls.SetBaseFolder, "oinet_SetBaseFolder");
+  get(calls.SetProductID, "oinet_SetProductID"), get(calls.SetProductVersion, "oinet_SetProductVersion");
+  get(calls.SetProductName, "oinet_SetProductName"), get(calls.SetProductLang, "oinet_SetProductLang");
+  get(calls.SetRegistryKey, "oinet_SetRegistryKey"), get(calls.SetUserRegistryKey, "oinet_SetUserRegistryKey");
+  get(calls.SetSystemRegistryKey, "oinet_SetSystemRegistryKey");
+  get(calls.InitAnalyticsManager, "oinet_InitAnalyticsManager"), get(calls.StartAllChecks, "oinet_StartAllChecks");
+  get(calls.GetMenuItemsCount, "oinet_GetMenuItemsCount"), get(calls.GetMenuItemsID, "oinet_GetMenuItemsID");
+  get(calls.GetMenuItemsText, "oinet_GetMenuItemsText"), get(calls.GetMenuItemsImage, "oinet_GetMenuItemsImage");
+  get(calls.ProcessMenuItem, "oinet_ProcessMenuItem");
+  get(calls.OpenLinkTargetInBrowser, "oinet_OpenLinkTargetInBrowser");
+  get(calls.AnalyticsManagerAddFeature, "oinet_AnalyticsManagerAddFeature");
+  get(calls.StartInfoChannelsConfig, "oinet_StartInfoChannelsConfig");
+  get(calls.Shutdown, "oinet_Shutdown"), get(calls.Destroy, "oinet_Destroy");
+  InstallOnlineServices(&calls);
+  OnlineServices_StartUp(MainForm()->Handle());
+  if (info) OnlineServices_StartInfoChannelsConfig(MainForm()->Handle());
+  else MainForm()->Image_Internet->Click();  // the menu stays open for the picture
+}
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -310,7 +343,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Show_InfoWithCheckBox(3, L"Die Änderungen werden nach einem <b>Neustart</b> wirksam.",
                           L"Diesen Hinweis nicht mehr anzeigen");
   if (scene == L"options") MainForm()->OpenOptionsDialog();
-  if (scene == L"about") MainForm()->ShowAbout(L"Über diese &Software");
+  if (scene == L"about") MainForm()->ShowAbout(MainForm()->AdvPopupMenu_Help->Items[2].Caption);
+  if (scene == L"internetmenu" || scene == L"internetinfo") InternetMenuScene(scene == L"internetinfo");
   // The privacy page opened by a click on its navigation entry, on one of its pages.
   if (scene.rfind(L"privacy", 0) == 0) {
     MainForm()->NaviLabelClick(8);
