@@ -56,7 +56,7 @@ void RelayHintMessage(HWND control, const std::wstring& hint, UINT msg, WPARAM w
     SendMessageW(tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
     known->second = hint;
   }
-  MSG m{control, msg, wp, lp, GetMessageTime(), {}};
+  MSG m{control, msg, wp, lp, static_cast<DWORD>(GetMessageTime()), {}};
   DWORD pos = GetMessagePos();
   m.pt = POINT{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
   SendMessageW(tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));

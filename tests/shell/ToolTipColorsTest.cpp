@@ -87,9 +87,10 @@ TEST_F(ToolTipSkins, EveryShippedSkinReadsAtFourAndAHalfToOneAndALightBalloonHas
       ASSERT_TRUE(colors.HasBorder) << "a light balloon without an edge";
       EXPECT_GE(ContrastRatio(colors.BorderColor, RGB(255, 255, 255)), 3.0);
     }
-    if (colors.HasBorder)
+    if (colors.HasBorder) {
       for (POINT p : {POINT{0, 0}, POINT{shown.w - 1, shown.h / 2}, POINT{shown.w / 2, shown.h - 1}, POINT{0, shown.h / 2}})
         EXPECT_EQ(shown.At(p.x, p.y), colors.BorderColor) << p.x << "," << p.y;
+    }
     ++checked;
   }
   EXPECT_GE(checked, 2) << "the dark and the light skin";
