@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ModuleForms.h"
+#include "jumplists/FormJumpLists.h"
 
 namespace {
 
@@ -31,6 +32,14 @@ struct TViewAccess {
 
 TViewAccess AccessOf(TStartModule m) {
   switch (m) {
+    case TStartModule::JumpLists:
+      return {[](TForm* v) { static_cast<TForm_JumpLists*>(v)->MenuItem_RefreshClick(); },
+              [](TForm* v) { return &static_cast<TForm_JumpLists*>(v)->Tree(); },
+              [](TForm* v) { static_cast<TForm_JumpLists*>(v)->TavoButton_Delete->Click(); },
+              [](TVirtualDrawTree& tree, TVirtualNode* node) {
+                const TJumpListNode* d = tree.GetNodeData<TJumpListNode>(node);
+                return d ? TStartListRow{d->OpenedObject, d->Calls} : TStartListRow{};
+              }};
     case TStartModule::Privacy:  // only made and kept: its page reads the registry when it shows
     default: return {};
   }
