@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TShellLinkImage alone;
   if (ParseShellLinkImage(data, size, alone)) Require(alone.Size <= size, "a link longer than its bytes");
   static volatile uint64_t sink;
-  sink = sum;
+  sink = sum;  // keeps the text reads from being dropped
+  (void)sink;
   return 0;
 }
