@@ -31,8 +31,9 @@ SHOW="$BUILD/tests/lumentra_showcase.exe"
 DIST="$(winepath -w "$BUILD/dist")"
 # privacyN shows page N (0-12) of the privacy settings; privacybackups writes three backups in a
 # folder of its own first and takes longer.
-# The jump lists view: filled, nothing found, its filter menu, the report of failed deletions.
-JUMPLIST_SCENES="jumplists jumplistsempty jumplistsfilter jumplistserrors"
+# The jump lists view: filled, its first-show note, nothing found, its filter menu, the report of
+# failed deletions.
+JUMPLIST_SCENES="jumplists jumplistsinfo jumplistsempty jumplistsfilter jumplistserrors"
 for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups $JUMPLIST_SCENES}; do
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence

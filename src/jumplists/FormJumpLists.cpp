@@ -85,9 +85,11 @@ class TModuleSwitchLock {
 
 int TJumpListsUi::AskYesOrNo(const std::wstring& text, int defaultAnswer) { return ::AskYesOrNo(text, defaultAnswer); }
 
-void TJumpListsUi::ShowDeleteErrors(const std::wstring& html) {
+void TJumpListsUi::ShowDeleteErrors(const std::wstring& title, const std::wstring& html) {
   TForm_BrowsersOpen dialog(nullptr);
   dialog.Button_CloseAndRepeat->SetVisible(false);
+  dialog.SetCaption(title);
+  dialog.Label_Top->SetCaption(title);
   dialog.HTMLabel_Top->SetHTMLText(html);
   dialog.ShowModalDialog();
 }
@@ -99,7 +101,10 @@ bool TJumpListsUi::ShowTutorial(const std::wstring& title, const std::wstring& h
   dialog.SetCaption(title);
   dialog.Label_Top->SetCaption(title);
   dialog.HTMLabel_Top->SetHTMLText(html);
-  dialog.CheckBox1->SetBounds(dialog.HTMLabel_Top->Left(), dialog.Button_Ok->Top() + 2, dialog.CheckBox1->Width(),
+  // As wide as its caption, so that no white box stands on the dialog's picture.
+  const int boxWidth = std::min<int>(MeasureText(dialog.CheckBox1->Font, checkBoxText).cx + 28,
+                                     dialog.Button_Ok->Left() - dialog.HTMLabel_Top->Left() - 8);
+  dialog.CheckBox1->SetBounds(dialog.HTMLabel_Top->Left(), dialog.Button_Ok->Top() + 2, boxWidth,
                               dialog.CheckBox1->Height());
   dialog.CheckBox1->SetCaption(checkBoxText);
   dialog.CheckBox1->SetChecked(true);
@@ -184,9 +189,9 @@ TForm_JumpLists::TForm_JumpLists(TComponent* owner, TJumpListsUi* ui, int multiU
   tree.Header.AddColumn(L"Geöffnet mit", 180);
   tree.Header.AddColumn(L"Geöffnetes Objekt", 400);
   tree.Header.AddColumn(L"Aufrufe", 88);
-  tree.Header.AddColumn(L"zuletzt", 132);
+  tree.Header.AddColumn(L"zuletzt", 150);
   tree.Header.AddColumn(L"Benutzer", 100);
-  tree.Header.AddColumn(L"Quelle", 150);
+  tree.Header.AddColumn(L"Quelle", 160);
   tree.Header.SortColumn = 3;
   tree.Header.SortDirection = TSortDirection::sdDescending;
 
@@ -381,16 +386,18 @@ void TForm_JumpLists::TavoThreadTimer_StarterTimer() {
   if (!firstScanDone_ && !busy_) MenuItem_RefreshClick();
 }
 
-void TForm_JumpLists::TavoThreadTimer_ShowInfoTimer() {
-  TavoThreadTimer_ShowInfo->SetEnabled(false);
-  std::wstring title;
+std::wstring TForm_JumpLists::ModuleTitle() const {
   if (TForm_KV7* m = MainForm())
     for (TLabel* l : m->NaviLabels)
-      if (l->Name == L"Label_BreadNavi_Big8_LM") title = l->Caption();
-  if (title.empty()) title = Caption();
+      if (l->Name == L"Label_BreadNavi_Big8_LM" && !l->Caption().empty()) return l->Caption();
+  return Caption();
+}
+
+void TForm_JumpLists::TavoThreadTimer_ShowInfoTimer() {
+  TavoThreadTimer_ShowInfo->SetEnabled(false);
   const std::shared_ptr<bool> alive = alive_;
   const bool keepOff = ui_->ShowTutorial(
-      title, Or(MESSAGEHTML_JUMPLISTS_TUTORIAL, L"Windows merkt sich, welche Dateien, Ordner und Programme Sie zuletzt geöffnet haben."),
+      ModuleTitle(), Or(MESSAGEHTML_JUMPLISTS_TUTORIAL, L"Windows merkt sich, welche Dateien, Ordner und Programme Sie zuletzt geöffnet haben."),
       Or(MESSAGE_TUTORIALS_CHECKBOX, L"Diesen Hinweis nicht mehr anzeigen"));
   if (Gone(alive) || !keepOff) return;
   if (TForm_Options* options = OptionsDialog()) {
@@ -522,7 +529,7 @@ void TForm_JumpLists::TavoButton_DeleteClick() {
   }
   Log(L"JumpLists: delete errors=" + str::IntToStr(errors));
   if (errors > 0) {
-    ui_->ShowDeleteErrors(str::ReplaceAll(
+    ui_->ShowDeleteErrors(ModuleTitle(), str::ReplaceAll(
         Or(MESSAGEHTML_JUMPLISTS_DELETE_ERRORS, L"<B>%1 Einträge</B> konnten nicht gelöscht werden."), L"%1",
         str::IntToStr(errors)));
     if (Gone(alive)) return;

@@ -19,8 +19,9 @@ class TJumpListsUi {
  public:
   virtual ~TJumpListsUi() = default;
   virtual int AskYesOrNo(const std::wstring& text, int defaultAnswer);  // 6 yes, 7 no
-  // The browsers-open dialog as the report of failed deletions (its retry button hidden).
-  virtual void ShowDeleteErrors(const std::wstring& html);
+  // The browsers-open dialog as the report of failed deletions (its retry button hidden), titled
+  // with the module's name: no browser is involved.
+  virtual void ShowDeleteErrors(const std::wstring& title, const std::wstring& html);
   // The first-show tutorial; true when its "do not show again" box was left checked.
   virtual bool ShowTutorial(const std::wstring& title, const std::wstring& html, const std::wstring& checkBoxText);
 };
@@ -103,6 +104,8 @@ class TForm_JumpLists : public TForm {
   void BuildFilterMenu();
   void CheckFilterItem(int index);
   void PlaceNothingFound();
+  // The module's name as the navigation shows it (the dialogs' title).
+  std::wstring ModuleTitle() const;
   bool Gone(const std::shared_ptr<bool>& alive) const;
 
   TJumpListsUi* ui_;

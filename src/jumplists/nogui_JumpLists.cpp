@@ -600,9 +600,9 @@ std::wstring JumpList_SourceText(const TJumpListNode& d) {
   auto text = [](const std::wstring& message, const wchar_t* fallback) { return message.empty() ? fallback : message; };
   switch (d.Source) {
     case TJumpListSource::Automatic: return text(MESSAGE_JUMPLISTS_SOURCE_AUTOMATIC, L"Sprungliste");
-    case TJumpListSource::RecentLink: return text(MESSAGE_JUMPLISTS_SOURCE_RECENT, L"Verknüpfung");
+    case TJumpListSource::RecentLink: return text(MESSAGE_JUMPLISTS_SOURCE_RECENT, L"Recent-Ordner");
     case TJumpListSource::Custom: {
-      std::wstring s = text(MESSAGE_JUMPLISTS_SOURCE_CUSTOM, L"Eigene Sprungliste");
+      std::wstring s = text(MESSAGE_JUMPLISTS_SOURCE_CUSTOM, L"Eigene Liste");
       return d.Category.empty() ? s : s + L": " + d.Category;
     }
   }

@@ -54,7 +54,7 @@ struct RecordingUi : TJumpListsUi {
     Asked.push_back(text);
     return Answer;
   }
-  void ShowDeleteErrors(const std::wstring& html) override { Errors.push_back(html); }
+  void ShowDeleteErrors(const std::wstring&, const std::wstring& html) override { Errors.push_back(html); }
   bool ShowTutorial(const std::wstring&, const std::wstring&, const std::wstring&) override { return false; }
 };
 

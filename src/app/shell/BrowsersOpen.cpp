@@ -124,15 +124,6 @@ TForm_BrowsersOpen::TForm_BrowsersOpen(TComponent* owner)
   Label_Top->OnMouseDown = drag;
   OnMouseDown = drag;
 
-  // Centred over the main window's module area.
-  CenterOnScreen = true;
-  if (TForm_KV7* m = MainForm(); m && m->Handle() && m->Panel1) {
-    RECT wr;
-    GetWindowRect(m->Handle(), &wr);
-    CenterOnScreen = false;
-    SetBounds(wr.left + m->Panel1->Left() + (m->Panel1->ClientWidth() - kW) / 2,
-              wr.top + m->Panel1->Top() + (m->Panel1->ClientHeight() - kH) / 2, kW, kH);
-  }
   ActiveControl = Button_Ok;
   DefaultButton = Button_Ok;
   CancelButton = Button_Ok;
@@ -168,6 +159,17 @@ void TForm_BrowsersOpen::ShowBrowsers(uint8_t browsers) {
 int TForm_BrowsersOpen::ShowModalDialog() {
   REPEAT_CLICKED = false;
   OwnerWindow = MainFormHandle();
+  // Centred over the main window's module area (the screen's middle without a main window).
+  CreateWindowNow();
+  TForm_KV7* m = MainForm();
+  CenterOnScreen = !(m && m->Handle() && m->Panel1 && Handle());
+  if (!CenterOnScreen) {
+    RECT wr;
+    GetWindowRect(m->Handle(), &wr);
+    SetWindowPos(Handle(), nullptr, wr.left + m->Panel1->Left() + (m->Panel1->ClientWidth() - kW) / 2,
+                 wr.top + m->Panel1->Top() + (m->Panel1->ClientHeight() - kH) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   if (g_BrowsersOpenShownHook) {
     ShowForm();
     g_BrowsersOpenShownHook(*this);

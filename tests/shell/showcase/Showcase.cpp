@@ -174,7 +174,8 @@ void JumpListsScene(const std::wstring& scene) {
   CreateDirectoryW(lists.c_str(), nullptr);
   CreateDirectoryW(custom.c_str(), nullptr);
   if (scene == L"jumplistserrors") {
-    TJumpListsUi().ShowDeleteErrors(str::ReplaceAll(MESSAGEHTML_JUMPLISTS_DELETE_ERRORS, L"%1", L"3"));
+    TJumpListsUi().ShowDeleteErrors(MainForm()->NaviLabels[1]->Caption(),
+                                    str::ReplaceAll(MESSAGEHTML_JUMPLISTS_DELETE_ERRORS, L"%1", L"3"));
     return;
   }
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -203,6 +204,9 @@ void JumpListsScene(const std::wstring& scene) {
     jlfix::WriteShortcut(recent + L"Rechnung.lnk", L"C:\\Users\\Anna\\Downloads\\Rechnung 0815.pdf");
     jlfix::WriteShortcut(recent + L"Downloads.lnk", L"C:\\Users\\Anna\\Downloads");
   }
+  // The first-show note only in its own scene.
+  if (TForm_Options* options = OptionsDialog(); options && scene != L"jumplistsinfo")
+    if (TCheckBox* box = options->Box(L"CheckBox_Other_Info_JumpLists")) box->SetChecked(false);
   MainForm()->NaviLabelClick(1);
   auto* view = dynamic_cast<TForm_JumpLists*>(MainForm()->CurrentModuleForm);
   if (!view) return;
