@@ -91,26 +91,11 @@ void TJumpListsUi::ShowDeleteErrors(const std::wstring& title, const std::wstrin
   dialog.SetCaption(title);
   dialog.Label_Top->SetCaption(title);
   dialog.HTMLabel_Top->SetHTMLText(html);
-  dialog.ShowModalDialog();
+  dialog.Run();
 }
 
 bool TJumpListsUi::ShowTutorial(const std::wstring& title, const std::wstring& html, const std::wstring& checkBoxText) {
-  TForm_BrowsersOpen dialog(nullptr);
-  dialog.Image1->SetPicture(Stripe(64, 3));
-  dialog.Button_CloseAndRepeat->SetVisible(false);
-  dialog.SetCaption(title);
-  dialog.Label_Top->SetCaption(title);
-  dialog.HTMLabel_Top->SetHTMLText(html);
-  // As wide as its caption, so that no white box stands on the dialog's picture.
-  const int boxWidth = std::min<int>(MeasureText(dialog.CheckBox1->Font, checkBoxText).cx + 28,
-                                     dialog.Button_Ok->Left() - dialog.HTMLabel_Top->Left() - 8);
-  dialog.CheckBox1->SetBounds(dialog.HTMLabel_Top->Left(), dialog.Button_Ok->Top() + 2, boxWidth,
-                              dialog.CheckBox1->Height());
-  dialog.CheckBox1->SetCaption(checkBoxText);
-  dialog.CheckBox1->SetChecked(true);
-  dialog.CheckBox1->SetVisible(true);
-  dialog.ShowModalDialog();
-  return dialog.CheckBox1->Checked();
+  return ShowBrowsersOpenInfo(title, html, checkBoxText);
 }
 
 // ---- pure rules ----------------------------------------------------------------------------------
