@@ -73,6 +73,26 @@ TEST(CustomListFormat, CategoriesAndTheirLinksInFileOrder) {
   EXPECT_FALSE(w.Damaged);
 }
 
+TEST(CustomListFormat, ExtraDataBlocksOfAnyKindAreStepsToTheNextLink) {
+  // A tracker block and a known-folder block before the terminal block, as Windows writes them.
+  std::string image = jlfix::BuildLinkImage(Link("C:\\A\\first.txt"));
+  std::string blocks(0x60 + 0x1C, '\0');
+  jlfix::PutU32(blocks, 0, 0x60);
+  jlfix::PutU32(blocks, 4, 0xA0000003u);
+  jlfix::PutU32(blocks, 0x60, 0x1C);
+  jlfix::PutU32(blocks, 0x64, 0xA000000Bu);
+  image.insert(image.size() - 4, blocks);
+  const std::string file = jlfix::BuildCustomDestinations(
+      {{0, L"Zuletzt", 0, {jlfix::LinkObject(image), Obj(Link("C:\\A\\second.txt", L"-x"))}}});
+  TCustomDestWalk w;
+  std::vector<Seen> seen = Walk(file, &w);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].path, L"C:\\A\\first.txt");
+  EXPECT_EQ(seen[1].path, L"C:\\A\\second.txt");
+  EXPECT_EQ(seen[1].args, L"-x");
+  EXPECT_FALSE(w.Damaged);
+}
+
 TEST(CustomListFormat, DamagedFilesCostOnlyTheirDamagedPart) {
   const std::string good = Obj(Link("C:\\A\\good.txt"));
   jlfix::LinkSpec withIds = Link("C:\\A\\x.txt");
