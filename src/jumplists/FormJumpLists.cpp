@@ -129,21 +129,8 @@ TForm_JumpLists::TForm_JumpLists(TComponent* owner, TJumpListsUi* ui, int multiU
   Color = RGB(255, 255, 255);
   SetCaption(L"Verwendete Objekte");
 
-  // Creation order is the order of alignment: bottom bar, top bar, the list.
-  Panel_Unten = new TPanel(this, this, L"Panel_Unten", 0, kH - kBottomH, kW, kBottomH);
-  Panel_Unten->Align = TAlign::alBottom;
-  Panel_Unten->Color = kPanelColor;
-  Panel_Unten->BorderColor = kPanelBorder;
-  TavoButton_Delete = new TTavoButton2(this, Panel_Unten, L"TavoButton_Delete", 0, 12, 140, 33, L"Liste löschen");
-  TavoButton_Delete->ActionButton = true;
-  TavoButton_Refresh = new TTavoButton2(this, Panel_Unten, L"TavoButton_Refresh", 0, 12, 130, 33, L"Neu einlesen");
-  for (TTavoButton2* b : {TavoButton_Refresh, TavoButton_Delete}) {
-    b->Tag = 1;
-    b->AutoWidth = false;
-    b->Anchors = akRight | akTop;
-    b->SetEnabled(false);
-  }
-
+  // Top and bottom bar first (also the order of the Tab key: filter text, Filter, Neu einlesen,
+  // Liste löschen), the list fills what they leave.
   Panel_Oben = new TPanel(this, this, L"Panel_Oben", 0, 0, kW, kTopH);
   Panel_Oben->Align = TAlign::alTop;
   Panel_Oben->Color = kPanelColor;
@@ -151,16 +138,30 @@ TForm_JumpLists::TForm_JumpLists(TComponent* owner, TJumpListsUi* ui, int multiU
   Label_Total = new TLabel(this, Panel_Oben, L"Label_Total", kMargin, 10, 360, 20, L"");
   Label_Total->Font = TFontSpec{L"Segoe UI", 11, 0, RGB(30, 40, 55)};
   Label_Total->VCenter = true;
+  CurvyEdit_Filter = new TEdit(this, Panel_Oben, L"CurvyEdit_Filter", kW - kMargin - 90 - 8 - 230, 7, 230, 26);
+  CurvyEdit_Filter->Anchors = akRight | akTop;
   TavoButton_Filter = new TTavoButton2(this, Panel_Oben, L"TavoButton_Filter", kW - kMargin - 90, 5, 90, 30, L"Filter");
   TavoButton_Filter->Tag = 1;
   TavoButton_Filter->AutoWidth = false;
   TavoButton_Filter->DropDownArrow = true;
   TavoButton_Filter->Anchors = akRight | akTop;
-  CurvyEdit_Filter = new TEdit(this, Panel_Oben, L"CurvyEdit_Filter", kW - kMargin - 90 - 8 - 230, 7, 230, 26);
-  CurvyEdit_Filter->Anchors = akRight | akTop;
   ProgressBar1 = new TProgressBar(this, Panel_Oben, L"ProgressBar1", 0, 12, 150, 16);
   ProgressBar1->Anchors = akRight | akTop;
   ProgressBar1->SetVisible(false);
+
+  Panel_Unten = new TPanel(this, this, L"Panel_Unten", 0, kH - kBottomH, kW, kBottomH);
+  Panel_Unten->Align = TAlign::alBottom;
+  Panel_Unten->Color = kPanelColor;
+  Panel_Unten->BorderColor = kPanelBorder;
+  TavoButton_Refresh = new TTavoButton2(this, Panel_Unten, L"TavoButton_Refresh", 0, 12, 130, 33, L"Neu einlesen");
+  TavoButton_Delete = new TTavoButton2(this, Panel_Unten, L"TavoButton_Delete", 0, 12, 140, 33, L"Liste löschen");
+  TavoButton_Delete->ActionButton = true;
+  for (TTavoButton2* b : {TavoButton_Refresh, TavoButton_Delete}) {
+    b->Tag = 1;
+    b->AutoWidth = false;
+    b->Anchors = akRight | akTop;
+    b->SetEnabled(false);
+  }
 
   VirtualDrawTree_Jumplists =
       new TDrawTreeControl(this, this, L"VirtualDrawTree_Jumplists", 0, kTopH, kW, kH - kTopH - kBottomH);

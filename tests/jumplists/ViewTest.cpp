@@ -336,3 +336,26 @@ TEST_F(JumpListsView, OpensFromTheNavigationAndLeavesAHeldModuleSwitchAlone) {
   main.EnableDisable_Modulwechsel(true);
   main.KeepFormLoaded_ClearAll();
 }
+
+TEST_F(JumpListsView, TheKeyboardReachesTheFilterTheButtonsAndTheList) {
+  accounts.Fill();
+  auto view = OpenView();
+  TForm_JumpLists& v = *view;
+  // Tab from the list once round: every control the mouse can use comes in reading order.
+  SetFocus(v.VirtualDrawTree_Jumplists->Handle());
+  std::vector<std::wstring> order;
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(MoveFocusToNextTabStop(GetFocus(), false));
+    HWND f = GetFocus();
+    if (f == v.VirtualDrawTree_Jumplists->Handle()) break;
+    if (f == v.CurvyEdit_Filter->EditHandle()) order.push_back(L"edit");
+    else if (TControl* c = TControl::FromHandle(f)) order.push_back(c->Name);
+  }
+  EXPECT_EQ(order, (std::vector<std::wstring>{L"edit", L"TavoButton_Filter", L"TavoButton_Refresh", L"TavoButton_Delete"}));
+  // Enter on Neu einlesen reads again (the list is rebuilt from the files).
+  DeleteFileW(accounts.ListFile(L"bob", kWordId).c_str());
+  SetFocus(v.TavoButton_Refresh->Handle());
+  SendMessageW(v.TavoButton_Refresh->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+  PumpUntil([&] { return !v.Busy(); }, 30000);
+  EXPECT_EQ(Objects(v).size(), 8u) << "bob's automatic list is gone";
+}
