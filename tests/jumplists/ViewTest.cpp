@@ -49,12 +49,15 @@ std::wstring WindowTextOf(const TControl* c) {
 
 struct RecordingUi : TJumpListsUi {
   int Answer = 6;
-  std::vector<std::wstring> Asked, Errors;
+  std::vector<std::wstring> Asked, Errors, ErrorTitles;
   int AskYesOrNo(const std::wstring& text, int) override {
     Asked.push_back(text);
     return Answer;
   }
-  void ShowDeleteErrors(const std::wstring&, const std::wstring& html) override { Errors.push_back(html); }
+  void ShowDeleteErrors(const std::wstring& title, const std::wstring& html) override {
+    ErrorTitles.push_back(title);
+    Errors.push_back(html);
+  }
   bool ShowTutorial(const std::wstring&, const std::wstring&, const std::wstring&) override { return false; }
 };
 
@@ -78,6 +81,7 @@ class TwoAccounts {
     SetUsersFolderForTests(oldUsers_);
     BuildUserAccountsFrom(oldUsers_);
   }
+  const std::wstring& Users() const { return users_; }
   std::wstring Recent(const std::wstring& user) const {
     return users_ + L"\\" + user + L"\\AppData\\Roaming\\Microsoft\\Windows\\Recent\\";
   }
@@ -303,6 +307,7 @@ TEST_F(JumpListsView, AListHeldOpenIsReportedWithTheNumberOfFailedDeletions) {
   holder.Kill();
   ASSERT_EQ(ui.Errors.size(), 1u);
   EXPECT_NE(ui.Errors[0].find(L"<B>4 "), std::wstring::npos) << "one failure per pass: " << str::WideToUtf8(ui.Errors[0]);
+  EXPECT_EQ(ui.ErrorTitles[0], L"Verwendete Objekte") << "the module's name, not the browsers' warning";
   EXPECT_TRUE(FileExistsW(locked));
   EXPECT_FALSE(FileExistsW(accounts.ListFile(L"bob", kWordId)));
 }
@@ -358,4 +363,20 @@ TEST_F(JumpListsView, TheKeyboardReachesTheFilterTheButtonsAndTheList) {
   SendMessageW(v.TavoButton_Refresh->Handle(), WM_KEYDOWN, VK_RETURN, 0);
   PumpUntil([&] { return !v.Busy(); }, 30000);
   EXPECT_EQ(Objects(v).size(), 8u) << "bob's automatic list is gone";
+}
+
+TEST_F(JumpListsView, AnAccountWithAnAmpersandInItsNameKeepsItsRows) {
+  accounts.Fill();
+  const std::wstring recent = accounts.Users() + L"\\R&D\\AppData\\Roaming\\Microsoft\\Windows\\Recent\\";
+  SHCreateDirectoryExW(nullptr, recent.c_str(), nullptr);
+  ASSERT_TRUE(jlfix::WriteShortcut(recent + L"a.lnk", L"F:\\Lab\\a.txt"));
+  ASSERT_TRUE(jlfix::WriteShortcut(recent + L"b.lnk", L"F:\\Lab\\b.txt"));
+  BuildUserAccountsFrom(accounts.Users());
+  auto view = OpenView();
+  TForm_JumpLists& v = *view;
+  ASSERT_EQ(v.Accounts(), (std::vector<std::wstring>{L"alice", L"bob", L"R&D"}));
+  const int rd = TForm_JumpLists::MenuItem_Filter_AllUsers + 3;
+  EXPECT_EQ(v.FilterItem(rd).Caption, L"R&&D") << "shown as written, not as a hot key";
+  v.ChooseFilterItem(rd);
+  EXPECT_EQ(Objects(v), (std::vector<std::wstring>{L"F:\\Lab\\a.txt", L"F:\\Lab\\b.txt"}));
 }
