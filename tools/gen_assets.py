@@ -200,6 +200,8 @@ SKINS = {
         'box_head': '23303D', 'text': '404A55', 'info': 'D9690F', 'title_fg': 'E6EBF0', 'dialog': 'F3F6F9',
         'button_face': 'F2F4F6', 'button_hover': 'E2E8EE', 'button_border': 'AEB8C2', 'action': 'F08A24',
         'action_hover': 'D9760F', 'light_navi': False, 'head_dark': '2B3846', 'head_dark2': '1E2833',
+        # Tool tips: a dark balloon with white lettering, edged in the navigation's marker tone.
+        'tip_top': '2B3846', 'tip_bottom': '1E2833', 'tip_text': 'FFFFFF', 'tip_border': '3B4D60',
     },
     'light': {
         'display': ('Lumentra Hell', 'Helle Navigation und Arbeitsfläche', 'Für helle Umgebungen'),
@@ -208,6 +210,8 @@ SKINS = {
         'box_head': '2B3846', 'text': '46515C', 'info': 'C25E0C', 'title_fg': '3A4654', 'dialog': 'FFFFFF',
         'button_face': 'FFFFFF', 'button_hover': 'EEF2F6', 'button_border': 'BCC6D0', 'action': '2F80D1',
         'action_hover': '1F6DB8', 'light_navi': True, 'head_dark': '3D5A78', 'head_dark2': '2F4761',
+        # Tool tips: a light balloon with dark lettering; the edge sets it apart from the light windows.
+        'tip_top': 'FFFFFF', 'tip_bottom': 'EEF2F6', 'tip_text': '2B3846', 'tip_border': '808C99',
     },
 }
 
@@ -363,7 +367,8 @@ def skin_ini(skin):
     lines += ['', '[Dashboards]', 'BackgroundColor=' + d('dash_bg'), 'BoxStartColor=' + d('box0'),
               'BoxEndColor=' + d('box1'), 'BoxGlowColor=' + d('glow'), 'BoxHeaderFontColor=' + d('box_head'),
               'TextNormalColor=' + d('text'), 'TextInfoColor=' + d('info'),
-              '', '[Startpage]', 'BackgroundColor=' + d('dash_bg'), '']
+              '', '[Startpage]', 'BackgroundColor=' + d('dash_bg'),
+              '', '[ToolTips]', 'FontColor=' + d('tip_text'), 'BorderColor=' + d('tip_border'), '']
     return '\r\n'.join(lines).encode('utf-8')
 
 
@@ -406,7 +411,7 @@ def make_skin(root, name, skin):
         png(os.path.join(f, prefix + 'hover.png'), menu_overlay(skin['marker'], 0.55, False))
         bmp(os.path.join(f, bmpname), panel_background(200, 480, skin['navi'], skin['navi_dark']))
     bmp(os.path.join(f, 'Background_Asker.bmp'), panel_background(520, 260, skin['dialog'], skin['page']))
-    bmp(os.path.join(f, 'ToolTips.bmp'), panel_background(320, 160, 'FFFFFF', 'EEF2F6'))
+    bmp(os.path.join(f, 'ToolTips.bmp'), panel_background(320, 160, skin['tip_top'], skin['tip_bottom']))
     bmp(os.path.join(f, 'dialog_bg.bmp'), panel_background(520, 420, skin['page'], skin['dialog']))
     # The start page's head carries white lettering: its tile and busy animation are dark.
     gif(os.path.join(f, 'Search_DC_dark.gif'), 64, spinner_frames(64, ACCENT, skin['head_dark']))
@@ -431,7 +436,8 @@ def make_shared(root):
     search = R.Canvas(16, 16)
     search.fill_polys(R.glyph_polys(fa, 0xf002, 1, 1, 14, 14), R.hexcolor('8A96A3'))
     png(os.path.join(f, 'searchbar_icon.png'), search)
-    bmp(os.path.join(f, 'ToolTips.bmp'), panel_background(320, 160, 'FFFFFF', 'EEF2F6'))
+    # For skins without a balloon of their own, made for the designed white lettering.
+    bmp(os.path.join(f, 'ToolTips.bmp'), panel_background(320, 160, '2B3846', '1E2833'))
     gif(os.path.join(f, 'Search_DC.gif'), 64, spinner_frames(64, BLUE, 'FFFFFF'))
     gif(os.path.join(f, 'Search_IC.gif'), 192, spinner_frames(192, BLUE, 'FFFFFF'))
     gif(os.path.join(f, 'delete.gif'), 192, symbol_frames(192, 0xf1f8, RED, 'FFFFFF'))

@@ -10,6 +10,7 @@
 #include "app/Log.h"
 #include "app/Registry.h"
 #include "app/Str.h"
+#include "i18n/Lang.h"
 #include "i18n/WebEndpoints.h"
 
 TLanguageLists& LanguageLists() {
@@ -204,6 +205,22 @@ std::wstring FindFlagFile(const std::wstring& flagsFolder, const std::wstring& c
   return found.empty() ? std::wstring() : dir + found.front();
 }
 
+std::wstring LanguageDisplayName(const std::wstring& code, int lcid) {
+  if (TLang* store = GlobalLang()) {
+    // The name in the language the program shows: by the whole code ("en-gb"), else by the language.
+    std::wstring key = str::Upper(str::ReplaceAll(code, L"-", L"_"));
+    std::wstring lang = key.substr(0, key.find(L'_'));
+    for (const std::wstring& k : {key, lang}) {
+      if (store->GetStringWIndex(L"MESSAGES", L"MESSAGE_LANGUAGENAME_" + k) < 0) continue;
+      std::wstring name = store->Get_StringW(L"MESSAGES", L"MESSAGE_LANGUAGENAME_" + k);
+      if (!name.empty()) return name;
+    }
+  }
+  wchar_t name[512] = {};
+  VerLanguageNameW(static_cast<DWORD>(lcid), name, 512);
+  return name;
+}
+
 std::vector<TLanguageMenuItem> LanguageMenuItems(const TLanguageLists& lists, int currentLcid,
                                                  const std::wstring& flagsFolder) {
   std::vector<TLanguageMenuItem> items;
@@ -211,9 +228,7 @@ std::vector<TLanguageMenuItem> LanguageMenuItems(const TLanguageLists& lists, in
     TLanguageMenuItem item;
     int lcid = 0;
     str::TryToInt(lists.Lcids[i], lcid);
-    wchar_t name[512] = {};
-    VerLanguageNameW(static_cast<DWORD>(lcid), name, 512);
-    item.Caption = name;
+    item.Caption = LanguageDisplayName(lists.Codes[i], lcid);
     item.HelpContext = static_cast<int>(i) + 1;
     item.Checked = lcid == currentLcid;
     item.FlagFile = FindFlagFile(flagsFolder, lists.Codes[i]);

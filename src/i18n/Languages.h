@@ -51,8 +51,14 @@ std::wstring LanguageCodeOfLocale(LCID lcid);
 // Flags\<ll>-*.bmp; empty when there is none.
 std::wstring FindFlagFile(const std::wstring& flagsFolder, const std::wstring& code);
 
+// The name of a translation's language in the language the program shows (its text
+// MESSAGE_LANGUAGENAME_<code> or MESSAGE_LANGUAGENAME_<language>, "-" written "_", e.g.
+// MESSAGE_LANGUAGENAME_EN_GB, MESSAGE_LANGUAGENAME_DE); without one, Windows' name of the LCID in
+// Windows' display language.
+std::wstring LanguageDisplayName(const std::wstring& code, int lcid);
+
 struct TLanguageMenuItem {
-  std::wstring Caption;   // name of the LCID in Windows' display language
+  std::wstring Caption;   // LanguageDisplayName
   int HelpContext = 0;    // position + 1
   bool Checked = false;   // its LCID is LanguageLcid
   std::wstring FlagFile;  // empty: no picture

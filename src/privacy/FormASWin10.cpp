@@ -152,7 +152,8 @@ TForm_ASWin10::TForm_ASWin10(TComponent* owner, TPrivacyEnvironment env, TPrivac
   ui_ = ui;
   BorderStyle = TBorderStyle::bsDialog;
   Color = RGB(255, 255, 255);
-  SetCaption(L"Privacy Manager");
+  Tag = 1;  // the window's caption is translated like its controls
+  SetCaption(L"Privatsphäre");
   settings_ = std::make_unique<TPrivacySettings>(env_);
   settings_->TelemetryTaskCheckBoxChecked = true;
 
@@ -173,6 +174,9 @@ TForm_ASWin10::TForm_ASWin10(TComponent* owner, TPrivacyEnvironment env, TPrivac
   BuildPages();
 
   LOAD_TRANSLATION_TO_FORM(*this);
+  // A page is named by its (translated) heading.
+  for (TTabSheet* page : Pages)
+    if (auto* title = dynamic_cast<TLabel*>(FindComponent(L"Label_Title_" + page->Name))) page->Caption = title->Caption();
   BuildNavigation();  // after the translation: the entries paint their captions into pictures
   SkinButtonsOnPanel(*Panel_Unten);
   ArrangeBottomBar();

@@ -50,6 +50,7 @@ TForm_PrivacyBackups::TForm_PrivacyBackups(TComponent* owner, TForm_ASWin10* pag
   if (folder_.empty()) folder_ = AppContext().ProgramFolder + L"\\Backups";
   BorderStyle = TBorderStyle::bsDialog;
   Color = RGB(255, 255, 255);
+  Tag = 1;  // the window's caption is translated like its controls
   SetCaption(L"Sicherungen der Privatsphäre-Einstellungen");
   Label_Count = new TLabel(this, this, L"Label_Count", 16, 12, kW - 32, 26, L"");
   Label_Count->Font = TFontSpec{L"Segoe UI", 12, 0, RGB(30, 40, 55)};

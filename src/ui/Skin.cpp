@@ -9,6 +9,7 @@
 #include "app/Log.h"
 #include "app/Registry.h"
 #include "app/Str.h"
+#include "ui/Graphics.h"
 #include "ui/SkinImage.h"
 
 // ---- colours ----------------------------------------------------------------
@@ -123,6 +124,55 @@ COLORREF ReadSkinColor(const std::wstring& iniFile, const std::wstring& section,
 }
 
 COLORREF SkinColor(const std::wstring& section, const std::wstring& key) { return ReadSkinColor(SkinIni(), section, key); }
+
+namespace {
+double RelativeLuminance(double r, double g, double b) {
+  auto lin = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(r / 255.0) + 0.7152 * lin(g / 255.0) + 0.0722 * lin(b / 255.0);
+}
+double Luminance(COLORREF c) { return RelativeLuminance(GetRValue(c), GetGValue(c), GetBValue(c)); }
+double RatioOf(double la, double lb) { return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05); }
+}  // namespace
+
+double ContrastRatio(COLORREF a, COLORREF b) { return RatioOf(Luminance(a), Luminance(b)); }
+
+double LowestContrastOver(COLORREF text, const TPicture& background) {
+  if (background.Empty()) return 0;
+  const double lt = Luminance(text);
+  double lowest = 21;
+  bool any = false;
+  for (int y = 0; y < background.Height(); ++y)
+    for (int x = 0; x < background.Width(); ++x) {
+      uint32_t p = background.PixelAt(x, y);  // premultiplied BGRA
+      unsigned a = p >> 24;
+      if (a == 0) continue;
+      // An opaque picture is the common case; a translucent pixel is taken as drawn on black.
+      double r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      lowest = std::min(lowest, RatioOf(lt, RelativeLuminance(r, g, b)));
+      any = true;
+    }
+  return any ? lowest : 0;
+}
+
+TToolTipColors ReadToolTipColors(const std::wstring& iniFile) {
+  TToolTipColors c;
+  if (!FileExistsW(iniFile)) return c;
+  if (!IniString(iniFile, L"ToolTips", L"FontColor").empty()) c.FontColor = ReadSkinColor(iniFile, L"ToolTips", L"FontColor");
+  if (!IniString(iniFile, L"ToolTips", L"BorderColor").empty()) {
+    c.HasBorder = true;
+    c.BorderColor = ReadSkinColor(iniFile, L"ToolTips", L"BorderColor");
+  }
+  return c;
+}
+
+COLORREF ReadableTextColor(COLORREF wanted, const TPicture& background, double minimum) {
+  if (background.Empty() || LowestContrastOver(wanted, background) >= minimum) return wanted;
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+  COLORREF better = LowestContrastOver(black, background) >= LowestContrastOver(white, background) ? black : white;
+  Log(L"** Skin: the tool tips' text colour does not read on their picture; using " +
+      std::wstring(better == black ? L"black" : L"white"));
+  return better;
+}
 
 TTavoButtonColors ReadTavoButtonColors(const std::wstring& section) {
   std::wstring ini = SkinIni();

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct TPixels;  // ui/SkinImage.h
+class TPicture;  // ui/Graphics.h
 
 // Colour of `key` in `section` of the ini file, by the skin colour syntax; 0 when the file is
 // missing or the key is empty.
@@ -57,6 +58,25 @@ class TStripeSkinner {
 };
 // The process-wide stripe of the active skin.
 TStripeSkinner& StripeSkinner();
+
+// ---- tool tips ----------------------------------------------------------------
+// Contrast of two colours as the accessibility guidelines define it: (L1 + 0.05) / (L2 + 0.05) of
+// their relative luminances, lighter over darker, 1 … 21. Text needs 4.5 to be read easily.
+double ContrastRatio(COLORREF a, COLORREF b);
+inline constexpr double kReadableContrast = 4.5;
+// The lowest contrast of `text` against any opaque pixel of the picture (0 for an empty picture).
+double LowestContrastOver(COLORREF text, const TPicture& background);
+// Section ToolTips of skin.ini: FontColor (the balloon's caption and text) and BorderColor (its
+// one-pixel edge). A skin without the section keeps the designed white text and gets no edge.
+struct TToolTipColors {
+  COLORREF FontColor = RGB(255, 255, 255);
+  bool HasBorder = false;
+  COLORREF BorderColor = 0;
+};
+TToolTipColors ReadToolTipColors(const std::wstring& iniFile);
+// `wanted` when it reads at `minimum` on every pixel of the background; otherwise black or white,
+// whichever reads better there (a skin whose colours do not go together still shows a readable tip).
+COLORREF ReadableTextColor(COLORREF wanted, const TPicture& background, double minimum = kReadableContrast);
 
 // ---- colour syntax ------------------------------------------------------------
 // Parses one skin.ini colour value; false when the text is none of the accepted forms.

@@ -68,7 +68,7 @@ constexpr int kBrowserRowTag = 1;
 
 TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> views)
     : TForm(owner, L"TForm_LM_Start", L"Form_LM_Start", kW, kH), views_(std::move(views)) {
-  SetCaption(L"Start");
+  SetCaption(L"Übersicht");
   Color = RGB(255, 255, 255);
   Font = TFontSpec{L"Tahoma", 0, 11};
 
@@ -208,6 +208,7 @@ TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> v
   // ---- creation -------------------------------------------------------------------------------------------
   DEFAULT_HEIGHT_IC = AdvSmoothPanel_IC->Height();
   LOAD_TRANSLATION_TO_FORM(*this);
+  SetCaption(Or(MESSAGE_MAINMENU_LM_START, L"Übersicht"));  // the name of its navigation entry
   Image_Header->SetVisible(false);
   for (int i = 0; i < 7; ++i) {
     Image_Result[i]->SetVisible(false);

@@ -8,6 +8,7 @@
 #include "app/Log.h"
 #include "app/Registry.h"
 #include "app/shell/Dialogs.h"
+#include "app/shell/DialogFrame.h"
 #include "app/shell/Options.h"
 #include "app/shell/ToolTips.h"
 #include "i18n/Messages.h"
@@ -625,6 +626,7 @@ void TForm_KV7::OpenOptionsDialog() {
     if (!d) return;
     d->Current_Sender = Image_Options;
     d->OwnerWindow = hwnd_;
+    PlaceOverModuleArea(*d);
     d->ShowModal();
     d->Current_Sender = nullptr;
     if (d->SIGNAL_RECREATE_FORM) {

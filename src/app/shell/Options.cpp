@@ -12,6 +12,7 @@
 #include "app/Options.h"
 #include "app/Registry.h"
 #include "app/Str.h"
+#include "app/shell/DialogFrame.h"
 #include "app/shell/Dialogs.h"
 #include "app/shell/MainForm.h"
 #include "i18n/Lang.h"
@@ -195,9 +196,12 @@ const std::vector<TOptionBox>& OptionBoxes() {
 }
 
 TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options", L"Form_Options", kW, kH) {
-  BorderStyle = TBorderStyle::bsDialog;
+  // Borderless: its own edge and shadow come from the skin (the backdrop) on every window manager.
+  BorderStyle = TBorderStyle::bsNone;
   Color = RGB(255, 255, 255);
+  Tag = 1;  // the window's caption is translated like its controls
   SetCaption(L"Einstellungen");
+  // The designed controls come first, all of them; the translation below reaches only what exists.
   Panel_Navi = new TPanel(this, this, L"Panel_Navi", 0, 0, kNaviW, kH - 50);
   Panel_Navi->Color = RGB(40, 60, 90);
   AdvOfficeTabSet1 = new TAdvOfficeTabSet(this, this, L"AdvOfficeTabSet1", kNaviW + 10, 10, kW - kNaviW - 20, 28);
@@ -210,6 +214,7 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
     TPicture ip;
     ip.TakeBitmap(StripeSkinner().GetOnePngImage(48, kPageIcons[p], false, 1.0));
     pic->SetPicture(ip);
+    // The heading repeats the page's name (after the translation, below).
     auto* title = new TLabel(this, page, std::wstring(L"Label_Title_") + kPageNames[p], 68, 18, 400, 26,
                              kPageCaptions[p]);
     title->Font = TFontSpec{L"Segoe UI", 14};
@@ -230,8 +235,70 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
     else nextY[b.Page] += 24;
     if (isBrowser) cb->OnClick = [this, cb](TComponent*) { BrowserBoxClick(cb); };
   }
-  // Shared captions: only the IE and Firefox boxes carry their own translations.
+  // Browser descriptions of the cleaner pages (their texts are composed after the translation).
+  for (int page : {pgEdge, pgOpera, pgChrome, pgEdgeChrome, pgIE, pgFireFox}) {
+    auto* l = new THTMLabel(this, Pages[static_cast<size_t>(page)],
+                            std::wstring(L"HTMLabel_Desc_") + kPageNames[page], 20, 340, 500, 60);
+    if (page == pgFireFox) {  // the Firefox page keeps its translated text
+      l->Tag = 1;
+      l->SetHTMLText(L"Lumentra sucht und entfernt die Spuren, die Mozilla Firefox auf diesem Computer hinterlässt.");
+    }
+    BrowserDescriptions.push_back(l);
+  }
+  ListView_Options_Language =
+      new TListView(this, Pages[pgLanguage], L"ListView_Options_Language", 20, 70, 500, 260);
+  ListView_Options_Language->Tag = 1;
+  ListView_Options_Language->AddColumn(L"Sprache", 250);
+  ListView_Options_Language->AddColumn(L"Übersetzer", 230);
+  HTMLabel_Options_GUI_TranslationLinkTarget =
+      new THTMLabel(this, Pages[pgLanguage], L"HTMLabel_Options_GUI_TranslationLinkTarget", 20, 340, 500, 40);
+  HTMLabel_Options_GUI_TranslationLinkTarget->Tag = 1;
+  HTMLabel_Options_GUI_TranslationLinkTarget->SetHTMLText(
+      L"Ihre Sprache fehlt? <A href=\"translation\">Helfen Sie mit, Orvanta Lumentra zu übersetzen.</A>");
+  HTMLabel_Options_GUI_TranslationLinkTarget->OnAnchorClick = [](const std::wstring&) {
+    OpenLinkTarget(L"translation");
+  };
+  ListView_Skins = new TListView(this, Pages[pgSkin], L"ListView_Skins", 20, 70, 500, 260);
+  ListView_Skins->Tag = 1;
+  ListView_Skins->AddColumn(L"Skin", 480);
+  ListBox_Cookies = new TListView(this, Pages[pgSafeCookies], L"ListBox_Cookies", 40, 130, 440, 200);
+  ListBox_Cookies->AddColumn(L"", 420);
+  Button_SafeCookies_KV20 =
+      new TTavoButton2(this, Pages[pgSafeCookies], L"Button_SafeCookies_KV20", 40, 340, 100, 30, L"Verwalten");
+  Button_SafeCookies_KV20->Tag = 1;
+  Button_ConfigChannels =
+      new TTavoButton2(this, Pages[pgOther], L"Button_ConfigChannels", 40, 230, 100, 30, L"Konfigurieren");
+  Button_ConfigChannels->Tag = 1;
+  Button_ConfigChannels->OnClick = [](TComponent*) { Log(L"service channel configuration requested"); };
+  for (int g = 0; g < 3; ++g) {
+    auto* b = new TPellamMouseImage3State(this, Panel_Navi, L"Image_NaviGroup" + std::to_wstring(g + 1), 7,
+                                          20 + g * 66, 176, 62);
+    b->Cursor = IDC_HAND;
+    b->OnClick = [this, g](TComponent*) { SelectGroup(static_cast<TOptionsGroup>(g)); };
+    NaviButtons[g] = b;
+  }
+  Panel_Bottom = new TPanel(this, this, L"Panel_Bottom", 0, kH - 50, kW, 50);
+  Panel_Bottom->Color = RGB(240, 240, 240);
+  Button_Reset = new TTavoButton2(this, Panel_Bottom, L"Button_Reset", 10, 9, 120, 33, L"Zurücksetzen");
+  Button_Cancel = new TTavoButton2(this, Panel_Bottom, L"Button_Cancel", kW - 230, 9, 100, 33, L"Abbrechen");
+  Button_Ok = new TTavoButton2(this, Panel_Bottom, L"Button_Ok", kW - 120, 9, 100, 33, L"Ok");
+  Button_Ok->ActionButton = true;
+  for (TTavoButton2* b : {Button_Reset, Button_Cancel, Button_Ok}) {
+    b->Tag = 1;
+    b->AutoWidth = false;
+    TTavoButtonColors c = ReadTavoButtonColors(L"TavoButtons2");
+    if (c.FaceColor_Normal) {
+      b->BorderColor = c.BorderColor;
+      b->FaceColor_Normal = c.FaceColor_Normal;
+      b->FaceColor_ActionButton = c.FaceColor_ActionButton;
+    }
+  }
+
+  // One translation, over every designed control.
   LOAD_TRANSLATION_TO_FORM(*this);
+
+  // Texts that follow from translated ones. Shared captions: only the IE and Firefox boxes carry
+  // their own translations.
   auto copyCaption = [this](const std::wstring& from, const std::wstring& to) {
     TCheckBox* f = Box(from);
     TCheckBox* t = Box(to);
@@ -254,39 +321,23 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
     copyCaption(L"CheckBox_IC_Firefox_Warning", std::wstring(L"CheckBox_IC_") + b + L"_Warning");
     copyCaption(L"CheckBox_IC_FireFox_MultiUser", std::wstring(L"CheckBox_IC_") + b + L"_MultiUser");
   }
-  // Browser descriptions of the cleaner pages.
+  for (int p = 0; p < pgCount; ++p)
+    if (auto* title = dynamic_cast<TLabel*>(FindComponent(std::wstring(L"Label_Title_") + kPageNames[p])))
+      title->SetCaption(Pages[static_cast<size_t>(p)]->Caption);
+  // Browser descriptions of the cleaner pages, from the catalogue.
   auto compose = [](const std::wstring& browser, bool mustBeClosed, bool noSafeCookies) {
     std::wstring s = MESSAGE_IC_OPTIONS_BROWSERDESC_GENERAL;
     if (mustBeClosed) s += L" " + MESSAGE_IC_OPTIONS_BROWSERDESC_ADD_MUSTBECLOSED;
     if (noSafeCookies) s += L" " + MESSAGE_IC_OPTIONS_BROWSERDESC_ADD_NOSAFECOOKIES;
     return str::ReplaceAll(s, L"%1", browser);
   };
-  struct Desc {
-    int page;
-    std::wstring text;
-  };
-  for (const Desc& d : {Desc{pgEdge, compose(MESSAGE_IC_FILTER_BROWSER6, true, true)},
-                        Desc{pgOpera, compose(MESSAGE_IC_FILTER_BROWSER3, true, false)},
-                        Desc{pgChrome, compose(MESSAGE_IC_FILTER_BROWSER4, true, false)},
-                        Desc{pgEdgeChrome, compose(MESSAGE_IC_FILTER_BROWSER7, true, false)},
-                        Desc{pgIE, compose(MESSAGE_IC_FILTER_BROWSER1, false, false)},
-                        Desc{pgFireFox, std::wstring()}}) {
-    auto* l = new THTMLabel(this, Pages[static_cast<size_t>(d.page)],
-                            std::wstring(L"HTMLabel_Desc_") + kPageNames[d.page], 20, 340, 500, 60);
-    if (!d.text.empty()) l->SetHTMLText(d.text);
-    BrowserDescriptions.push_back(l);
-  }
-  // Language, skin, safe cookies, other.
-  ListView_Options_Language =
-      new TListView(this, Pages[pgLanguage], L"ListView_Options_Language", 20, 70, 500, 260);
-  ListView_Options_Language->Tag = 1;
-  ListView_Options_Language->AddColumn(L"Sprache", 250);
-  ListView_Options_Language->AddColumn(L"Übersetzer", 230);
-  HTMLabel_Options_GUI_TranslationLinkTarget =
-      new THTMLabel(this, Pages[pgLanguage], L"HTMLabel_Options_GUI_TranslationLinkTarget", 20, 340, 500, 40);
-  HTMLabel_Options_GUI_TranslationLinkTarget->OnAnchorClick = [](const std::wstring&) {
-    OpenLinkTarget(L"translation");
-  };
+  const std::wstring descriptions[] = {compose(MESSAGE_IC_FILTER_BROWSER6, true, true),
+                                       compose(MESSAGE_IC_FILTER_BROWSER3, true, false),
+                                       compose(MESSAGE_IC_FILTER_BROWSER4, true, false),
+                                       compose(MESSAGE_IC_FILTER_BROWSER7, true, false),
+                                       compose(MESSAGE_IC_FILTER_BROWSER1, false, false)};
+  for (size_t i = 0; i < std::size(descriptions); ++i)
+    if (!MESSAGE_IC_OPTIONS_BROWSERDESC_GENERAL.empty()) BrowserDescriptions[i]->SetHTMLText(descriptions[i]);
   // One row per translation of the language lists: name, translator, index into the lists.
   {
     const TLanguageLists& lists = LanguageLists();
@@ -299,18 +350,7 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
       LanguageBaseNames.push_back(lists.BaseNames[i]);
     }
   }
-  ListView_Skins = new TListView(this, Pages[pgSkin], L"ListView_Skins", 20, 70, 500, 260);
-  ListView_Skins->AddColumn(L"Skin", 480);
-  ListBox_Cookies = new TListView(this, Pages[pgSafeCookies], L"ListBox_Cookies", 40, 130, 440, 200);
-  ListBox_Cookies->AddColumn(L"", 420);
-  Button_SafeCookies_KV20 =
-      new TTavoButton2(this, Pages[pgSafeCookies], L"Button_SafeCookies_KV20", 40, 340, 100, 30, L"Verwalten");
-  Button_SafeCookies_KV20->Tag = 1;
-  Button_ConfigChannels =
-      new TTavoButton2(this, Pages[pgOther], L"Button_ConfigChannels", 40, 230, 100, 30, L"Konfigurieren");
-  Button_ConfigChannels->Tag = 1;
-  Button_ConfigChannels->OnClick = [](TComponent*) { Log(L"service channel configuration requested"); };
-  // Navigation column.
+  // Navigation column: the group buttons' pictures carry their (translated) captions.
   const std::wstring groupCaptions[3] = {OrText(MESSAGE_OPTIONS_NAVI1, L"Allgemein"),
                                          OrText(MESSAGE_MODULNAME_IC, L"Internet-Spuren"),
                                          OrText(MESSAGE_MODULNAME_UNDELETER, L"Gelöschte Dateien")};
@@ -318,13 +358,11 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   TPicture naviBg;
   if (naviBg.LoadFromFile(AppContext().SkinFolder + L"\\navi_options.bmp")) Panel_Navi->BackgroundPicture = naviBg;
   for (int g = 0; g < 3; ++g) {
-    auto* b = new TPellamMouseImage3State(this, Panel_Navi, L"Image_NaviGroup" + std::to_wstring(g + 1), 7,
-                                          20 + g * 66, 176, 62);
-    b->Cursor = IDC_HAND;
+    TPellamMouseImage3State* b = NaviButtons[g];
     b->SetAccessibleName(groupCaptions[g]);  // the caption is part of the pictures
     // The skin paints the three pictures on the column's background; without a background the
     // buttons get plain pictures of their own.
-    RECT at{7, 20 + g * 66, 7 + 176, 20 + g * 66 + 62};  // icon above, caption below
+    RECT at{b->Left(), b->Top(), b->Left() + b->Width(), b->Top() + b->Height()};  // icon above, caption below
     TNaviButtonPictures painted{};
     if (!naviBg.Empty())
       painted = PaintNaviButton(naviBg.Bitmap(), at, groupCaptions[g], groupIcons[g], TNaviVariant::Options);
@@ -340,30 +378,11 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
     b->SetPicture_Highlight(NaviPics[g][1]);
     b->SetPicture_Pressed(NaviPics[g][2]);
     b->SetPicture_Normal(NaviPics[g][0]);
-    b->OnClick = [this, g](TComponent*) { SelectGroup(static_cast<TOptionsGroup>(g)); };
-    NaviButtons[g] = b;
   }
   AdvOfficeTabSet1->OnChange = [this](TComponent*) {
     int i = AdvOfficeTabSet1->ActiveTabIndex;
     if (i >= 0 && i < static_cast<int>(tabPages_.size())) ActivatePage(tabPages_[static_cast<size_t>(i)]);
   };
-  // Bottom panel.
-  Panel_Bottom = new TPanel(this, this, L"Panel_Bottom", 0, kH - 50, kW, 50);
-  Panel_Bottom->Color = RGB(240, 240, 240);
-  Button_Reset = new TTavoButton2(this, Panel_Bottom, L"Button_Reset", 10, 9, 120, 33, L"Zurücksetzen");
-  Button_Cancel = new TTavoButton2(this, Panel_Bottom, L"Button_Cancel", kW - 230, 9, 100, 33, L"Abbrechen");
-  Button_Ok = new TTavoButton2(this, Panel_Bottom, L"Button_Ok", kW - 120, 9, 100, 33, L"Ok");
-  Button_Ok->ActionButton = true;
-  for (TTavoButton2* b : {Button_Reset, Button_Cancel, Button_Ok}) {
-    b->Tag = 1;
-    b->AutoWidth = false;
-    TTavoButtonColors c = ReadTavoButtonColors(L"TavoButtons2");
-    if (c.FaceColor_Normal) {
-      b->BorderColor = c.BorderColor;
-      b->FaceColor_Normal = c.FaceColor_Normal;
-      b->FaceColor_ActionButton = c.FaceColor_ActionButton;
-    }
-  }
   Button_Ok->OnClick = [this](TComponent*) {
     SAVE_OPTIONS();
     ModalResult = 1;
@@ -376,24 +395,27 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   Button_Reset->OnClick = [this](TComponent*) { Button_ResetClick(); };
   DefaultButton = Button_Ok;
   CancelButton = Button_Cancel;
+  backdrop_ = std::make_unique<TDialogBackdrop>(DialogFrameColors());
   OnShow = [this] {
+    if (Handle()) backdrop_->ShowBehind(Handle());
     LOAD_OPTIONS(false);
     if (TForm_KV7* m = MainForm(); m && m->CurrentModuleForm) {
       if (m->CurrentModuleForm->IsClass(L"TForm_UNDELETE")) SelectGroup(grpDeletedFiles);
       else if (m->CurrentModuleForm->IsClass(L"TForm_IC")) SelectGroup(grpInternetCleaner);
     }
   };
-  // The controls made after the first translation (the language list's columns, the buttons)
-  // get their texts now; the page titles repeat the translated page names.
-  LOAD_TRANSLATION_TO_FORM(*this);
-  for (int p = 0; p < pgCount; ++p)
-    if (auto* title = dynamic_cast<TLabel*>(FindComponent(std::wstring(L"Label_Title_") + kPageNames[p])))
-      title->SetCaption(Pages[static_cast<size_t>(p)]->Caption);
   SIGNAL_RECREATE_FORM = 0;
   Current_Sender = nullptr;
   SelectGroup(grpGeneral);
   LOAD_OPTIONS(false);
   DoCreate();
+}
+
+TForm_Options::~TForm_Options() = default;
+
+LRESULT TForm_Options::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SHOWWINDOW && !wp && backdrop_) backdrop_->HideBackdrop();
+  return TForm::WndProc(msg, wp, lp);
 }
 
 TCheckBox* TForm_Options::Box(const std::wstring& name) const {

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "ui/Controls.h"
+
+class TDialogBackdrop;  // app/shell/DialogFrame.h
 
 // One option check box of the dialog (the table of option values).
 struct TOptionBox {
@@ -29,6 +33,10 @@ enum TOptionsGroup { grpGeneral, grpInternetCleaner, grpDeletedFiles };
 class TForm_Options : public TForm {
  public:
   explicit TForm_Options(TComponent* owner);
+  ~TForm_Options() override;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  // Edge and shadow of the borderless dialog while it is shown.
+  TDialogBackdrop* Backdrop() const { return backdrop_.get(); }
   TPanel* Panel_Navi;
   TPellamMouseImage3State* NaviButtons[3];
   TAdvOfficeTabSet* AdvOfficeTabSet1;
@@ -72,6 +80,7 @@ class TForm_Options : public TForm {
  private:
   void FillCookieList();
   void FillSkinList();
+  std::unique_ptr<TDialogBackdrop> backdrop_;
   std::vector<int> tabPages_;
   int activePage_ = 0;
   TOptionsGroup group_ = grpGeneral;

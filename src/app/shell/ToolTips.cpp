@@ -37,6 +37,35 @@ TFormToolTips::TFormToolTips(TComponent* owner) : TForm(owner, L"TFormToolTips",
   Image_Down->SetVisible(false);
 }
 
+void TFormToolTips::LoadSkin(const std::wstring& skinFolder, const std::wstring& programFolder) {
+  TPicture p;
+  p.TakeBitmap(StripeSkinner().GetOnePngImage(24, 25, false, 1.0));
+  Image_Header->SetPicture(p);
+  TPicture d;
+  d.TakeBitmap(StripeSkinner().GetOnePngImage(24, 13, false, 1.0));
+  Image_Down->SetPicture(d);
+  TPicture bg;
+  if (!bg.LoadFromFile(skinFolder + L"\\ToolTips.bmp")) bg.LoadFromFile(programFolder + L"\\skins\\ToolTips.bmp");
+  Image_Background->SetPicture(bg);
+  BackgroundPicture = bg;
+  TToolTipColors colors = ReadToolTipColors(skinFolder + L"\\skin.ini");
+  COLORREF text = ReadableTextColor(colors.FontColor, bg);
+  Label_InfoHover_Fixed1->Font.Color = text;
+  HTMLabel1->Font.Color = text;
+  HasBorder = colors.HasBorder;
+  BorderColor = colors.BorderColor;
+  Invalidate();
+}
+
+void TFormToolTips::Paint(HDC dc) {
+  TForm::Paint(dc);
+  if (!HasBorder) return;
+  // The edge keeps a light balloon apart from a light window under it.
+  RECT r{0, 0, ClientWidth(), ClientHeight()};
+  HBRUSH b = SolidBrush(BorderColor);
+  FrameRect(dc, &r, b);
+}
+
 TToolTips& ToolTipManager() {
   static TToolTips m;
   return m;
@@ -87,17 +116,7 @@ void TToolTips::OnCustomOnMouseEnter(TComponent* sender) {
   if (!window_) {
     window_ = std::make_unique<TFormToolTips>(nullptr);
     window_->OwnerWindow = MainFormHandle();
-    TPicture p;
-    p.TakeBitmap(StripeSkinner().GetOnePngImage(24, 25, false, 1.0));
-    window_->Image_Header->SetPicture(p);
-    TPicture d;
-    d.TakeBitmap(StripeSkinner().GetOnePngImage(24, 13, false, 1.0));
-    window_->Image_Down->SetPicture(d);
-    TPicture bg;
-    if (!bg.LoadFromFile(AppContext().SkinFolder + L"\\ToolTips.bmp"))
-      bg.LoadFromFile(AppContext().ProgramFolder + L"\\skins\\ToolTips.bmp");
-    window_->Image_Background->SetPicture(bg);
-    window_->BackgroundPicture = bg;
+    window_->LoadSkin(AppContext().SkinFolder, AppContext().ProgramFolder);
   }
   // Placement in screen coordinates.
   int limit = 1 << 30;

@@ -31,6 +31,13 @@ class TFormToolTips : public TForm {
   TLabel* Label_InfoHover_Fixed1;
   THTMLabel* HTMLabel1;
   TImage* Image_Down;
+  // The skin's balloon: its picture (the skin's ToolTips.bmp, else the shared one in
+  // programFolder\skins), the icons, and the colours of its section ToolTips, the text colour made
+  // readable on the picture.
+  void LoadSkin(const std::wstring& skinFolder, const std::wstring& programFolder);
+  bool HasBorder = false;
+  COLORREF BorderColor = 0;
+  void Paint(HDC dc) override;
 };
 
 class TToolTips {

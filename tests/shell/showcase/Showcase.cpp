@@ -157,6 +157,10 @@ class ShowcaseStartViews : public TStartViews {
     return L"";
   }
 };
+void CALLBACK HoverHelpButton(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  MainForm()->Image_Help->SimulateMouseEnter();
+}
 }  // namespace
 
 // ---- jump lists: generated lists and shortcuts in the showing user's own folders ----------------
@@ -300,7 +304,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (scene.rfind(L"jumplists", 0) == 0) JumpListsScene(scene);
   if (scene == L"tooltip") {
     ToolTipManager().AddToList(MainForm()->Image_Help, L"Hilfe", L"Öffnet die <b>Hilfe</b> zu diesem Modul.");
-    MainForm()->Image_Help->SimulateMouseEnter();
+    // The start page's first reads lock the navigation, which hides tool tips: hover afterwards.
+    SetTimer(nullptr, 0, 2500, HoverHelpButton);
   }
   return RunMessageLoop();
 }

@@ -1,0 +1,135 @@
+// The Options dialog sits centred over the main window's module area, borderless, with the skin's
+// edge and shadow right behind it.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "app/AppContext.h"
+#include "app/Registry.h"
+#include "app/Str.h"
+#include "app/main/ModuleForms.h"
+#include "app/shell/DialogFrame.h"
+#include "app/shell/MainForm.h"
+#include "app/shell/Options.h"
+#include "ui/Synchronize.h"
+
+using namespace testing_support;
+
+namespace {
+
+TEST(DialogFrame, PositionIsCentredOverTheArea) {
+  struct Case {
+    RECT area;
+    int w, h;
+    POINT want;
+  } cases[] = {
+      {{228, 39, 1122, 737}, 760, 540, {228 + 67, 39 + 79}},
+      {{100, 100, 301, 201}, 100, 50, {150, 125}},     // halves rounded towards zero
+      {{0, 0, 500, 400}, 700, 500, {-100, -50}},       // a larger dialog overlaps the area evenly
+  };
+  for (const Case& c : cases) {
+    POINT p = CalcDialogPosition(c.area, c.w, c.h);
+    EXPECT_EQ(p.x, c.want.x);
+    EXPECT_EQ(p.y, c.want.y);
+  }
+}
+
+// True when `backdrop` comes after `dialog` and before `main` in the windows' z-order.
+bool BackdropBetween(HWND dialog, HWND backdrop, HWND main) {
+  for (HWND w = GetWindow(dialog, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == backdrop) return true;
+    if (w == main) return false;
+  }
+  return false;
+}
+
+TForm_Options* g_modal = nullptr;
+HWND g_mainWindow = nullptr;
+struct {
+  bool visible = false, betweenDialogAndMain = false;
+} g_seen;
+void CALLBACK LookInsideModalLoop(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND b = g_modal->Backdrop()->Handle();
+  g_seen.visible = IsWindowVisible(b);
+  g_seen.betweenDialogAndMain = BackdropBetween(g_modal->Handle(), b, g_mainWindow);
+  g_modal->ModalResult = 2;
+}
+
+struct OptionsOverMainWindow : ::testing::Test {
+  ScratchDir dir;
+  void SetUp() override {
+    RegisterUiFonts();
+    InitSynchronize();
+    AppContext().ProgramFolder = dir.path();
+    AppContext().TerminateNow = 0;
+    SetFirstArgumentForTests(L"");
+    Reg_DeleteKey(HKEY_LOCAL_MACHINE, kOptionsRegKey);
+  }
+  void TearDown() override { Reg_DeleteKey(HKEY_LOCAL_MACHINE, kOptionsRegKey); }
+};
+
+TEST_F(OptionsOverMainWindow, BorderlessOverTheModuleAreaWithEdgeAndShadowBehind) {
+  for (const wchar_t* skin : {L"default", L"light"}) {
+    SCOPED_TRACE(str::WideToUtf8(skin));
+    AppContext().SkinFolder = DistDir() + L"\\skins\\" + skin;
+    std::vector<TModuleForm> forms = ProgramModuleForms();
+    for (TModuleForm& f : forms) f.Create = nullptr;  // empty module panels are enough here
+    SetModuleForms(forms);
+    TForm_KV7 main;
+    main.ShowForm();
+    main.Perform_EveryThingAfterOnCreate();
+    TForm_Options d(nullptr);
+    d.OwnerWindow = main.Handle();
+    PlaceOverModuleArea(d);
+    // Shown modally as the options button does; looked at from inside the modal loop.
+    g_modal = &d;
+    g_mainWindow = main.Handle();
+    SetTimer(nullptr, 0, 300, LookInsideModalLoop);
+    d.ShowModal();
+    EXPECT_TRUE(g_seen.visible);
+    EXPECT_TRUE(g_seen.betweenDialogAndMain) << "behind the dialog, in front of the main window";
+    d.ShowForm();
+    ProcessMessagesOnce();
+
+    RECT area, dr;
+    ASSERT_TRUE(ModuleAreaOnScreen(area));
+    GetWindowRect(d.Handle(), &dr);
+    EXPECT_EQ(dr.right - dr.left, d.Width()) << "no frame of the system's";
+    EXPECT_EQ(GetWindowLongW(d.Handle(), GWL_STYLE) & WS_CAPTION, 0);
+    POINT want = CalcDialogPosition(area, dr.right - dr.left, dr.bottom - dr.top);
+    EXPECT_EQ(dr.left, want.x);
+    EXPECT_EQ(dr.top, want.y);
+    EXPECT_GE(dr.left, area.left) << "not over the navigation column";
+
+    TDialogBackdrop* b = d.Backdrop();
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(IsWindowVisible(b->Handle()));
+    const TDialogFrameColors& c = b->Colors();
+    RECT br;
+    GetWindowRect(b->Handle(), &br);
+    EXPECT_EQ(br.left, dr.left - 1);
+    EXPECT_EQ(br.top, dr.top - 1);
+    EXPECT_EQ(br.right, dr.right + 1 + c.ShadowOffset);
+    EXPECT_EQ(br.bottom, dr.bottom + 1 + c.ShadowOffset);
+    EXPECT_TRUE(BackdropBetween(d.Handle(), b->Handle(), main.Handle())) << "behind the dialog, in front of the main window";
+    EXPECT_FALSE(IsWindowEnabled(b->Handle())) << "clicks never reach the backdrop";
+    // The edge shows against the module area's background.
+    EXPECT_NE(c.Edge, RGB(255, 255, 255));
+    // Only the edge and the shadow belong to the backdrop: the corner beside the shadow shows what is under it.
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(b->Handle(), rgn), ERROR);
+    const int w = br.right - br.left, h = br.bottom - br.top;
+    EXPECT_TRUE(PtInRegion(rgn, 0, 0));                                 // edge, top left
+    EXPECT_TRUE(PtInRegion(rgn, w - 1, h - 1));                         // shadow, bottom right
+    EXPECT_FALSE(PtInRegion(rgn, w - 1, 0)) << "top right beside the shadow";
+    EXPECT_FALSE(PtInRegion(rgn, 0, h - 1)) << "bottom left below the edge";
+    DeleteObject(rgn);
+
+    d.Hide();
+    ShowWindow(d.Handle(), SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(b->Handle())) << "goes with the dialog";
+  }
+  InstallModuleForms();
+}
+
+}  // namespace
