@@ -128,6 +128,7 @@ TForm_JumpLists::TForm_JumpLists(TComponent* owner, TJumpListsUi* ui, int multiU
   BorderStyle = TBorderStyle::bsDialog;
   Color = RGB(255, 255, 255);
   SetCaption(L"Verwendete Objekte");
+  Tag = 1;  // the window's caption is translated like its controls
 
   // Top and bottom bar first (also the order of the Tab key: filter text, Filter, Neu einlesen,
   // Liste löschen), the list fills what they leave.

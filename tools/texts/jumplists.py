@@ -19,6 +19,8 @@ MESSAGES = [
 ]
 
 FORM_TEXTS = [
+    # The window's own caption (task bar, Alt+Tab, screen readers).
+    ("Form_JumpLists", "Form_JumpLists", "Verwendete Objekte", "Used items", 0),
     ("Form_JumpLists", "TavoButton_Filter", "Filter", "Filter", 0),
     ("Form_JumpLists", "TavoButton_Refresh", "Neu einlesen", "Read again", 0),
     ("Form_JumpLists", "TavoButton_Delete", "Liste löschen", "Delete list", 0),
