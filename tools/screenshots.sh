@@ -34,7 +34,8 @@ DIST="$(winepath -w "$BUILD/dist")"
 # The jump lists view: filled, its first-show note, nothing found, its filter menu, the report of
 # failed deletions.
 JUMPLIST_SCENES="jumplists jumplistsinfo jumplistsempty jumplistsfilter jumplistserrors"
-for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups $JUMPLIST_SCENES}; do
+for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups
+               cleaner cleanersearch cleanernothing cleanertutorial cleanersafesites cleanerwarning $JUMPLIST_SCENES}; do
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
   else
@@ -43,6 +44,7 @@ for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options a
   pid=$!
   delay="${LUMENTRA_SHOT_DELAY:-5}"
   [ "$scene" = privacybackups ] && delay=$((delay + 10))
+  case "$scene" in cleaner*) delay=$((delay + 10)) ;; esac
   sleep "$delay"
   import -window root "$OUT/$scene.png"
   kill "$pid" 2>/dev/null || true

@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ModuleForms.h"
+#include "cleaner/FormIC.h"
 #include "jumplists/FormJumpLists.h"
 
 namespace {
@@ -30,12 +31,37 @@ struct TViewAccess {
   std::function<TStartListRow(TVirtualDrawTree&, TVirtualNode*)> row;
 };
 
+TForm_IC* CleanerView(TForm* f) { return dynamic_cast<TForm_IC*>(f); }
+
 TViewAccess AccessOf(TStartModule m) {
   switch (m) {
+    case TStartModule::Cleaner:
+      return {[](TForm* f) {
+                if (TForm_IC* v = CleanerView(f)) {
+                  v->AutoStartSearch = false;  // the page's read is the view's first search
+                  v->TavoButton_Search->Click();
+                }
+              },
+              [](TForm* f) -> TVirtualDrawTree* {
+                TForm_IC* v = CleanerView(f);
+                return v ? &v->Tree() : nullptr;
+              },
+              [](TForm* f) {
+                if (TForm_IC* v = CleanerView(f)) v->TavoButton_Delete->Click();
+              },
+              {}};
     case TStartModule::JumpLists:
-      return {[](TForm* v) { static_cast<TForm_JumpLists*>(v)->MenuItem_RefreshClick(); },
-              [](TForm* v) { return &static_cast<TForm_JumpLists*>(v)->Tree(); },
-              [](TForm* v) { static_cast<TForm_JumpLists*>(v)->TavoButton_Delete->Click(); },
+      // A view that failed to be made is an empty panel of the same class: only a real view is used.
+      return {[](TForm* f) {
+                if (auto* v = dynamic_cast<TForm_JumpLists*>(f)) v->MenuItem_RefreshClick();
+              },
+              [](TForm* f) -> TVirtualDrawTree* {
+                auto* v = dynamic_cast<TForm_JumpLists*>(f);
+                return v ? &v->Tree() : nullptr;
+              },
+              [](TForm* f) {
+                if (auto* v = dynamic_cast<TForm_JumpLists*>(f)) v->TavoButton_Delete->Click();
+              },
               [](TVirtualDrawTree& tree, TVirtualNode* node) {
                 const TJumpListNode* d = tree.GetNodeData<TJumpListNode>(node);
                 return d ? TStartListRow{d->OpenedObject, d->Calls} : TStartListRow{};
@@ -78,7 +104,23 @@ class TProgramStartViews : public TStartViews {
     return a.row ? a.row(tree, node) : TStartListRow{};
   }
   bool WebSitesBeyondBookmarks(TForm*) override { return false; }
-  TStartCleanerState Cleaner(TForm*) override { return {}; }
+  TStartCleanerState Cleaner(TForm* f) override {
+    TStartCleanerState s;
+    TForm_IC* v = CleanerView(f);
+    if (!v) return s;
+    s.totalCount = v->DISPLAY_TOTALCOUNT;
+    s.checkedCount = v->DISPLAY_CHECKEDCOUNT;
+    s.foundBytes = v->TotalFoundBytes;
+    s.checkedBytes = v->DISPLAY_CHECKEDMB;
+    s.deletedObjects = TForm_IC::DeletedObjectsThisRun;
+    s.deletedBytes = TForm_IC::DeletedBytesThisRun;
+    s.progressVisible = v->ProgressBar_IC->Visible();
+    s.progressMax = v->ProgressBar_IC->Max;
+    s.progressPosition = v->ProgressBar_IC->Position;
+    for (const auto& b : v->BrowserFigures())
+      s.browsers.push_back({b.groupImage, b.caption, b.count, b.checked, b.checkedBytes});
+    return s;
+  }
   void ShowModule(TStartModule m) override {
     TForm_KV7* main = MainForm();
     if (!main) return;
