@@ -33,8 +33,11 @@ DIST="$(winepath -w "$BUILD/dist")"
 # folder of its own first and takes longer.
 # The internet menu as the online-services library fills it.
 inet_scenes="internetmenu internetinfo"
+# The jump lists view: filled, its first-show note, nothing found, its filter menu, the report of
+# failed deletions.
+JUMPLIST_SCENES="jumplists jumplistsinfo jumplistsempty jumplistsfilter jumplistserrors"
 for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups
-               cleaner cleanersearch cleanernothing cleanertutorial cleanersafesites cleanerwarning $inet_scenes}; do
+               cleaner cleanersearch cleanernothing cleanertutorial cleanersafesites cleanerwarning $inet_scenes $JUMPLIST_SCENES}; do
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
   else

@@ -10,6 +10,15 @@
 
 namespace {
 
+const wchar_t* SourceName(TJumpListSource s) {
+  switch (s) {
+    case TJumpListSource::Automatic: return L"automatic";
+    case TJumpListSource::Custom: return L"custom";
+    case TJumpListSource::RecentLink: return L"recent_link";
+  }
+  return L"";
+}
+
 void PrintRow(const TJumpListNode& d) {
   cli::JsonLine()
       .Add("opened_with", d.OpenedWith)
@@ -19,6 +28,8 @@ void PrintRow(const TJumpListNode& d) {
       .Add("user", d.UserName)
       .Add("appid", d.AppID)
       .Add("source_file", d.SourceFile)
+      .Add("source", SourceName(d.Source))
+      .Add("category", d.Category)
       .Print();
 }
 
@@ -82,6 +93,9 @@ int RunJumpLists(const std::vector<std::wstring>& argv) {
     }
     if (str::EndsWithNoCase(file, L".lnk")) {
       jl.Search_LinkFile(file, L"");
+    } else if (str::EndsWithNoCase(file, kCustomListExtension)) {
+      jl.App_Hashes_Init();
+      jl.Search_CustomFile(file, jl.Get_AppName(str::Lower(AppIdFromCustomListFileName(file))), L"");
     } else {
       jl.App_Hashes_Init();
       std::wstring appId = str::Lower(AppIdFromJumpListFileName(file));
@@ -129,17 +143,18 @@ cli::Register regJumpLists(
     {L"jumplists", L"list (or delete) the jump lists and recent-items shortcuts",
      L"Usage: lumentra-cli jumplists [--user NAME | --all-users | --file PATH] [filters] [--delete --yes]\n"
      L"  Without an account option the account running the program is read.\n"
-     L"  --file PATH             one *.automaticDestinations-ms or *.lnk file\n"
+     L"  --file PATH             one *.automaticDestinations-ms, *.customDestinations-ms or *.lnk file\n"
      L"  --no-files              leave out objects that look like files\n"
      L"  --no-folders            leave out objects that look like folders\n"
      L"  --show-other            list objects that are no file-system paths\n"
      L"  --unknown-only          only jump-list objects of unknown applications (clears the three above)\n"
      L"  --no-filter-quickaccess keep Quick Access entries another application listed\n"
      L"  --no-filter-recent      keep shortcuts to objects a jump list listed\n"
-     L"  --delete --yes          move every jump list and recent-items shortcut of the accounts to the\n"
-     L"                          Recycle Bin; one line per account: {\"user\",\"deleted\",\"errors\"}\n"
-     L"  One line per object: {\"opened_with\",\"opened_object\",\"calls\",\"last_used\",\"user\",\"appid\",\"source_file\"},\n"
-     L"  newest first.",
+     L"  --delete --yes          move every jump list (automatic and custom) and recent-items shortcut of\n"
+     L"                          the accounts to the Recycle Bin; one line per account: {\"user\",\"deleted\",\"errors\"}\n"
+     L"  One line per object: {\"opened_with\",\"opened_object\",\"calls\",\"last_used\",\"user\",\"appid\",\"source_file\",\n"
+     L"  \"source\",\"category\"}, newest first; source is automatic, custom (a list the application keeps\n"
+     L"  itself; category: its category) or recent_link (a shortcut of the recent-items folder).",
      RunJumpLists});
 
 cli::Register regAppId({L"appid", L"the jump-list application identifier of a program",

@@ -8,6 +8,7 @@
 
 #include <new>
 
+#include "app/AppContext.h"
 #include "app/DateTime.h"
 #include "app/Files.h"
 #include "app/Handles.h"
@@ -16,6 +17,7 @@
 #include "app/Str.h"
 #include "app/UserAccounts.h"
 #include "i18n/Messages.h"
+#include "jumplists/nogui_CustomDestinations.h"
 #include "jumplists/nogui_DestList.h"
 #include "ui/CellPainter.h"
 
@@ -41,11 +43,18 @@ std::vector<std::wstring> ListFilePaths(const std::wstring& folder, const wchar_
   return files;
 }
 
-// Ends a tree update on every way out of a search.
+// The program is closing: a message pumped during a search may have freed the view, its tree and
+// this reader with it, so nothing of them is touched any more.
+bool Closing() { return AppContext().TerminateNow != 0; }
+
+// Ends a tree update on every way out of a search (except when the program closed meanwhile).
 struct TTreeUpdate {
   TVirtualDrawTree& tree;
+  const bool closingBefore = Closing();
   explicit TTreeUpdate(TVirtualDrawTree& t) : tree(t) { tree.BeginUpdate(); }
-  ~TTreeUpdate() { tree.EndUpdate(); }
+  ~TTreeUpdate() {
+    if (closingBefore || !Closing()) tree.EndUpdate();
+  }
 };
 
 // Shortcut times as the shell's DOS date-time keeps them: local time, two-second steps.
@@ -62,6 +71,7 @@ double LinkFileDateTime(const std::wstring& file) {
 
 std::wstring RecentFolderOf(const std::wstring& roaming) { return roaming + L"Microsoft\\Windows\\Recent\\"; }
 std::wstring JumpListFolderOf(const std::wstring& roaming) { return RecentFolderOf(roaming) + L"AutomaticDestinations\\"; }
+std::wstring CustomListFolderOf(const std::wstring& roaming) { return RecentFolderOf(roaming) + L"CustomDestinations\\"; }
 
 }  // namespace
 
@@ -158,6 +168,11 @@ void TJumpList::Search_all(const std::wstring& UserName) {
     LAST_SEARCH_TOTAL_FILES += (int32_t)lists.size();
     App_Hashes_Init();
   }
+  std::vector<std::wstring> customLists = ListFilePaths(CustomListFolderOf(roaming), L"*.customDestinations-ms");
+  if (!customLists.empty()) {
+    if (lists.empty()) App_Hashes_Init();
+    LAST_SEARCH_TOTAL_FILES += (int32_t)customLists.size();
+  }
   std::wstring quickAccessFile, quickAccessName, quickAccessId;
   for (const auto& file : lists) {
     std::wstring appId = str::Lower(AppIdFromJumpListFileName(str::Upper(file)));
@@ -170,10 +185,19 @@ void TJumpList::Search_all(const std::wstring& UserName) {
     }
     ReadJumpListFile(file, Get_AppName(appId), false, UserName, appId);
     Application_ProcessMessages();
+    if (Closing()) return;
+  }
+  // The lists applications keep themselves count as lists of other applications for Quick Access.
+  for (const auto& file : customLists) {
+    std::wstring appId = str::Lower(AppIdFromCustomListFileName(str::Upper(file)));
+    ReadCustomListFile(file, Get_AppName(appId), UserName, appId);
+    Application_ProcessMessages();
+    if (Closing()) return;
   }
   if (!quickAccessFile.empty()) {
     ReadJumpListFile(quickAccessFile, quickAccessName, true, UserName, quickAccessId);
     Application_ProcessMessages();
+    if (Closing()) return;
   }
 
   std::wstring recent = RecentFolderOf(roaming);
@@ -182,6 +206,7 @@ void TJumpList::Search_all(const std::wstring& UserName) {
   LAST_SEARCH_TOTAL_FILES += (int32_t)links.size();
   for (const auto& link : links) {
     Application_ProcessMessages();
+    if (Closing()) return;
     Log(L"lnk=" + link);
     ReadLinkFile(link, UserName);
   }
@@ -198,6 +223,101 @@ void TJumpList::Search_File(const std::wstring& FileName, const std::wstring& GU
 void TJumpList::Search_LinkFile(const std::wstring& FileName, const std::wstring& UserName) {
   RebuildRowIndex();
   ReadLinkFile(FileName, UserName);
+}
+
+void TJumpList::Search_CustomFile(const std::wstring& FileName, const std::wstring& GUID, const std::wstring& UserName) {
+  RebuildRowIndex();
+  ReadCustomListFile(FileName, GUID, UserName, str::Lower(AppIdFromCustomListFileName(FileName)));
+}
+
+std::wstring AppIdFromCustomListFileName(const std::wstring& fileName) {
+  std::wstring name = str::ExtractFileName(fileName);
+  const size_t ext = std::wstring(kCustomListExtension).size();
+  std::wstring id = name.size() > ext ? name.substr(0, name.size() - ext) : std::wstring();
+  if (id.size() == 15) id = L"0" + id;
+  return id;
+}
+
+namespace {
+
+// Where a link of a custom list leads: the shell's reading first (the same as for the shortcuts of
+// the recent-items folder), then what the link says itself.
+std::wstring CustomLinkTarget(const uint8_t* data, const TShellLinkImage& img, const std::wstring& file) {
+  TLinkTarget t = Read_LinkTargetFromImage(data + img.Offset, img.Size, file);
+  std::wstring target = t.Ok ? t.Target : std::wstring();
+  if (target.empty() && t.Ok && t.HasItemList) target = t.DisplayName;
+  if (target.empty()) {
+    std::wstring base = !img.LocalBasePath.empty() ? img.LocalBasePath : str::AnsiToWide(img.LocalBasePathAnsi);
+    std::wstring suffix = !img.CommonPathSuffix.empty() ? img.CommonPathSuffix : str::AnsiToWide(img.CommonPathSuffixAnsi);
+    if (!base.empty()) target = base + suffix;
+    else if (!img.NetNameAnsi.empty()) target = str::PathJoin(str::AnsiToWide(img.NetNameAnsi), suffix);
+  }
+  if (target.empty() && !img.EnvTarget.empty()) target = ExpandEnvironmentText(img.EnvTarget);
+  if (target.find(L'~') != std::wstring::npos) target = Expand_ShortPath(target);
+  return target;
+}
+
+std::wstring CategoryText(const TCustomDestEntry& e) {
+  if (e.Kind == TCustomCategoryKind::Tasks)
+    return MESSAGE_JUMPLISTS_CATEGORY_TASKS.empty() ? L"Aufgaben" : MESSAGE_JUMPLISTS_CATEGORY_TASKS;
+  if (e.Kind == TCustomCategoryKind::Known) return {};
+  // Applications may name a category by a resource ("@app.dll,-101") so that it follows the language.
+  if (!e.CategoryTitle.empty() && (e.CategoryTitle[0] == L'@' || str::StartsWithNoCase(e.CategoryTitle, L"ms-resource:"))) {
+    std::wstring loaded = Load_IndirectString(e.CategoryTitle);
+    if (!loaded.empty()) return loaded;
+  }
+  return e.CategoryTitle;
+}
+
+}  // namespace
+
+void TJumpList::ReadCustomListFile(const std::wstring& FileName, const std::wstring& GUID, const std::wstring& UserName,
+                                   const std::wstring& appId) {
+  if (!FileExistsW(FileName)) return;
+  int64_t size = FileSizeOf(FileName);
+  if (size < 0) {
+    Log(L"*** custom jump list cannot be read: " + FileName);
+    return;
+  }
+  if ((uint64_t)size <= 24) return;  // a header, perhaps one empty category: nothing in it
+  if ((uint64_t)size > kCustomDestMaxFileSize) {
+    Log(L"*** custom jump list too large (" + str::IntToStr(size) + L" bytes): " + FileName);
+    return;
+  }
+  std::string bytes;
+  if (!ReadWholeFile(FileName, bytes, (size_t)kCustomDestMaxFileSize)) {
+    Log(L"*** custom jump list cannot be read: " + FileName);
+    return;
+  }
+  const double changed = LinkFileDateTime(FileName);
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  std::unordered_set<std::wstring> seen;  // an object listed in two categories of one list gives one row
+  TCustomDestWalk walk = WalkCustomDestinations(data, bytes.size(), [&](const TCustomDestEntry& e) {
+    std::wstring target = CustomLinkTarget(data, e.Link, FileName);
+    if (target.empty()) return;
+    std::wstring object = target;
+    if (!e.Link.Arguments.empty() && e.Link.Arguments != target) object += L" " + e.Link.Arguments;
+    bool shown = JumpList_TypeVisible(target, FLAG_SHOW_FILES, FLAG_SHOW_FOLDERS, FLAG_SHOW_OTHER) ||
+                 (FLAG_SHOW_UNKNOWN_ONLY && GUID == MESSAGE_UNKNOWN);
+    if (JumpList_IsDropboxPath(target)) shown = false;
+    std::wstring key = RowKey(UserName, object);
+    if (!shown || !seen.insert(key).second) return;
+    TJumpListNode node;
+    node.OpenedWith = GUID;
+    node.UserName = UserName;
+    node.OpenedObject = object;
+    node.Calls = 0;
+    node.LastUsed = changed;
+    node.AppID = appId;
+    node.SourceFile = FileName;
+    node.Source = TJumpListSource::Custom;
+    node.Category = CategoryText(e);
+    fTree.AddChild(nullptr, std::move(node));
+    rowIndex_.insert(std::move(key));
+  });
+  if (walk.Damaged)
+    Log(L"*** custom jump list damaged at offset " + str::UIntToStr(walk.DamagedAt) + L" (" +
+        str::UIntToStr(walk.Entries) + L" links read, the rest skipped): " + FileName);
 }
 
 void TJumpList::ReadJumpListFile(const std::wstring& FileName, const std::wstring& GUID, bool is_QuickAccess,
@@ -292,6 +412,7 @@ void TJumpList::ReadLinkFile(const std::wstring& FileName, const std::wstring& U
   node.OpenedObject = target;
   node.LastUsed = LinkFileDateTime(FileName);
   node.SourceFile = FileName;
+  node.Source = TJumpListSource::RecentLink;
   fTree.AddChild(nullptr, std::move(node));
   recentRowIndex_.insert(key);
   rowIndex_.insert(std::move(key));
@@ -299,17 +420,48 @@ void TJumpList::ReadLinkFile(const std::wstring& FileName, const std::wstring& U
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// Steps 2 on of reading a shortcut, on a link object that is loaded already.
+TLinkTarget LinkTargetOf(IShellLinkW* link, const std::wstring& file);
+}  // namespace
+
 TLinkTarget Read_LinkTarget(const std::wstring& file) {
-  TLinkTarget r;
   ComScope com;
+  ComPtr<IShellLinkW> link;
+  ComPtr<IPersistFile> persist;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void())) ||
+      FAILED(link.As(persist)) || FAILED(persist->Load(file.c_str(), STGM_READ))) {
+    Log(L"***Exception:" + file);
+    return {};
+  }
+  return LinkTargetOf(link.get(), file);
+}
+
+TLinkTarget Read_LinkTargetFromImage(const uint8_t* data, size_t size, const std::wstring& what) {
+  ComScope com;
+  ComPtr<IShellLinkW> link;
+  ComPtr<IPersistStream> persist;
+  ComPtr<IStream> stream;
+  ULONG written = 0;
+  LARGE_INTEGER start{};
+  if (size > 0xFFFFFFF0u ||
+      FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void())) ||
+      FAILED(link.As(persist)) || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.put())) ||
+      FAILED(stream->Write(data, (ULONG)size, &written)) || written != size ||
+      FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)) || FAILED(persist->Load(stream.get()))) {
+    Log(L"***Exception:" + what);
+    return {};
+  }
+  return LinkTargetOf(link.get(), what);
+}
+
+namespace {
+TLinkTarget LinkTargetOf(IShellLinkW* link, const std::wstring& file) {
+  TLinkTarget r;
   auto fail = [&] {
     Log(L"***Exception:" + file);
     return TLinkTarget{};
   };
-  ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void()))) return fail();
-  ComPtr<IPersistFile> persist;
-  if (FAILED(link.As(persist)) || FAILED(persist->Load(file.c_str(), STGM_READ))) return fail();
 
   wchar_t buf[MAX_PATH + 1] = {};
   WIN32_FIND_DATAW fd{};
@@ -345,6 +497,7 @@ TLinkTarget Read_LinkTarget(const std::wstring& file) {
   r.Ok = true;
   return r;
 }
+}  // namespace
 
 bool Delete_ToRecycleBin(const std::wstring& path) {
   DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -378,12 +531,15 @@ bool TJumpList::Delete_all(int& Errors, TJumpListProgress* ProgressBar, const st
 
   // The shell rewrites jump lists while files are being removed; later passes catch those.
   std::wstring lists = JumpListFolderOf(roaming);
+  const std::wstring customLists = CustomListFolderOf(roaming);
   for (int pass = 0; pass < 4; ++pass) {
     std::vector<std::wstring> files = ListFilePaths(lists, L"*.automaticDestinations-ms");
+    for (std::wstring& f : ListFilePaths(customLists, L"*.customDestinations-ms")) files.push_back(std::move(f));
     for (const auto& f : files) {
       if (FileExistsW(f) && !Delete_ToRecycleBin(f)) ++Errors;
       if (pass == 0) step();
       Application_ProcessMessages();
+      if (Closing()) return false;
     }
     Application_ProcessMessages();
     SleepEx(200, TRUE);
@@ -396,6 +552,7 @@ bool TJumpList::Delete_all(int& Errors, TJumpListProgress* ProgressBar, const st
     if (!Delete_ToRecycleBin(f)) ++Errors;
     step();
     Application_ProcessMessages();
+    if (Closing()) return false;
   }
 
   SleepEx(100, TRUE);
@@ -416,6 +573,7 @@ bool TJumpList::DefaultEvent_GetSortKey(TVirtualDrawTree& Sender, TVirtualNode* 
     case 2: Key = TVTSortKey::OfInt(d->Calls); return true;
     case 3: Key = TVTSortKey::OfFloat(d->LastUsed); return true;
     case 4: Key = TVTSortKey::OfText(d->UserName); return true;
+    case 5: Key = TVTSortKey::OfInt(static_cast<int>(d->Source)); return true;
     default: return false;
   }
 }
@@ -433,8 +591,22 @@ std::wstring JumpList_CellText(const TJumpListNode& d, int column) {
     case 2: return d.Calls > 0 ? str::IntToStr(d.Calls) : std::wstring();
     case 3: return d.LastUsed != 0 ? DateTimeToStr(d.LastUsed) : std::wstring();
     case 4: return d.UserName;
+    case 5: return JumpList_SourceText(d);
     default: return {};
   }
+}
+
+std::wstring JumpList_SourceText(const TJumpListNode& d) {
+  auto text = [](const std::wstring& message, const wchar_t* fallback) { return message.empty() ? fallback : message; };
+  switch (d.Source) {
+    case TJumpListSource::Automatic: return text(MESSAGE_JUMPLISTS_SOURCE_AUTOMATIC, L"Sprungliste");
+    case TJumpListSource::RecentLink: return text(MESSAGE_JUMPLISTS_SOURCE_RECENT, L"Recent-Ordner");
+    case TJumpListSource::Custom: {
+      std::wstring s = text(MESSAGE_JUMPLISTS_SOURCE_CUSTOM, L"Eigene Liste");
+      return d.Category.empty() ? s : s + L": " + d.Category;
+    }
+  }
+  return {};
 }
 
 void TJumpList::DefaultEvent_DrawNode(TVirtualDrawTree& Sender, const TVTPaintInfo& PaintInfo) {

@@ -12,6 +12,10 @@
 #include "jumplists/nogui_AppIdentifiers.h"
 #include "ui/VirtualTree.h"
 
+// Where a row comes from: an automatic jump list, a list an application keeps itself
+// (*.customDestinations-ms), or a shortcut in the recent-items folder.
+enum class TJumpListSource : uint8_t { Automatic, Custom, RecentLink };
+
 // One row of the result list.
 struct TJumpListNode {
   std::wstring OpenedWith;    // column 0; "recent folder" for shortcut rows
@@ -22,11 +26,17 @@ struct TJumpListNode {
   // Not shown in the list; the console companion prints them.
   std::wstring AppID;         // 16 hex digits of the jump list; empty for shortcut rows
   std::wstring SourceFile;    // the jump-list or shortcut file the row came from
+  TJumpListSource Source = TJumpListSource::Automatic;  // column 5 with the category
+  std::wstring Category;      // custom lists: the category the file gives the entry
 };
 
 inline constexpr wchar_t kRecentFolderName[] = L"recent folder";
 inline constexpr wchar_t kQuickAccessAppId[] = L"5f7b5f1e01b83767";
 inline constexpr wchar_t kJumpListExtension[] = L".automaticDestinations-ms";  // 25 characters
+inline constexpr wchar_t kCustomListExtension[] = L".customDestinations-ms";  // 22 characters
+
+// The AppID of a custom list's file name (16 digits: Windows drops a leading zero).
+std::wstring AppIdFromCustomListFileName(const std::wstring& fileName);
 
 // What Delete_all drives; the view passes its progress bar, headless callers nothing.
 class TJumpListProgress {
@@ -44,6 +54,8 @@ bool JumpList_IsDropboxPath(const std::wstring& path);
 // FILETIME (UTC) → local date-time; 0 for 0; the current time when it cannot be converted.
 double JumpList_FileTimeToDateTime(uint64_t fileTime);
 
+// The source column's text: the kind of list, with a custom list's category.
+std::wstring JumpList_SourceText(const TJumpListNode& d);
 // The text a cell shows (column numbers as in the list).
 std::wstring JumpList_CellText(const TJumpListNode& d, int column);
 
@@ -74,6 +86,9 @@ class TJumpList {
 
   void Search_all(const std::wstring& UserName);
   void Search_File(const std::wstring& FileName, const std::wstring& GUID, bool is_QuickAccess, const std::wstring& UserName);
+  // Reads one custom list (*.customDestinations-ms): a row per shell link inside, named after the
+  // application like the automatic lists, with the category the file gives.
+  void Search_CustomFile(const std::wstring& FileName, const std::wstring& GUID, const std::wstring& UserName);
   // Reads one shortcut file the way the recent-items pass does (for a single file given by hand).
   void Search_LinkFile(const std::wstring& FileName, const std::wstring& UserName);
   bool Delete_all(int& Errors, TJumpListProgress* ProgressBar, const std::wstring& UserName);
@@ -103,6 +118,8 @@ class TJumpList {
   void ReadJumpListFile(const std::wstring& FileName, const std::wstring& GUID, bool is_QuickAccess,
                         const std::wstring& UserName, const std::wstring& appId);
   void ReadLinkFile(const std::wstring& FileName, const std::wstring& UserName);
+  void ReadCustomListFile(const std::wstring& FileName, const std::wstring& GUID, const std::wstring& UserName,
+                          const std::wstring& appId);
   bool AddHashEntry(const std::wstring& path, const std::wstring& description, bool descriptionRead);
   void RebuildRowIndex();
   static std::wstring RowKey(const std::wstring& userName, const std::wstring& object);
@@ -118,3 +135,6 @@ class TJumpList {
 
 bool Delete_ToRecycleBin(const std::wstring& path);
 TLinkTarget Read_LinkTarget(const std::wstring& file);
+// The same for a shell link image held in memory (a link inside a custom list); `what` names it
+// in the log.
+TLinkTarget Read_LinkTargetFromImage(const uint8_t* data, size_t size, const std::wstring& what);

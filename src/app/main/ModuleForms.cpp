@@ -6,6 +6,7 @@
 #include "app/shell/Options.h"
 #include "cleaner/FormIC.h"
 #include "cleaner/FormIC_SafeSites.h"
+#include "jumplists/FormJumpLists.h"
 #include "privacy/FormASWin10.h"
 #include "privacy/FormPrivacyBackups.h"
 
@@ -43,7 +44,7 @@ const std::vector<TModuleForm>& ProgramModuleForms() {
       {L"TForm_WebDownloads",   nullptr, 5, {L"Label_BreadNavi_Big4_LM", L"Downloads", L"downloads", 230, 241}, 10},
       {L"TForm_WebSearch",      nullptr, 6, {L"Label_BreadNavi_Big5_LM", L"Suchbegriffe", L"websearch", 231, 242}, 11},
       {L"TForm_WebFormData",    nullptr, 8, {L"Label_BreadNavi_Big13_LM", L"Browser-Daten", L"formdata", 232, 232}, 12},
-      {L"TForm_JumpLists",      nullptr, 2, {L"Label_BreadNavi_Big8_LM", L"Verwendete Objekte", L"jumplists", 234, 245}, 13},
+      {L"TForm_JumpLists",      Make<TForm_JumpLists>, 2, {L"Label_BreadNavi_Big8_LM", L"Verwendete Objekte", L"jumplists", 234, 245}, 13},
       {L"TForm_WebLogIns",      nullptr, 7, {L"Label_BreadNavi_Big6_LM", L"Log-ins und Profile", L"logins", 237, 248}, 14},
       {L"TForm_PrivacyBackups", Make<TForm_PrivacyBackups>, 0, {},                                            15},
       // The start page is not part of the dump.

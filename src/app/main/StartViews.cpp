@@ -4,6 +4,7 @@
 #include "app/shell/MainForm.h"
 #include "app/shell/ModuleForms.h"
 #include "cleaner/FormIC.h"
+#include "jumplists/FormJumpLists.h"
 
 namespace {
 
@@ -49,6 +50,22 @@ TViewAccess AccessOf(TStartModule m) {
                 if (TForm_IC* v = CleanerView(f)) v->TavoButton_Delete->Click();
               },
               {}};
+    case TStartModule::JumpLists:
+      // A view that failed to be made is an empty panel of the same class: only a real view is used.
+      return {[](TForm* f) {
+                if (auto* v = dynamic_cast<TForm_JumpLists*>(f)) v->MenuItem_RefreshClick();
+              },
+              [](TForm* f) -> TVirtualDrawTree* {
+                auto* v = dynamic_cast<TForm_JumpLists*>(f);
+                return v ? &v->Tree() : nullptr;
+              },
+              [](TForm* f) {
+                if (auto* v = dynamic_cast<TForm_JumpLists*>(f)) v->TavoButton_Delete->Click();
+              },
+              [](TVirtualDrawTree& tree, TVirtualNode* node) {
+                const TJumpListNode* d = tree.GetNodeData<TJumpListNode>(node);
+                return d ? TStartListRow{d->OpenedObject, d->Calls} : TStartListRow{};
+              }};
     case TStartModule::Privacy:  // only made and kept: its page reads the registry when it shows
     default: return {};
   }

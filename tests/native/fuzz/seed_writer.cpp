@@ -1,11 +1,12 @@
 // Writes the starting inputs of the parser fuzz targets from the project's own generators:
-//   seed_writer OUTDIR   makes OUTDIR/fuzz_json and OUTDIR/fuzz_destlist.
+//   seed_writer OUTDIR   makes OUTDIR/fuzz_json, OUTDIR/fuzz_destlist and OUTDIR/fuzz_customdest.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "CustomDestBuilder.h"
 #include "DestListBuilder.h"
 #include "LoginsJsonText.h"
 
@@ -59,6 +60,31 @@ int main(int argc, char** argv) {
   }
   std::string cut = jlfix::BuildDestList(4, entries, 9);
   ok &= Write(dest / "version4-cut", cut.substr(0, cut.size() - 7));
+
+  const fs::path custom = out / "fuzz_customdest";
+  fs::create_directories(custom, ec);
+  jlfix::LinkSpec task;
+  task.LocalPath = "C:\\Program Files\\Browser\\browser.exe";
+  task.Arguments = L"--new-window";
+  task.Name = L"Neues Fenster";
+  jlfix::LinkSpec pinned;
+  pinned.LocalPath = "C:\\Users\\anna\\Documents\\Plan.docx";
+  pinned.UnicodePath = L"C:\\Users\\anna\\Documents\\Plan \u00e4.docx";
+  pinned.IdList = std::string("\x14\x00\x1f\x50\xe0\x4f\xd0\x20\xea\x3a\x69\x10\xa2\xd8\x08\x00\x2b\x30\x30\x9d\x00\x00", 22);
+  jlfix::LinkSpec env;
+  env.EnvTarget = L"%ProgramFiles%\\Player\\player.exe";
+  env.Arguments = L"/play";
+  const std::string full = jlfix::BuildCustomDestinations(
+      {{2, L"", 0, {jlfix::LinkObject(jlfix::BuildLinkImage(task)), jlfix::LinkObject(jlfix::BuildLinkImage(env))}},
+       {0, L"Angeheftet", 0, {jlfix::LinkObject(jlfix::BuildLinkImage(pinned))}},
+       {1, L"", 2, {}}});
+  ok &= Write(custom / "three-categories", full);
+  ok &= Write(custom / "cut", full.substr(0, full.size() - 9));
+  ok &= Write(custom / "empty-12", jlfix::BuildCustomDestinations({}));
+  ok &= Write(custom / "empty-24", jlfix::BuildCustomDestinations({{2, L"", 0, {}}}));
+  ok &= Write(custom / "foreign-object",
+              jlfix::BuildCustomDestinations({{0, L"@app.dll,-101", 0, {std::string(16, '\x11') + "data"}},
+                                              {2, L"", 0, {jlfix::LinkObject(jlfix::BuildLinkImage(task))}}}));
   if (!ok) std::fprintf(stderr, "seed_writer: cannot write below %s\n", argv[1]);
   return ok ? 0 : 1;
 }

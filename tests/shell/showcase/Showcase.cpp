@@ -282,6 +282,65 @@ void InternetMenuScene(bool info) {
 }
 }  // namespace
 
+// ---- jump lists: generated lists and shortcuts in the showing user's own folders ----------------
+#include "../../../fixtures/jumplists/JumpListFixtures.h"
+#include "app/Files.h"
+#include "app/Str.h"
+#include "app/UserAccounts.h"
+#include "i18n/Messages.h"
+#include "jumplists/FormJumpLists.h"
+
+namespace {
+void JumpListsScene(const std::wstring& scene) {
+  const std::wstring recent = GetRoamingAppDataPath(L"") + L"Microsoft\\Windows\\Recent\\";
+  const std::wstring lists = recent + L"AutomaticDestinations\\", custom = recent + L"CustomDestinations\\";
+  CreateDirectoryW(lists.c_str(), nullptr);
+  CreateDirectoryW(custom.c_str(), nullptr);
+  if (scene == L"jumplistserrors") {
+    TJumpListsUi().ShowDeleteErrors(MainForm()->NaviLabels[1]->Caption(),
+                                    str::ReplaceAll(MESSAGEHTML_JUMPLISTS_DELETE_ERRORS, L"%1", L"3"));
+    return;
+  }
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  for (const std::wstring& folder : {lists, custom})
+    for (const std::wstring& f : ListFiles(folder, L"*")) DeleteFileW((folder + f).c_str());
+  for (const std::wstring& f : ListFiles(recent, L"*.lnk")) DeleteFileW((recent + f).c_str());
+  if (scene != L"jumplistsempty") {
+    const uint64_t t = jlfix::FileTimeOf(2026, 11, 30, 8, 15, 0), day = 864000000000ull;
+    jlfix::WriteJumpListFile(lists + L"12dc1ea8e34b5a6.automaticDestinations-ms",
+                             jlfix::BuildDestList(4, {{L"C:\\Users\\Anna\\Pictures\\Urlaub 2026\\Strand.png", 14, 0, t},
+                                                      {L"C:\\Users\\Anna\\Pictures\\Katze.jpg", 6, 0, t - day},
+                                                      {L"C:\\Users\\Anna\\Pictures\\Urlaub 2026", 3, 0, t - 3 * day}}));
+    jlfix::WriteJumpListFile(lists + L"9b9cdc69c1c24e2b.automaticDestinations-ms",
+                             jlfix::BuildDestList(4, {{L"C:\\Users\\Anna\\Documents\\Einkaufsliste.txt", 21, 0, t + day},
+                                                      {L"C:\\Users\\Anna\\Documents\\Notizen\\Ideen.txt", 2, 0, t - 9 * day}}));
+    jlfix::WriteJumpListFile(lists + L"a7bd71699cd38d1c.automaticDestinations-ms",
+                             jlfix::BuildDestList(4, {{L"D:\\Projekte\\Angebot Müller.docx", 5, 0, t - 2 * day}}));
+    std::string tasks = jlfix::BuildCustomDestinations(
+        {{2, L"", 0, {jlfix::LinkObject(jlfix::ShellSavedLinkImage(L"C:\\Program Files\\Texter\\texter.exe", L"--neu"))}},
+         {0, L"Angeheftet", 0, {jlfix::LinkObject(jlfix::ShellSavedLinkImage(L"D:\\Projekte\\Jahresplan.xlsx"))}}});
+    HANDLE h = CreateFileW((custom + L"a7bd71699cd38d1c.customDestinations-ms").c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(h, tasks.data(), (DWORD)tasks.size(), &written, nullptr);
+    CloseHandle(h);
+    jlfix::WriteShortcut(recent + L"Rechnung.lnk", L"C:\\Users\\Anna\\Downloads\\Rechnung 0815.pdf");
+    jlfix::WriteShortcut(recent + L"Downloads.lnk", L"C:\\Users\\Anna\\Downloads");
+  }
+  // The first-show note only in its own scene.
+  if (TForm_Options* options = OptionsDialog(); options && scene != L"jumplistsinfo")
+    if (TCheckBox* box = options->Box(L"CheckBox_Other_Info_JumpLists")) box->SetChecked(false);
+  MainForm()->NaviLabelClick(1);
+  auto* view = dynamic_cast<TForm_JumpLists*>(MainForm()->CurrentModuleForm);
+  if (!view) return;
+  for (DWORD t0 = GetTickCount(); !view->FirstScanDone() && GetTickCount() - t0 < 20000;) {
+    ProcessPendingMessages();
+    Sleep(10);
+  }
+  if (scene == L"jumplistsfilter") view->TavoButton_FilterClick();
+}
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -364,6 +423,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
   }
   if (scene.rfind(L"cleaner", 0) == 0) CleanerScene(scene, 1);
+  if (scene.rfind(L"jumplists", 0) == 0) JumpListsScene(scene);
   if (scene == L"tooltip") {
     ToolTipManager().AddToList(MainForm()->Image_Help, L"Hilfe", L"Öffnet die <b>Hilfe</b> zu diesem Modul.");
     // The start page's first reads lock the navigation, which hides tool tips: hover afterwards.
