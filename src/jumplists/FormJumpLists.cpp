@@ -4,6 +4,7 @@
 
 #include "app/AppContext.h"
 #include "app/Log.h"
+#include "app/Options.h"
 #include "app/Str.h"
 #include "app/UserAccounts.h"
 #include "app/shell/BrowsersOpen.h"
@@ -211,8 +212,16 @@ TForm_JumpLists::TForm_JumpLists(TComponent* owner, TJumpListsUi* ui, int multiU
 
   // Multi-user mode is decided once: the option, and more than one account to choose from.
   if (multiUser < 0) {
-    TForm_Options* options = OptionsDialog();
-    multiUser_ = options && options->IsChecked(L"CheckBox_MultiUser_JumpLists") && UserAccounts().size() > 1;
+    // The Options dialog holds the current choice; before it exists, the stored one counts.
+    bool wanted = false;
+    if (TForm_Options* options = OptionsDialog()) {
+      wanted = options->IsChecked(L"CheckBox_MultiUser_JumpLists");
+    } else {
+      TOptionValues stored = DefaultOptionValues();
+      LoadOptionValues(stored);
+      wanted = stored.Get(L"CheckBox_MultiUser_JumpLists");
+    }
+    multiUser_ = wanted && UserAccounts().size() > 1;
   } else {
     multiUser_ = multiUser != 0;
   }
