@@ -31,7 +31,9 @@ SHOW="$BUILD/tests/lumentra_showcase.exe"
 DIST="$(winepath -w "$BUILD/dist")"
 # privacyN shows page N (0-12) of the privacy settings; privacybackups writes three backups in a
 # folder of its own first and takes longer.
-for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups}; do
+# optionsGT shows the Options dialog on group G, tab T.
+OPTIONS_PAGES="options01 options02 options10 options11 options13 options20"
+for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups $OPTIONS_PAGES}; do
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
   else

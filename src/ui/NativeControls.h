@@ -71,6 +71,9 @@ class TListView : public TControl {
   int ItemCount() const;
   int Selected() const;
   void SetSelected(int index);
+  // A thin frame around the list (an empty list is still seen as one) and the column header.
+  void SetBorder(bool on);
+  void SetHeaderVisible(bool on);
   TNotifyEvent OnSelectItem;
   LRESULT Notify(UINT msg, WPARAM wp, LPARAM lp) override;
 

@@ -169,6 +169,19 @@ TPicture NaviButtonPicture(const std::wstring& caption, int icon, int state) {
   return pic;
 }
 
+// Height a check box needs for its caption at that width (the box's own mark takes about 20 px);
+// a caption that does not fit on one line wraps instead of being cut.
+int CheckBoxHeight(TCheckBox& cb, int width) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetUiFont(cb.Font));
+  RECT r{0, 0, std::max(40, width - 20), 0};
+  std::wstring text = cb.Caption();
+  DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return std::max(20, static_cast<int>(r.bottom - r.top) + 4);
+}
+
 std::wstring OrText(const std::wstring& s, const wchar_t* fallback) { return s.empty() ? fallback : s; }
 
 // The safe list as the list box held it: one entry per line, blank lines dropped.
@@ -250,6 +263,7 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   ListView_Options_Language->Tag = 1;
   ListView_Options_Language->AddColumn(L"Sprache", 250);
   ListView_Options_Language->AddColumn(L"Übersetzer", 230);
+  ListView_Options_Language->SetBorder(true);
   HTMLabel_Options_GUI_TranslationLinkTarget =
       new THTMLabel(this, Pages[pgLanguage], L"HTMLabel_Options_GUI_TranslationLinkTarget", 20, 340, 500, 40);
   HTMLabel_Options_GUI_TranslationLinkTarget->Tag = 1;
@@ -261,8 +275,11 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   ListView_Skins = new TListView(this, Pages[pgSkin], L"ListView_Skins", 20, 70, 500, 260);
   ListView_Skins->Tag = 1;
   ListView_Skins->AddColumn(L"Skin", 480);
+  ListView_Skins->SetBorder(true);
   ListBox_Cookies = new TListView(this, Pages[pgSafeCookies], L"ListBox_Cookies", 40, 130, 440, 200);
   ListBox_Cookies->AddColumn(L"", 420);
+  ListBox_Cookies->SetBorder(true);
+  ListBox_Cookies->SetHeaderVisible(false);  // a list of sites, no columns to name
   Button_SafeCookies_KV20 =
       new TTavoButton2(this, Pages[pgSafeCookies], L"Button_SafeCookies_KV20", 40, 340, 100, 30, L"Verwalten");
   Button_SafeCookies_KV20->Tag = 1;
@@ -324,6 +341,20 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   for (int p = 0; p < pgCount; ++p)
     if (auto* title = dynamic_cast<TLabel*>(FindComponent(std::wstring(L"Label_Title_") + kPageNames[p])))
       title->SetCaption(Pages[static_cast<size_t>(p)]->Caption);
+  // The check boxes are stacked again for their translated captions, each as high as its text.
+  {
+    int nextY[pgCount];
+    for (int& y : nextY) y = 70;
+    for (const TOptionBox& b : OptionBoxes()) {
+      TCheckBox* cb = Box(b.Name);
+      if (!cb || b.Hidden) continue;
+      TTabSheet* page = Pages[static_cast<size_t>(b.Page)];
+      const int w = page->Width() - cb->Left() - 20;
+      const int h = CheckBoxHeight(*cb, w);
+      cb->SetBounds(cb->Left(), nextY[b.Page], w, h);
+      nextY[b.Page] += h + 4;
+    }
+  }
   // Browser descriptions of the cleaner pages, from the catalogue.
   auto compose = [](const std::wstring& browser, bool mustBeClosed, bool noSafeCookies) {
     std::wstring s = MESSAGE_IC_OPTIONS_BROWSERDESC_GENERAL;
