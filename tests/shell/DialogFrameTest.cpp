@@ -10,6 +10,8 @@
 #include "app/shell/DialogFrame.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/Options.h"
+#include "i18n/Lang.h"
+#include "i18n/Messages.h"
 #include "ui/Synchronize.h"
 
 using namespace testing_support;
@@ -130,6 +132,57 @@ TEST_F(OptionsOverMainWindow, BorderlessOverTheModuleAreaWithEdgeAndShadowBehind
     EXPECT_FALSE(IsWindowVisible(b->Handle())) << "goes with the dialog";
   }
   InstallModuleForms();
+}
+
+}  // namespace
+
+namespace {
+
+// No control of an Options page covers another or reaches past the page, in either language.
+TEST_F(OptionsOverMainWindow, NoControlOfAPageCoversAnotherInEitherLanguage) {
+  AppContext().SkinFolder = DistDir() + L"\\skins\\default";
+  for (const wchar_t* language : {L"", L"en-us"}) {
+    SCOPED_TRACE(language[0] ? "English" : "design");
+    ResetGlobalLangForTests();
+    ResetMessageCatalogueForTests();
+    AppContext().LanguageFile = language;
+    if (language[0]) LOAD_INTERNAL_ONLY(DistDir() + L"\\translation", language);
+    TForm_Options d(nullptr);
+    if (language[0]) ASSERT_EQ(d.Button_Cancel->Caption(), L"Cancel");
+    for (TTabSheet* page : d.Pages) {
+      SCOPED_TRACE(str::WideToUtf8(page->Name));
+      std::vector<TControl*> shown;
+      for (TControl* c : page->Controls())
+        if (c->Visible()) shown.push_back(c);
+      for (size_t i = 0; i < shown.size(); ++i) {
+        RECT a{shown[i]->Left(), shown[i]->Top(), shown[i]->Left() + shown[i]->Width(),
+               shown[i]->Top() + shown[i]->Height()};
+        EXPECT_LE(a.right, page->Width()) << str::WideToUtf8(shown[i]->Name);
+        EXPECT_LE(a.bottom, page->Height()) << str::WideToUtf8(shown[i]->Name);
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+          RECT b{shown[j]->Left(), shown[j]->Top(), shown[j]->Left() + shown[j]->Width(),
+                 shown[j]->Top() + shown[j]->Height()};
+          RECT both;
+          EXPECT_FALSE(IntersectRect(&both, &a, &b))
+              << str::WideToUtf8(shown[i]->Name) << " and " << str::WideToUtf8(shown[j]->Name);
+        }
+        // A check box is as high as its caption needs at its width: nothing of it is cut.
+        if (auto* cb = dynamic_cast<TCheckBox*>(shown[i])) {
+          HDC dc = CreateCompatibleDC(nullptr);
+          HGDIOBJ old = SelectObject(dc, GetUiFont(cb->Font));
+          std::wstring text = cb->Caption();
+          RECT r{0, 0, cb->Width() - 20, 0};
+          DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+          SelectObject(dc, old);
+          DeleteDC(dc);
+          EXPECT_GE(cb->Height(), r.bottom - r.top) << str::WideToUtf8(cb->Name);
+        }
+      }
+    }
+  }
+  ResetGlobalLangForTests();
+  ResetMessageCatalogueForTests();
+  AppContext().LanguageFile.clear();
 }
 
 }  // namespace
