@@ -117,10 +117,28 @@ void TListView::SetColumnText(int i, const std::wstring& t) {
     ListView_SetColumn(hwnd_, i, &c);
   }
 }
-int TListView::AddItem(const std::vector<std::wstring>& texts) {
+int TListView::AddItem(const std::vector<std::wstring>& texts) { return AddItem(texts, -1); }
+void TListView::SetSmallImages(HIMAGELIST images) {
+  if (!hwnd_) {
+    if (images) ImageList_Destroy(images);
+    return;
+  }
+  if (HIMAGELIST old = ListView_SetImageList(hwnd_, images, LVSIL_SMALL); old && old != images) ImageList_Destroy(old);
+}
+HIMAGELIST TListView::SmallImages() const { return hwnd_ ? ListView_GetImageList(hwnd_, LVSIL_SMALL) : nullptr; }
+int TListView::ItemImage(int item) const {
+  if (!hwnd_) return -1;
+  LVITEMW it{};
+  it.mask = LVIF_IMAGE;
+  it.iItem = item;
+  if (!ListView_GetItem(hwnd_, &it)) return -1;
+  return it.iImage;
+}
+int TListView::AddItem(const std::vector<std::wstring>& texts, int imageIndex) {
   if (!hwnd_ || texts.empty()) return -1;
   LVITEMW it{};
-  it.mask = LVIF_TEXT;
+  it.mask = LVIF_TEXT | LVIF_IMAGE;
+  it.iImage = imageIndex >= 0 ? imageIndex : I_IMAGENONE;
   it.iItem = ItemCount();
   it.pszText = const_cast<wchar_t*>(texts[0].c_str());
   int idx = ListView_InsertItem(hwnd_, &it);

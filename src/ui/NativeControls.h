@@ -67,6 +67,12 @@ class TListView : public TControl {
   std::wstring ColumnText(int i) const override;
   void SetColumnText(int i, const std::wstring& t) override;
   int AddItem(const std::vector<std::wstring>& texts);
+  // With a picture of the small-image list before the first column's text (-1: none).
+  int AddItem(const std::vector<std::wstring>& texts, int imageIndex);
+  // The list takes over the image list (the control frees it with itself, or when replaced).
+  void SetSmallImages(HIMAGELIST images);
+  HIMAGELIST SmallImages() const;
+  int ItemImage(int item) const;  // -1 without a picture
   void ClearItems();
   int ItemCount() const;
   int Selected() const;

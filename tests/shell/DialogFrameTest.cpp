@@ -2,8 +2,11 @@
 // edge and shadow right behind it.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "TestSupport.h"
 #include "app/AppContext.h"
+#include "app/Files.h"
 #include "app/Registry.h"
 #include "app/Str.h"
 #include "app/main/ModuleForms.h"
@@ -11,6 +14,7 @@
 #include "app/shell/MainForm.h"
 #include "app/shell/Options.h"
 #include "i18n/Lang.h"
+#include "i18n/Languages.h"
 #include "i18n/Messages.h"
 #include "ui/Synchronize.h"
 
@@ -183,6 +187,40 @@ TEST_F(OptionsOverMainWindow, NoControlOfAPageCoversAnotherInEitherLanguage) {
   ResetGlobalLangForTests();
   ResetMessageCatalogueForTests();
   AppContext().LanguageFile.clear();
+}
+
+}  // namespace
+
+namespace {
+
+// Each row of the language list shows its language's flag.
+TEST_F(OptionsOverMainWindow, TheLanguageListShowsEachLanguageWithItsFlag) {
+  AppContext().SkinFolder = DistDir() + L"\\skins\\default";
+  ASSERT_TRUE(ForceFolders(dir / L"Flags"));
+  for (const std::wstring& f : ListFiles(DistDir() + L"\\Flags", L"*.bmp"))
+    ASSERT_TRUE(CopyFileW((DistDir() + L"\\Flags\\" + f).c_str(), (dir / (L"Flags\\" + f)).c_str(), FALSE));
+  TLanguageLists saved = LanguageLists();
+  ScanTranslationFolder(DistDir() + L"\\translation", LanguageLists());
+  ASSERT_EQ(LanguageLists().Count(), 2u);
+  {
+    TForm_Options d(nullptr);
+    ASSERT_EQ(d.ListView_Options_Language->ItemCount(), 2);
+    ASSERT_NE(d.ListView_Options_Language->SmallImages(), nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(d.ListView_Options_Language->SmallImages()), 2);
+    std::set<int> images;
+    for (int row = 0; row < 2; ++row) images.insert(d.ListView_Options_Language->ItemImage(row));
+    EXPECT_EQ(images, (std::set<int>{0, 1})) << "a flag of its own per row";
+  }
+  // A language without a flag file has a row without a picture.
+  DeleteFileW((dir / L"Flags\\en-us.bmp").c_str());
+  {
+    TForm_Options d(nullptr);
+    int withFlag = 0;
+    for (int row = 0; row < d.ListView_Options_Language->ItemCount(); ++row)
+      if (d.ListView_Options_Language->ItemImage(row) >= 0) ++withFlag;
+    EXPECT_EQ(withFlag, 1);
+  }
+  LanguageLists() = saved;
 }
 
 }  // namespace

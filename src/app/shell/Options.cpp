@@ -375,11 +375,21 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
     std::vector<TLanguageMenuItem> items =
         LanguageMenuItems(lists, AppContext().LanguageLcid, AppContext().ProgramFolder + L"\\Flags");
     const std::wstring folder = AppContext().ProgramFolder + L"\\Translation";
+    // Flags: 16 x 16 pictures with white as the transparent colour.
+    HIMAGELIST flags = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 4, 4);
     for (size_t i = 0; i < items.size() && i < lists.Count(); ++i) {
+      int image = -1;
+      if (!items[i].FlagFile.empty() && flags)
+        if (auto bmp = static_cast<HBITMAP>(LoadImageW(nullptr, items[i].FlagFile.c_str(), IMAGE_BITMAP, 0, 0,
+                                                       LR_LOADFROMFILE | LR_CREATEDIBSECTION))) {
+          image = ImageList_AddMasked(flags, bmp, RGB(255, 255, 255));
+          DeleteObject(bmp);
+        }
       ListView_Options_Language->AddItem(
-          {items[i].Caption, TranslatorNameOf(folder, lists.BaseNames[i]), std::to_wstring(i)});
+          {items[i].Caption, TranslatorNameOf(folder, lists.BaseNames[i]), std::to_wstring(i)}, image);
       LanguageBaseNames.push_back(lists.BaseNames[i]);
     }
+    ListView_Options_Language->SetSmallImages(flags);
   }
   // Navigation column: the group buttons' pictures carry their (translated) captions.
   const std::wstring groupCaptions[3] = {OrText(MESSAGE_OPTIONS_NAVI1, L"Allgemein"),
