@@ -9,7 +9,8 @@
 #   ./bench.sh            full sizes (builds first; about half an hour on a quiet machine)
 #   ./bench.sh --quick    small sizes, fewer rounds: checks that everything runs, not the targets
 #   LUMENTRA_BENCH_ONLY="cleaner peers" ./bench.sh   only the named benchmarks (names below)
-# Benchmarks: translation drawtree jumplists browserdata cleaner undelete_wine undelete_native peers.
+# Benchmarks: translation drawtree jumplists browserdata cleaner undelete_wine undelete_native peers
+# startpage.
 # Generated data that takes long to make is kept between runs in build/bench-cache/.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
@@ -19,11 +20,11 @@ quick=0
 for a in "$@"; do
   case "$a" in
     --quick) quick=1 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument $a (see --help)" >&2; exit 2 ;;
   esac
 done
-only=" ${LUMENTRA_BENCH_ONLY:-translation drawtree jumplists browserdata cleaner undelete_wine undelete_native peers} "
+only=" ${LUMENTRA_BENCH_ONLY:-translation drawtree jumplists browserdata cleaner undelete_wine undelete_native peers startpage} "
 wanted() { [[ "$only" == *" $1 "* ]]; }
 note() { printf 'bench: %s\n' "$*" >&2; }
 
@@ -82,9 +83,11 @@ run() {
 if [ $quick = 1 ]; then
   JL=(--lists 30 --entries 1000 --links 200 --rounds 2) BD=(20000 100000) CL=(20000 500 1)
   UW=100000 UN=(100000 1) PEERS=(--ntfs-files 20000 --fat-files 10000 --rounds 1) JLDIR="$CACHE/jumplists-quick"
+  SP=(--quick)
 else
   JL=() BD=(200000 1000000) CL=(200000 5000 3)
   UW=1000000 UN=(1000000 3) PEERS=(--rounds 3) JLDIR="$CACHE/jumplists-full"
+  SP=()
 fi
 
 wanted translation && run translation wine "$BUILD/bench/bench_i18n_translation.exe"
@@ -143,6 +146,9 @@ fi
 if wanted undelete_native; then
   run undelete_native "$NATIVE/bench_undelete_native" "${UN[0]}" "$CACHE/undelete-synthetic-${UN[0]}.img" 0 "${UN[1]}"
 fi
+# The start page writes its profile into the prefix's own account and a second one (kept there
+# between runs of the same sizes).
+wanted startpage && run startpage wine "$BUILD/bench/bench_startpage.exe" "${SP[@]}"
 wanted peers && run peers python3 "$ROOT/bench/undelete_peers.py" --build "$BUILD" "${PEERS[@]}"
 
 note "load at end: $(uptime)"

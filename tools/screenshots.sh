@@ -33,7 +33,8 @@ DIST="$(winepath -w "$BUILD/dist")"
 # folder of its own first and takes longer.
 # optionsGT shows the Options dialog on group G, tab T.
 OPTIONS_PAGES="options01 options02 options10 options11 options13 options20"
-for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups $OPTIONS_PAGES}; do
+for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups
+               cleaner cleanersearch cleanernothing cleanertutorial cleanersafesites cleanerwarning $OPTIONS_PAGES}; do
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
   else
@@ -42,6 +43,7 @@ for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options a
   pid=$!
   delay="${LUMENTRA_SHOT_DELAY:-5}"
   [ "$scene" = privacybackups ] && delay=$((delay + 10))
+  case "$scene" in cleaner*) delay=$((delay + 10)) ;; esac
   sleep "$delay"
   import -window root "$OUT/$scene.png"
   kill "$pid" 2>/dev/null || true

@@ -34,15 +34,29 @@ std::wstring TInternetCleaner2::Get_Final_Cookie(TBrowserType /*Browser*/, TObje
   return s;
 }
 
-bool TInternetCleaner2::is_TrustedCookie(const std::wstring& CookieHostServer) const {
-  if (LIST_COOKIES_TRUST.empty()) return false;
-  std::wstring s = str::Upper(str::Trim(CookieHostServer));
+// Hosts and entries are compared in one form: trimmed, upper-cased, without one leading "." and
+// one trailing "/", and without a leading "WWW." (an entry keeps it when nothing but wildcards
+// and dots would be left, so that "www.*" does not turn into "every host").
+static std::wstring SafeHostKey(const std::wstring& text, bool isEntry) {
+  std::wstring s = str::Upper(str::Trim(text));
   if (!s.empty() && s.front() == L'.') s.erase(0, 1);
   if (!s.empty() && s.back() == L'/') s.pop_back();
-  if (s.rfind(L"WWW.", 0) == 0) s.erase(0, 4);
+  if (s.rfind(L"WWW.", 0) == 0) {
+    const bool onlyWildcards = s.find_first_not_of(L"*?.", 4) == std::wstring::npos;
+    if (!isEntry || !onlyWildcards) s.erase(0, 4);
+  }
+  return s;
+}
+
+bool TInternetCleaner2::is_TrustedCookie(const std::wstring& CookieHostServer) const {
+  if (LIST_COOKIES_TRUST.empty()) return false;
+  const std::wstring s = SafeHostKey(CookieHostServer, false);
   if (std::binary_search(LIST_COOKIES_TRUST.begin(), LIST_COOKIES_TRUST.end(), s)) return true;
-  for (const auto& entry : LIST_COOKIES_TRUST)
-    if (WildcardMatch(s, entry)) return true;
+  // The user's entries as typed: "www.example.com" keeps example.com as "example.com" does.
+  for (const auto& entry : LIST_COOKIES_TRUST) {
+    const std::wstring e = SafeHostKey(entry, true);
+    if (e == s || WildcardMatch(s, e)) return true;
+  }
   return false;
 }
 
@@ -110,12 +124,17 @@ bool SaveStoredList(const std::vector<std::wstring>& list) {
 int ImportList(const std::wstring& file, std::vector<std::wstring>& list) {
   std::vector<std::wstring> lines;
   if (!ReadLines(file, lines)) return -1;
-  std::vector<std::wstring> before;
-  for (auto& e : list) before.push_back(str::Upper(e));
-  std::sort(before.begin(), before.end());
+  // Known: what the list held before and what this import appended (letter case ignored).
+  std::vector<std::wstring> known;
+  for (auto& e : list) known.push_back(str::Upper(str::Trim(e)));
+  std::sort(known.begin(), known.end());
   int appended = 0;
   for (auto& l : lines) {
-    if (std::binary_search(before.begin(), before.end(), str::Upper(l))) continue;
+    const std::wstring key = str::Upper(str::Trim(l));
+    if (key.empty()) continue;  // blank lines protect nothing
+    auto at = std::lower_bound(known.begin(), known.end(), key);
+    if (at != known.end() && *at == key) continue;
+    known.insert(at, key);
     list.push_back(l);
     ++appended;
   }

@@ -28,9 +28,9 @@ void LoadStoredList(std::vector<std::wstring>& list);
 // written anew.
 bool SaveStoredList(const std::vector<std::wstring>& list);
 
-// The dialog's import: every line of the file whose upper-cased form is not among the entries
-// the list held before the import is appended unchanged (lines are not checked against each
-// other). Returns the number of lines appended, -1 when the file cannot be read.
+// The dialog's import: every line of the file is appended unchanged unless it is blank or the
+// list already holds it (letter case and surrounding blanks ignored), which includes lines this
+// import appended before. Returns the number of lines appended, -1 when the file cannot be read.
 int ImportList(const std::wstring& file, std::vector<std::wstring>& list);
 // The dialog's export: the list, one entry per line, replacing the file.
 bool ExportList(const std::wstring& file, const std::vector<std::wstring>& list);

@@ -65,9 +65,24 @@ void TDrawTreeControl::RebuildRows() {
     }
     if (n) n = n->NextSibling;
   }
-  int maxTop = std::max(0, RowCount() - VisibleRowCapacity());
+  int maxTop = MaxTopRow();
   if (topRow_ > maxTop) topRow_ = maxTop;
   UpdateScrollBars();
+}
+
+int TDrawTreeControl::RowHeight(int row) const {
+  if (NodeHeight && row >= 0 && row < static_cast<int>(rows_.size()))
+    return std::max(1, NodeHeight(rows_[static_cast<size_t>(row)]));
+  return std::max(1, tree_.DefaultNodeHeight);
+}
+
+int TDrawTreeControl::MaxTopRow() const {
+  const int count = RowCount();
+  if (!NodeHeight) return std::max(0, count - VisibleRowCapacity());
+  int room = ClientHeight() - (tree_.Header.Visible ? tree_.Header.Height : 0);
+  int row = count;
+  while (row > 0 && room - RowHeight(row - 1) >= 0) room -= RowHeight(--row);
+  return std::min(row, std::max(0, count - 1));
 }
 
 int TDrawTreeControl::RowCount() const {
@@ -88,12 +103,15 @@ int TDrawTreeControl::RowOfNode(TVirtualNode* n) const {
 
 int TDrawTreeControl::VisibleRowCapacity() const {
   int h = ClientHeight() - (tree_.Header.Visible ? tree_.Header.Height : 0);
-  return std::max(1, h / std::max(1, tree_.DefaultNodeHeight));
+  if (!NodeHeight) return std::max(1, h / std::max(1, tree_.DefaultNodeHeight));
+  int rows = 0;
+  for (int r = topRow_; r < RowCount() && h - RowHeight(r) >= 0; ++r, ++rows) h -= RowHeight(r);
+  return std::max(1, rows);
 }
 
 void TDrawTreeControl::SetTopRow(int row) {
   if (rowsDirty_) RebuildRows();
-  int maxTop = std::max(0, RowCount() - VisibleRowCapacity());
+  int maxTop = MaxTopRow();
   row = std::clamp(row, 0, maxTop);
   if (row == topRow_) return;
   topRow_ = row;
@@ -134,11 +152,24 @@ int TDrawTreeControl::ColumnAtX(int x) const {
 int TDrawTreeControl::RowAtY(int y) const {
   int top = tree_.Header.Visible ? tree_.Header.Height : 0;
   if (y < top) return -1;
+  if (NodeHeight) {
+    for (int row = topRow_; row < RowCount(); ++row) {
+      top += RowHeight(row);
+      if (y < top) return row;
+    }
+    return -1;
+  }
   int row = topRow_ + (y - top) / std::max(1, tree_.DefaultNodeHeight);
   return row < RowCount() ? row : -1;
 }
 
 RECT TDrawTreeControl::RowRect(int row) const {
+  if (NodeHeight) {
+    int top = tree_.Header.Visible ? tree_.Header.Height : 0;
+    for (int r = topRow_; r < row; ++r) top += RowHeight(r);
+    for (int r = row; r < topRow_; ++r) top -= RowHeight(r);
+    return RECT{0, top, ClientWidth(), top + RowHeight(row)};
+  }
   int top = (tree_.Header.Visible ? tree_.Header.Height : 0) + (row - topRow_) * tree_.DefaultNodeHeight;
   return RECT{0, top, ClientWidth(), top + tree_.DefaultNodeHeight};
 }
@@ -189,8 +220,9 @@ void TDrawTreeControl::PaintTo(HDC dc, int width, int height) {
   HGDIOBJ oldFont = SelectObject(dc, GetUiFont(Font));
   HPEN gridPen = CreatePen(PS_SOLID, 1, GridLineColor);
   int first = display.empty() ? -1 : display.front();
-  for (int row = topRow_, y = headerH; row < RowCount() && y < height; ++row, y += rh) {
+  for (int row = topRow_, y = headerH; row < RowCount() && y < height; y += rh, ++row) {
     TVirtualNode* n = rows_[static_cast<size_t>(row)];
+    rh = RowHeight(row);
     ++painted;
     RECT rowRect{0, y, width, y + rh};
     if (n->Selected) FillSolid(dc, rowRect, tree_.HasFocus ? FocusedSelectionColor : SelectionColor);
@@ -302,6 +334,7 @@ void TDrawTreeControl::UpdateScrollBars() {
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
   si.nMax = std::max(0, RowCount() - 1);
   si.nPage = static_cast<UINT>(VisibleRowCapacity());
+  if (NodeHeight) si.nMax = std::max(0, MaxTopRow() + static_cast<int>(si.nPage) - 1);
   si.nPos = topRow_;
   SetScrollInfo(hwnd_, SB_VERT, &si, TRUE);
   int total = tree_.Header.VisibleWidthSum();
@@ -430,6 +463,8 @@ LRESULT TDrawTreeControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         if (hwnd_) UpdateWindow(hwnd_);
       } else if (pressedColumn_ >= 0 && std::abs(x - pressX_) > kDragThreshold) {
         dragging_ = true;
+      } else if (OnMouseMoveAt) {
+        OnMouseMoveAt(x, static_cast<short>(HIWORD(lp)));
       }
       break;
     }
@@ -447,7 +482,7 @@ LRESULT TDrawTreeControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
             if (std::abs(p.x - left) <= kResizeZone) edge = true;
           }
         }
-        SetCursor(LoadCursorW(nullptr, edge || resizing_ >= 0 ? IDC_SIZEWE : IDC_ARROW));
+        SetCursor(LoadCursorW(nullptr, edge || resizing_ >= 0 ? IDC_SIZEWE : (p.y >= headerH ? Cursor : IDC_ARROW)));
         return TRUE;
       }
       break;

@@ -2,6 +2,7 @@
 // The draw-tree window: shows a TVirtualDrawTree node store with a header (sortable, resizable,
 // draggable, hidden columns), full-row selection, check boxes and grid lines. Only the rows in
 // view are painted, through the store's OnDrawNode callback.
+#include <functional>
 #include <vector>
 
 #include "ui/CellPainter.h"
@@ -23,6 +24,11 @@ class TDrawTreeControl : public TControl {
   // Expand buttons before nodes with children (every row keeps their room, one indent wide).
   bool ShowExpandButtons = false;
   int Indent = 16;
+  // Rows of different heights (group headers taller than their rows): the height of a node's
+  // row; empty: every row is the tree's DefaultNodeHeight.
+  std::function<int(TVirtualNode*)> NodeHeight;
+  // The pointer moved over the rows (client coordinates).
+  std::function<void(int x, int y)> OnMouseMoveAt;
 
   // Component model: the header columns and font.
   int ColumnCount() const override { return static_cast<int>(tree_.Header.Columns.size()); }
@@ -74,6 +80,8 @@ class TDrawTreeControl : public TControl {
 
  private:
   void UpdateScrollBars();
+  int RowHeight(int row) const;
+  int MaxTopRow() const;  // the first row that still fills the view to its bottom
   void ClickRow(int row, int x, int y, bool ctrl, bool right);
   RECT RowRect(int row) const;
   TVirtualDrawTree tree_;

@@ -45,7 +45,14 @@ TEST(CookieRules, SafeTest) {
       {{L"example.com"}, L"WWW.Example.com", true},
       {{L"example.com"}, L".example.com", true},
       {{L"example.com"}, L"  example.com  ", true},
-      {{L"www.example.com"}, L"www.example.com", false},  // entries are not normalised like hosts
+      // Entries are compared in the form hosts are: "www." protects the host with and without it.
+      {{L"www.example.com"}, L"www.example.com", true},
+      {{L"www.example.com"}, L"example.com", true},
+      {{L"WWW.Example.com/"}, L".example.com", true},
+      {{L".example.com"}, L"example.com", true},
+      {{L"www.example.com"}, L"s.example.com", false},
+      {{L"www.*.example.com"}, L"s.example.com", true},
+      {{L"www.*"}, L"example.com", false},  // not widened to every host
       {{L"ex?mple.com"}, L"example.com", true},
       {{L"ex?mple.com"}, L"exmple.com", false},
       {{L"*"}, L"anything.test", true},
@@ -93,14 +100,16 @@ TEST(SafeCookieList, LoadSaveImportExport) {
   safecookies::LoadStoredList(list);
   EXPECT_EQ(list, (std::vector<std::wstring>{L"*.bank.test", L"Alpha.test", L"bücher.de", L"zeta.test"}));
 
-  // Import: new hosts appended as they are (twice when the file holds them twice), known ones in
-  // any letter case skipped, blank lines appended too.
+  // Import: new hosts appended as they are, once even when the file holds them twice (in any
+  // letter case); known ones in any letter case and blank lines skipped; the count is what was
+  // appended.
   std::wstring in = pf.dir / L"import.txt";
-  testing_support::WriteFileBytes(in, "new.test\r\nALPHA.TEST\r\nnew.test\r\n\r\nother.test\n");
+  testing_support::WriteFileBytes(in, "new.test\r\nALPHA.TEST\r\nNEW.test\r\n\r\n   \r\nother.test\nnew.test\n");
   int n = safecookies::ImportList(in, list);
-  EXPECT_EQ(n, 4);
+  EXPECT_EQ(n, 2);
   EXPECT_EQ(list, (std::vector<std::wstring>{L"*.bank.test", L"Alpha.test", L"bücher.de", L"zeta.test", L"new.test",
-                                             L"new.test", L"", L"other.test"}));
+                                             L"other.test"}));
+  EXPECT_EQ(safecookies::ImportList(in, list), 0) << "a second import of the same file appends nothing";
   EXPECT_EQ(safecookies::ImportList(pf.dir / L"missing.txt", list), -1);
 
   // Export replaces a read-only file and reads back the same list.

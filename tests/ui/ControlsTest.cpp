@@ -359,6 +359,31 @@ TEST_F(TreeHost, ClicksSelectRowsAndToggleCheckBoxes) {
   EXPECT_EQ(view->TopRow(), 1000 - view->VisibleRowCapacity());
 }
 
+TEST_F(TreeHost, RowsOfDifferentHeightsAreHitAndScrolledWhereTheyArePainted) {
+  // Every tenth row is a 48-pixel header; the others keep the tree's height (18).
+  view->NodeHeight = [this](TVirtualNode* n) { return view->Tree().GetNodeData<Rec>(n)->n % 10 == 0 ? 48 : 18; };
+  view->Tree().Header.Height = 22;
+  int y = 22;
+  for (int row = 0; row < 12; ++row) {
+    const int h = Key(row) % 10 == 0 ? 48 : 18;
+    const RECT r = view->CheckBoxRect(row);
+    EXPECT_GE(r.top, y) << row;
+    EXPECT_LE(r.bottom, y + h) << row;
+    EXPECT_EQ(view->RowAtY(y), row);
+    EXPECT_EQ(view->RowAtY(y + h - 1), row);
+    y += h;
+  }
+  // The last page: the rows from the top row on fill the view without running past the end.
+  view->SetTopRow(100000);
+  int used = 0;
+  for (int row = view->TopRow(); row < view->RowCount(); ++row) used += Key(row) % 10 == 0 ? 48 : 18;
+  const int room = view->ClientHeight() - 22;
+  EXPECT_LE(used, room);
+  EXPECT_GT(used + (Key(view->TopRow() - 1) % 10 == 0 ? 48 : 18), room) << "one row more would not fit";
+  PaintOnce();
+  EXPECT_GT(drawn, 0);
+}
+
 TEST(DrawTree, ComponentModelSeesHeaderColumns) {
   TDrawTreeControl v(nullptr, nullptr, L"VirtualDrawTree1", 0, 0, 100, 100);
   v.Tree().Header.AddColumn(L"Datum", 80);

@@ -4,6 +4,8 @@
 #include "app/main/FormLMStart.h"
 #include "app/main/StartViews.h"
 #include "app/shell/Options.h"
+#include "cleaner/FormIC.h"
+#include "cleaner/FormIC_SafeSites.h"
 #include "privacy/FormASWin10.h"
 #include "privacy/FormPrivacyBackups.h"
 
@@ -33,8 +35,8 @@ const std::vector<TModuleForm>& ProgramModuleForms() {
       {L"TForm_Options",        Make<TForm_Options>, 0, {},                                                   2},
       {L"TForm_UNDELETE",       nullptr, 11, {L"Label_BreadNavi_Big12_LM", L"Gelöschte Dateien", L"undelete", 233, 233}, 3},
       {L"TForm_UNDELETE_Drive", nullptr, 0, {},                                                               4},
-      {L"TForm_IC",             nullptr, 10, {L"Label_BreadNavi_Big10_LM", L"Internet-Spuren", L"ic", 236, 247},  5},
-      {L"TForm_IC_SafeSites",   nullptr, 0, {},                                                               6},
+      {L"TForm_IC",             Make<TForm_IC>, 10, {L"Label_BreadNavi_Big10_LM", L"Internet-Spuren", L"ic", 236, 247},  5},
+      {L"TForm_IC_SafeSites",   Make<TForm_IC_SafeSites>, 0, {},                                                               6},
       {L"TForm_ASWin10",        Make<TForm_ASWin10>, 9, {L"Label_BreadNavi_Big9_LM", L"Privatsphäre", L"as", 235, 246}, 7},
       {L"TForm_Websites",       nullptr, 3, {L"Label_BreadNavi_Big2_LM", L"Webseiten", L"websites", 228, 239},  8},
       {L"TForm_WebVisits",      nullptr, 4, {L"Label_BreadNavi_Big3_LM", L"Web-Sitzungen", L"webvisits", 229, 240}, 9},

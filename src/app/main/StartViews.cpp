@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ModuleForms.h"
+#include "cleaner/FormIC.h"
 
 namespace {
 
@@ -29,8 +30,25 @@ struct TViewAccess {
   std::function<TStartListRow(TVirtualDrawTree&, TVirtualNode*)> row;
 };
 
+TForm_IC* CleanerView(TForm* f) { return dynamic_cast<TForm_IC*>(f); }
+
 TViewAccess AccessOf(TStartModule m) {
   switch (m) {
+    case TStartModule::Cleaner:
+      return {[](TForm* f) {
+                if (TForm_IC* v = CleanerView(f)) {
+                  v->AutoStartSearch = false;  // the page's read is the view's first search
+                  v->TavoButton_Search->Click();
+                }
+              },
+              [](TForm* f) -> TVirtualDrawTree* {
+                TForm_IC* v = CleanerView(f);
+                return v ? &v->Tree() : nullptr;
+              },
+              [](TForm* f) {
+                if (TForm_IC* v = CleanerView(f)) v->TavoButton_Delete->Click();
+              },
+              {}};
     case TStartModule::Privacy:  // only made and kept: its page reads the registry when it shows
     default: return {};
   }
@@ -69,7 +87,23 @@ class TProgramStartViews : public TStartViews {
     return a.row ? a.row(tree, node) : TStartListRow{};
   }
   bool WebSitesBeyondBookmarks(TForm*) override { return false; }
-  TStartCleanerState Cleaner(TForm*) override { return {}; }
+  TStartCleanerState Cleaner(TForm* f) override {
+    TStartCleanerState s;
+    TForm_IC* v = CleanerView(f);
+    if (!v) return s;
+    s.totalCount = v->DISPLAY_TOTALCOUNT;
+    s.checkedCount = v->DISPLAY_CHECKEDCOUNT;
+    s.foundBytes = v->TotalFoundBytes;
+    s.checkedBytes = v->DISPLAY_CHECKEDMB;
+    s.deletedObjects = TForm_IC::DeletedObjectsThisRun;
+    s.deletedBytes = TForm_IC::DeletedBytesThisRun;
+    s.progressVisible = v->ProgressBar_IC->Visible();
+    s.progressMax = v->ProgressBar_IC->Max;
+    s.progressPosition = v->ProgressBar_IC->Position;
+    for (const auto& b : v->BrowserFigures())
+      s.browsers.push_back({b.groupImage, b.caption, b.count, b.checked, b.checkedBytes});
+    return s;
+  }
   void ShowModule(TStartModule m) override {
     TForm_KV7* main = MainForm();
     if (!main) return;

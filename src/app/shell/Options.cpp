@@ -15,6 +15,7 @@
 #include "app/shell/DialogFrame.h"
 #include "app/shell/Dialogs.h"
 #include "app/shell/MainForm.h"
+#include "app/shell/ModuleForms.h"
 #include "i18n/Lang.h"
 #include "i18n/Languages.h"
 #include "i18n/Messages.h"
@@ -283,6 +284,7 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   Button_SafeCookies_KV20 =
       new TTavoButton2(this, Pages[pgSafeCookies], L"Button_SafeCookies_KV20", 40, 340, 100, 30, L"Verwalten");
   Button_SafeCookies_KV20->Tag = 1;
+  Button_SafeCookies_KV20->OnClick = [this](TComponent*) { Button_SafeCookies_KV20Click(); };
   Button_ConfigChannels =
       new TTavoButton2(this, Pages[pgOther], L"Button_ConfigChannels", 40, 230, 100, 30, L"Konfigurieren");
   Button_ConfigChannels->Tag = 1;
@@ -559,6 +561,22 @@ void TForm_Options::Button_ResetClick() {
   SIGNAL_RECREATE_FORM = 1;
   ModalResult = 2;
   Close();
+}
+
+void TForm_Options::Button_SafeCookies_KV20Click() {
+  std::unique_ptr<TForm> form(CreateModuleForm(L"TForm_IC_SafeSites", nullptr));
+  auto* editor = dynamic_cast<ISafeCookieEditor*>(form.get());
+  if (!editor) {
+    Log(L"** Options: no safe-cookie dialog");
+    return;
+  }
+  std::vector<std::wstring> list = CookieItems;
+  if (!editor->EditSafeCookies(list)) return;
+  CookieItems = list;
+  std::sort(CookieItems.begin(), CookieItems.end(),
+            [](const std::wstring& a, const std::wstring& b) { return str::Upper(a) < str::Upper(b); });
+  SAVE_OPTIONS();
+  FillCookieList();
 }
 
 TForm_Options* OptionsDialog() { return DialogSlot().get(); }

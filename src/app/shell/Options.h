@@ -30,6 +30,14 @@ enum TOptionsPage {
 };
 enum TOptionsGroup { grpGeneral, grpInternetCleaner, grpDeletedFiles };
 
+// The safe-cookie dialog that "Verwalten" opens: a module's form, made through the form table
+// (TForm_IC_SafeSites), that edits a copy of the list and returns true (list replaced) on Ok.
+class ISafeCookieEditor {
+ public:
+  virtual ~ISafeCookieEditor() = default;
+  virtual bool EditSafeCookies(std::vector<std::wstring>& list) = 0;
+};
+
 class TForm_Options : public TForm {
  public:
   explicit TForm_Options(TComponent* owner);
@@ -71,6 +79,8 @@ class TForm_Options : public TForm {
   // The tab captions the strip offers now.
   std::vector<std::wstring> OfferedTabs() const { return AdvOfficeTabSet1->Tabs; }
   void Button_ResetClick();
+  // Opens the safe-cookie dialog over the list; on Ok the list is replaced and the options saved.
+  void Button_SafeCookies_KV20Click();
   void BrowserBoxClick(TCheckBox* box);
   // Skin folder names offered by the skin list.
   std::vector<std::wstring> SkinNames;

@@ -17,6 +17,11 @@
 #include "app/shell/ToolTips.h"
 #include "i18n/Lang.h"
 #include "i18n/Languages.h"
+#include "CleanerFixture.h"
+#include "app/shell/BrowsersOpen.h"
+#include "cleaner/FormIC.h"
+#include "cleaner/FormIC_SafeSites.h"
+#include "i18n/Messages.h"
 #include "privacy/FormASWin10.h"
 #include "privacy/FormPrivacyBackups.h"
 #include "ui/DrawTree.h"
@@ -157,6 +162,87 @@ class ShowcaseStartViews : public TStartViews {
     return L"";
   }
 };
+
+// The internet cleaner's scenes over a generated profile in a folder of their own:
+// cleaner (the list, a kind opened), cleanersearch (while searching), cleanernothing (nothing
+// found), cleanertutorial, cleanersafesites (the safe-cookie dialog), cleanerwarning (running
+// browsers). Phase 0 runs before the main window exists, phase 1 after it.
+void CleanerScene(const std::wstring& scene, int phase) {
+  static TCleanerShellFolders folders;
+  if (phase == 0) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring users = std::wstring(temp) + L"LumentraShowcaseUsers";
+    SHFILEOPSTRUCTW op{};
+    std::wstring from = users + L'\0';
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
+    if (scene == L"cleanernothing") {
+      cleaner_fixture::MakeFolders(users + L"\\anna\\AppData\\Roaming");
+      cleaner_fixture::MakeFolders(users + L"\\anna\\AppData\\Local");
+      folders = {users + L"\\anna\\AppData\\Roaming\\", users + L"\\anna\\AppData\\Local\\"};
+    } else {
+      cleaner_fixture::TAccountFixture a = cleaner_fixture::BuildAccount(users, L"anna", {});
+      folders = {a.Roaming, a.Local};
+    }
+    std::vector<TModuleForm> forms = ModuleForms();
+    for (TModuleForm& f : forms)
+      if (std::wstring(f.FormClass) == L"TForm_IC") f.Create = [](TComponent* o) { return new TForm_IC(o, &folders); };
+    SetModuleForms(forms);
+    return;
+  }
+  if (TCheckBox* info = OptionsDialog()->Box(L"CheckBox_Other_Info_IC"))
+    info->SetChecked(scene == L"cleanertutorial");
+  for (TCheckBox* multi : {OptionsDialog()->Box(L"CheckBox_IC_FireFox_MultiUser"),
+                           OptionsDialog()->Box(L"CheckBox_IC_Chrome_MultiUser"),
+                           OptionsDialog()->Box(L"CheckBox_IC_EdgeChrome_MultiUser")})
+    if (multi) multi->SetChecked(false);
+  if (scene == L"cleanerwarning") {
+    TForm_BrowsersOpen f(nullptr);
+    f.HTMLabel_Top->SetHTMLText(MESSAGEHTML_LM_BROWSERWARN_TOP_SEARCH);
+    f.ShowBrowsers(kBrowsersOpen_Chrome | kBrowsersOpen_FireFox | kBrowsersOpen_EdgeChrome);
+    f.Run();
+    return;
+  }
+  for (size_t i = 0; i < MainForm()->Navi.size(); ++i)
+    if (std::wstring(MainForm()->Navi[i].FormClass) == L"TForm_IC") MainForm()->NaviLabelClick(static_cast<int>(i));
+  auto* view = dynamic_cast<TForm_IC*>(MainForm()->CurrentModuleForm);
+  if (!view) return;
+  if (scene == L"cleanersearch") {
+    // Held in the search: the window keeps answering while the worker waits.
+    view->OnWorkerWait = [] {
+      for (;;) {
+        ProcessMessagesOnce();
+        Sleep(20);
+      }
+    };
+  }
+  for (int i = 0; i < 200 && !view->SEARCH_COMPLETE; ++i) {
+    ProcessMessagesOnce();
+    Sleep(20);
+  }
+  if (scene == L"cleaner" && view->Tree().GetFirst()) {
+    TVirtualNode* browser = view->Tree().GetFirst();
+    view->Tree().SetExpanded(browser, true);
+    if (browser->FirstChild && browser->FirstChild->NextSibling) {
+      view->Tree().SetExpanded(browser->FirstChild->NextSibling, true);
+      if (TVirtualNode* row = browser->FirstChild->NextSibling->FirstChild) {
+        view->Tree().SetCheckState(row, TCheckState::csUncheckedNormal);
+        view->Tree().SetSelected(row, true);
+      }
+    }
+    view->Refresh_Status_IC();
+  }
+  if (scene == L"cleanersafesites") {
+    TForm_IC_SafeSites d(nullptr);
+    d.SearchHosts = [] { return SearchCookieHosts(folders); };
+    d.SetSafeList({L"www.example.com", L"*.safe-bank.test"});
+    d.Run();
+  }
+}
+
 void CALLBACK HoverHelpButton(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   MainForm()->Image_Help->SimulateMouseEnter();
@@ -210,6 +296,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         f.Create = [privacyEnv](TComponent* o) { return new TForm_ASWin10(o, privacyEnv); };
     SetModuleForms(forms);
   }
+  if (scene.rfind(L"cleaner", 0) == 0) CleanerScene(scene, 0);
   CreateMainForm();
   Perform_EveryThingAfterOnCreate();
   CreateOptionsDialog();
@@ -249,6 +336,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       page->TavoButton_Backups->Click();
     }
   }
+  if (scene.rfind(L"cleaner", 0) == 0) CleanerScene(scene, 1);
   if (scene == L"tooltip") {
     ToolTipManager().AddToList(MainForm()->Image_Help, L"Hilfe", L"Öffnet die <b>Hilfe</b> zu diesem Modul.");
     // The start page's first reads lock the navigation, which hides tool tips: hover afterwards.
