@@ -36,8 +36,11 @@ inet_scenes="internetmenu internetinfo"
 # The jump lists view: filled, its first-show note, nothing found, its filter menu, the report of
 # failed deletions.
 JUMPLIST_SCENES="jumplists jumplistsinfo jumplistsempty jumplistsfilter jumplistserrors"
+# optionsGT shows the Options dialog on group G, tab T.
+OPTIONS_PAGES="options01 options02 options10 options11 options13 options20"
 for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups
-               cleaner cleanersearch cleanernothing cleanertutorial cleanersafesites cleanerwarning $inet_scenes $JUMPLIST_SCENES}; do
+               cleaner cleanersearch cleanernothing cleanertutorial cleanersafesites cleanerwarning $inet_scenes $JUMPLIST_SCENES
+               $OPTIONS_PAGES}; do
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
   else

@@ -92,6 +92,18 @@ int TListView::AddColumn(const std::wstring& caption, int width) {
   }
   return i;
 }
+namespace {
+void ChangeStyle(HWND h, DWORD bits, bool on) {
+  if (!h) return;
+  DWORD style = static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE));
+  DWORD wanted = on ? style | bits : style & ~bits;
+  if (wanted == style) return;
+  SetWindowLongW(h, GWL_STYLE, static_cast<LONG>(wanted));
+  SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+}  // namespace
+void TListView::SetBorder(bool on) { ChangeStyle(hwnd_, WS_BORDER, on); }
+void TListView::SetHeaderVisible(bool on) { ChangeStyle(hwnd_, LVS_NOCOLUMNHEADER, !on); }
 std::wstring TListView::ColumnText(int i) const {
   return i >= 0 && i < ColumnCount() ? columns_[static_cast<size_t>(i)].text : L"";
 }
@@ -113,13 +125,14 @@ void TListView::SetSmallImages(HIMAGELIST images) {
   }
   if (HIMAGELIST old = ListView_SetImageList(hwnd_, images, LVSIL_SMALL); old && old != images) ImageList_Destroy(old);
 }
-int TListView::ItemImage(int index) const {
+HIMAGELIST TListView::SmallImages() const { return hwnd_ ? ListView_GetImageList(hwnd_, LVSIL_SMALL) : nullptr; }
+int TListView::ItemImage(int item) const {
   if (!hwnd_) return -1;
   LVITEMW it{};
   it.mask = LVIF_IMAGE;
-  it.iItem = index;
+  it.iItem = item;
   if (!ListView_GetItem(hwnd_, &it)) return -1;
-  return it.iImage >= 0 ? it.iImage : -1;
+  return it.iImage;
 }
 int TListView::AddItem(const std::vector<std::wstring>& texts, int imageIndex) {
   if (!hwnd_ || texts.empty()) return -1;

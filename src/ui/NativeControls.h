@@ -67,15 +67,19 @@ class TListView : public TControl {
   std::wstring ColumnText(int i) const override;
   void SetColumnText(int i, const std::wstring& t) override;
   int AddItem(const std::vector<std::wstring>& texts);
-  // Small pictures beside the first column; the view takes the image list and destroys it with
-  // itself (or when another one replaces it). A row added with index -1 has none.
-  void SetSmallImages(HIMAGELIST images);
+  // With a picture of the small-image list before the first column's text (-1: none).
   int AddItem(const std::vector<std::wstring>& texts, int imageIndex);
-  int ItemImage(int index) const;   // -1: no picture
+  // The list takes over the image list (the control frees it with itself, or when replaced).
+  void SetSmallImages(HIMAGELIST images);
+  HIMAGELIST SmallImages() const;
+  int ItemImage(int item) const;  // -1 without a picture
   void ClearItems();
   int ItemCount() const;
   int Selected() const;
   void SetSelected(int index);
+  // A thin frame around the list (an empty list is still seen as one) and the column header.
+  void SetBorder(bool on);
+  void SetHeaderVisible(bool on);
   TNotifyEvent OnSelectItem;
   LRESULT Notify(UINT msg, WPARAM wp, LPARAM lp) override;
 

@@ -2,14 +2,20 @@
 // edge and shadow right behind it.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "TestSupport.h"
 #include "app/AppContext.h"
+#include "app/Files.h"
 #include "app/Registry.h"
 #include "app/Str.h"
 #include "app/main/ModuleForms.h"
 #include "app/shell/DialogFrame.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/Options.h"
+#include "i18n/Lang.h"
+#include "i18n/Languages.h"
+#include "i18n/Messages.h"
 #include "ui/Synchronize.h"
 
 using namespace testing_support;
@@ -130,6 +136,91 @@ TEST_F(OptionsOverMainWindow, BorderlessOverTheModuleAreaWithEdgeAndShadowBehind
     EXPECT_FALSE(IsWindowVisible(b->Handle())) << "goes with the dialog";
   }
   InstallModuleForms();
+}
+
+}  // namespace
+
+namespace {
+
+// No control of an Options page covers another or reaches past the page, in either language.
+TEST_F(OptionsOverMainWindow, NoControlOfAPageCoversAnotherInEitherLanguage) {
+  AppContext().SkinFolder = DistDir() + L"\\skins\\default";
+  for (const wchar_t* language : {L"", L"en-us"}) {
+    SCOPED_TRACE(language[0] ? "English" : "design");
+    ResetGlobalLangForTests();
+    ResetMessageCatalogueForTests();
+    AppContext().LanguageFile = language;
+    if (language[0]) LOAD_INTERNAL_ONLY(DistDir() + L"\\translation", language);
+    TForm_Options d(nullptr);
+    if (language[0]) ASSERT_EQ(d.Button_Cancel->Caption(), L"Cancel");
+    for (TTabSheet* page : d.Pages) {
+      SCOPED_TRACE(str::WideToUtf8(page->Name));
+      std::vector<TControl*> shown;
+      for (TControl* c : page->Controls())
+        if (c->Visible()) shown.push_back(c);
+      for (size_t i = 0; i < shown.size(); ++i) {
+        RECT a{shown[i]->Left(), shown[i]->Top(), shown[i]->Left() + shown[i]->Width(),
+               shown[i]->Top() + shown[i]->Height()};
+        EXPECT_LE(a.right, page->Width()) << str::WideToUtf8(shown[i]->Name);
+        EXPECT_LE(a.bottom, page->Height()) << str::WideToUtf8(shown[i]->Name);
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+          RECT b{shown[j]->Left(), shown[j]->Top(), shown[j]->Left() + shown[j]->Width(),
+                 shown[j]->Top() + shown[j]->Height()};
+          RECT both;
+          EXPECT_FALSE(IntersectRect(&both, &a, &b))
+              << str::WideToUtf8(shown[i]->Name) << " and " << str::WideToUtf8(shown[j]->Name);
+        }
+        // A check box is as high as its caption needs at its width: nothing of it is cut.
+        if (auto* cb = dynamic_cast<TCheckBox*>(shown[i])) {
+          HDC dc = CreateCompatibleDC(nullptr);
+          HGDIOBJ old = SelectObject(dc, GetUiFont(cb->Font));
+          std::wstring text = cb->Caption();
+          RECT r{0, 0, cb->Width() - 20, 0};
+          DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+          SelectObject(dc, old);
+          DeleteDC(dc);
+          EXPECT_GE(cb->Height(), r.bottom - r.top) << str::WideToUtf8(cb->Name);
+        }
+      }
+    }
+  }
+  ResetGlobalLangForTests();
+  ResetMessageCatalogueForTests();
+  AppContext().LanguageFile.clear();
+}
+
+}  // namespace
+
+namespace {
+
+// Each row of the language list shows its language's flag.
+TEST_F(OptionsOverMainWindow, TheLanguageListShowsEachLanguageWithItsFlag) {
+  AppContext().SkinFolder = DistDir() + L"\\skins\\default";
+  ASSERT_TRUE(ForceFolders(dir / L"Flags"));
+  for (const std::wstring& f : ListFiles(DistDir() + L"\\Flags", L"*.bmp"))
+    ASSERT_TRUE(CopyFileW((DistDir() + L"\\Flags\\" + f).c_str(), (dir / (L"Flags\\" + f)).c_str(), FALSE));
+  TLanguageLists saved = LanguageLists();
+  ScanTranslationFolder(DistDir() + L"\\translation", LanguageLists());
+  ASSERT_EQ(LanguageLists().Count(), 2u);
+  {
+    TForm_Options d(nullptr);
+    ASSERT_EQ(d.ListView_Options_Language->ItemCount(), 2);
+    ASSERT_NE(d.ListView_Options_Language->SmallImages(), nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(d.ListView_Options_Language->SmallImages()), 2);
+    std::set<int> images;
+    for (int row = 0; row < 2; ++row) images.insert(d.ListView_Options_Language->ItemImage(row));
+    EXPECT_EQ(images, (std::set<int>{0, 1})) << "a flag of its own per row";
+  }
+  // A language without a flag file has a row without a picture.
+  DeleteFileW((dir / L"Flags\\en-us.bmp").c_str());
+  {
+    TForm_Options d(nullptr);
+    int withFlag = 0;
+    for (int row = 0; row < d.ListView_Options_Language->ItemCount(); ++row)
+      if (d.ListView_Options_Language->ItemImage(row) >= 0) ++withFlag;
+    EXPECT_EQ(withFlag, 1);
+  }
+  LanguageLists() = saved;
 }
 
 }  // namespace

@@ -162,6 +162,39 @@ TEST_F(FormLanguage, NoFormShownInEnglishKeepsAGermanDesignText) {
   }
 }
 
+// The message dialogs take their texts from the caller and the catalogue: shown in English (a
+// question and an information), none keeps a German text of its design.
+TEST_F(FormLanguage, TheMessageDialogsShownInEnglishKeepNoGermanDesignText) {
+  const std::set<std::wstring> same = SameInBothLanguages();
+  UseLanguage(L"");
+  TTexts design;
+  {
+    TForm_YesNo f(nullptr);
+    CollectTexts(f, L"", 0, design);
+  }
+  UseLanguage(L"en-us");
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind == 0 ? "question" : "information");
+    TTexts shown;
+    int calls = 0;
+    g_DialogShownHook = [&](TForm_YesNo& f) {
+      ++calls;
+      CollectTexts(f, L"", 0, shown);
+      (f.Button_Ok->Visible() ? f.Button_Ok : f.Button_Nein)->Click();
+    };
+    if (kind == 0) AskYesOrNo(L"Delete?", 7);
+    else Show_Info(L"Done.");
+    g_DialogShownHook = nullptr;
+    ASSERT_EQ(calls, 1);
+    for (const auto& [path, text] : design) {
+      if (!HasLanguageWord(text) || same.count(text)) continue;
+      auto it = shown.find(path);
+      ASSERT_NE(it, shown.end()) << str::WideToUtf8(path);
+      EXPECT_NE(it->second, text) << str::WideToUtf8(path) << " still reads \"" << str::WideToUtf8(text) << "\"";
+    }
+  }
+}
+
 // The dump of each form into an empty folder gives exactly the German lines that ship, so the
 // generator has an English text for every component the dump collects.
 TEST_F(FormLanguage, TheDumpOfEveryFormIsInTheShippedFiles) {

@@ -173,6 +173,19 @@ TPicture NaviButtonPicture(const std::wstring& caption, int icon, int state) {
   return pic;
 }
 
+// Height a check box needs for its caption at that width (the box's own mark takes about 20 px);
+// a caption that does not fit on one line wraps instead of being cut.
+int CheckBoxHeight(TCheckBox& cb, int width) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetUiFont(cb.Font));
+  RECT r{0, 0, std::max(40, width - 20), 0};
+  std::wstring text = cb.Caption();
+  DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return std::max(20, static_cast<int>(r.bottom - r.top) + 4);
+}
+
 std::wstring OrText(const std::wstring& s, const wchar_t* fallback) { return s.empty() ? fallback : s; }
 
 // The safe list as the list box held it: one entry per line, blank lines dropped.
@@ -254,6 +267,7 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   ListView_Options_Language->Tag = 1;
   ListView_Options_Language->AddColumn(L"Sprache", 250);
   ListView_Options_Language->AddColumn(L"Übersetzer", 230);
+  ListView_Options_Language->SetBorder(true);
   HTMLabel_Options_GUI_TranslationLinkTarget =
       new THTMLabel(this, Pages[pgLanguage], L"HTMLabel_Options_GUI_TranslationLinkTarget", 20, 340, 500, 40);
   HTMLabel_Options_GUI_TranslationLinkTarget->Tag = 1;
@@ -266,8 +280,11 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   ListView_Skins = new TListView(this, Pages[pgSkin], L"ListView_Skins", 20, 70, 500, 260);
   ListView_Skins->Tag = 1;
   ListView_Skins->AddColumn(L"Skin", 480);
+  ListView_Skins->SetBorder(true);
   ListBox_Cookies = new TListView(this, Pages[pgSafeCookies], L"ListBox_Cookies", 40, 130, 440, 200);
   ListBox_Cookies->AddColumn(L"", 420);
+  ListBox_Cookies->SetBorder(true);
+  ListBox_Cookies->SetHeaderVisible(false);  // a list of sites, no columns to name
   Button_SafeCookies_KV20 =
       new TTavoButton2(this, Pages[pgSafeCookies], L"Button_SafeCookies_KV20", 40, 340, 100, 30, L"Verwalten");
   Button_SafeCookies_KV20->Tag = 1;
@@ -330,6 +347,20 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   for (int p = 0; p < pgCount; ++p)
     if (auto* title = dynamic_cast<TLabel*>(FindComponent(std::wstring(L"Label_Title_") + kPageNames[p])))
       title->SetCaption(Pages[static_cast<size_t>(p)]->Caption);
+  // The check boxes are stacked again for their translated captions, each as high as its text.
+  {
+    int nextY[pgCount];
+    for (int& y : nextY) y = 70;
+    for (const TOptionBox& b : OptionBoxes()) {
+      TCheckBox* cb = Box(b.Name);
+      if (!cb || b.Hidden) continue;
+      TTabSheet* page = Pages[static_cast<size_t>(b.Page)];
+      const int w = page->Width() - cb->Left() - 20;
+      const int h = CheckBoxHeight(*cb, w);
+      cb->SetBounds(cb->Left(), nextY[b.Page], w, h);
+      nextY[b.Page] += h + 4;
+    }
+  }
   // Browser descriptions of the cleaner pages, from the catalogue.
   auto compose = [](const std::wstring& browser, bool mustBeClosed, bool noSafeCookies) {
     std::wstring s = MESSAGE_IC_OPTIONS_BROWSERDESC_GENERAL;
@@ -350,18 +381,21 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
     std::vector<TLanguageMenuItem> items =
         LanguageMenuItems(lists, AppContext().LanguageLcid, AppContext().ProgramFolder + L"\\Flags");
     const std::wstring folder = AppContext().ProgramFolder + L"\\Translation";
-    HIMAGELIST flags = ImageList_Create(16, 16, ILC_COLOR32, 4, 4);
-    ListView_Options_Language->SetSmallImages(flags);  // the list view owns it from now on
+    // Flags: 16 x 16 pictures with white as the transparent colour.
+    HIMAGELIST flags = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 4, 4);
     for (size_t i = 0; i < items.size() && i < lists.Count(); ++i) {
-      int flag = -1;
-      if (HBITMAP bmp = items[i].FlagFile.empty() ? nullptr : LoadFlagBitmap(items[i].FlagFile)) {
-        if (flags) flag = ImageList_Add(flags, bmp, nullptr);
-        DeleteObject(bmp);
-      }
+      int image = -1;
+      if (!items[i].FlagFile.empty() && flags)
+        if (auto bmp = static_cast<HBITMAP>(LoadImageW(nullptr, items[i].FlagFile.c_str(), IMAGE_BITMAP, 0, 0,
+                                                       LR_LOADFROMFILE | LR_CREATEDIBSECTION))) {
+          image = ImageList_AddMasked(flags, bmp, RGB(255, 255, 255));
+          DeleteObject(bmp);
+        }
       ListView_Options_Language->AddItem(
-          {items[i].Caption, TranslatorNameOf(folder, lists.BaseNames[i]), std::to_wstring(i)}, flag);
+          {items[i].Caption, TranslatorNameOf(folder, lists.BaseNames[i]), std::to_wstring(i)}, image);
       LanguageBaseNames.push_back(lists.BaseNames[i]);
     }
+    ListView_Options_Language->SetSmallImages(flags);
   }
   // Navigation column: the group buttons' pictures carry their (translated) captions.
   const std::wstring groupCaptions[3] = {OrText(MESSAGE_OPTIONS_NAVI1, L"Allgemein"),

@@ -402,6 +402,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Show_InfoWithCheckBox(3, L"Die Änderungen werden nach einem <b>Neustart</b> wirksam.",
                           L"Diesen Hinweis nicht mehr anzeigen");
   if (scene == L"options") MainForm()->OpenOptionsDialog();
+  // optionsGT: the Options dialog on group G (0 general, 1 internet cleaner, 2 deleted files), tab T.
+  if (scene.size() == 9 && scene.rfind(L"options", 0) == 0) {
+    TForm_Options* d = OptionsDialog();
+    d->SelectGroup(static_cast<TOptionsGroup>(scene[7] - L'0'));
+    d->AdvOfficeTabSet1->SetActiveTabIndex(scene[8] - L'0');
+    MainForm()->OpenOptionsDialog();
+  }
   if (scene == L"about") MainForm()->ShowAbout(MainForm()->AdvPopupMenu_Help->Items[2].Caption);
   if (scene == L"internetmenu" || scene == L"internetinfo") InternetMenuScene(scene == L"internetinfo");
   // The privacy page opened by a click on its navigation entry, on one of its pages.
