@@ -152,7 +152,9 @@ TEST_F(OptionsOverMainWindow, NoControlOfAPageCoversAnotherInEitherLanguage) {
     AppContext().LanguageFile = language;
     if (language[0]) LOAD_INTERNAL_ONLY(DistDir() + L"\\translation", language);
     TForm_Options d(nullptr);
-    if (language[0]) ASSERT_EQ(d.Button_Cancel->Caption(), L"Cancel");
+    if (language[0]) {
+      ASSERT_EQ(d.Button_Cancel->Caption(), L"Cancel");
+    }
     for (TTabSheet* page : d.Pages) {
       SCOPED_TRACE(str::WideToUtf8(page->Name));
       std::vector<TControl*> shown;
