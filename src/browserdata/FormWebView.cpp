@@ -104,10 +104,12 @@ TForm_WebView::TForm_WebView(TComponent* owner, const TWebViewSpec& spec)
 
 TForm_WebView::~TForm_WebView() { *alive_ = false; }
 
-TWebViewUi& TForm_WebView::Ui() {
+TWebViewUi& WebViewUi() {
   static TWebViewUi program;
   return g_testUi ? *g_testUi : program;
 }
+
+TWebViewUi& TForm_WebView::Ui() { return WebViewUi(); }
 
 void TForm_WebView::BuildControls() {
   Panel_Oben = new TPanel(this, this, L"Panel_Oben", 0, 0, kW, kTopH);

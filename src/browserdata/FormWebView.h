@@ -66,6 +66,7 @@ class TWebViewUi {
 // The view's interface to the program: options, accounts, the main window's lock.
 bool WebViewOption(const std::wstring& name);
 void SetWebViewUiForTests(TWebViewUi* ui);  // null: the program's dialogs
+TWebViewUi& WebViewUi();
 
 class TForm_WebView : public TForm {
  public:

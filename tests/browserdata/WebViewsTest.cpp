@@ -7,6 +7,7 @@
 #include "app/Str.h"
 #include "app/UserAccounts.h"
 #include "browserdata/FormWebViews.h"
+#include "browserdata/FormWebVisits.h"
 #include "ui/Synchronize.h"
 
 using fixtures::ChromeTime;
@@ -349,6 +350,65 @@ TEST_F(WebViewsTest, SearchOnlineEncodesTheTextAndOpenDirOpensOnlyLocalFolders) 
     EXPECT_EQ(d.Folder, t.folder);
     EXPECT_EQ(d.SelectFile, t.select);
   }
+}
+
+// A GUI-thread timer frees the sessions form once its worker reads.
+TForm_WebVisits* g_visitsToFree = nullptr;
+bool g_freedWhileReading = false;
+void CALLBACK FreeVisitsForm(HWND, UINT, UINT_PTR id, DWORD) {
+  if (!g_visitsToFree) return;
+  if (!g_visitsToFree->Reading()) return;  // not yet: the timer stays
+  KillTimer(nullptr, id);
+  g_freedWhileReading = true;
+  delete g_visitsToFree;
+  g_visitsToFree = nullptr;
+}
+
+TEST_F(WebViewsTest, SessionsReadOnTheWorkerIntoTheListOrTheTreeOfOneAccount) {
+  TForm_WebVisits f(nullptr);
+  ASSERT_TRUE(f.ComboBox_MultiUser->Visible());
+  EXPECT_EQ(f.ComboBox_MultiUser->Text(), L"anna");
+  f.TavoThreadTimer_StarterTimer();
+  EXPECT_FALSE(f.Reading());
+  EXPECT_TRUE(f.VirtualDrawTree_WebVisits_List->Visible());
+  EXPECT_FALSE(f.VirtualDrawTree_WebVisits_Tree->Visible());
+  // anna: two Chrome visits, one Edge visit, one Firefox visit.
+  EXPECT_EQ(f.Label_Total->CurrentWindowText(), L"4 Seitenbesuche von anna");
+  EXPECT_TRUE(f.TavoButton_Delete->Enabled());
+  f.CurvyEdit_Filter->SetText(L"news");
+  EXPECT_EQ(f.Label_Total->CurrentWindowText(), L"4 Seitenbesuche von anna (2 angezeigt)");
+  f.CurvyEdit_Filter->SetText(L"");
+  // The tree of one browser.
+  f.MenuItem_Filter_Browser_Tree_Chrome->Click();
+  EXPECT_TRUE(f.VirtualDrawTree_WebVisits_Tree->Visible());
+  EXPECT_FALSE(f.VirtualDrawTree_WebVisits_List->Visible());
+  EXPECT_EQ(f.Label_Total->CurrentWindowText(), L"2 Seitenbesuche von anna");
+  // Another account re-reads.
+  f.MenuItem_Filter_Browser_List_All->Click();
+  f.ComboBox_MultiUser->SetItemIndex(1);
+  f.MenuItem_RefreshClick();
+  EXPECT_EQ(f.Label_Total->CurrentWindowText(), L"2 Seitenbesuche von bob");
+}
+
+TEST_F(WebViewsTest, TheSessionsFormFreedDuringItsReadWaitsForTheWorker) {
+  // A history large enough that the read outlasts a few rounds of the GUI loop.
+  std::wstring db = Account(L"anna").ChromeFile(L"History");
+  std::string sql = "BEGIN;";
+  for (int i = 100; i < 20100; ++i) {
+    std::string id = std::to_string(i), t = std::to_string(t0 + i * 1000000LL);
+    sql += "INSERT INTO urls(id,url,title,visit_count,last_visit_time) VALUES(" + id + ",'https://many.example/" + id +
+           "','M',1," + t + ");INSERT INTO visits(url,visit_time,from_visit,transition) VALUES(" + id + "," + t +
+           ",0,805306368);";
+  }
+  Sql(db, sql + "COMMIT;");
+  auto* f = new TForm_WebVisits(nullptr);
+  g_visitsToFree = f;
+  UINT_PTR timer = SetTimer(nullptr, 0, 1, FreeVisitsForm);
+  f->MenuItem_RefreshClick();  // returns once the form is gone, touching nothing of it
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(g_freedWhileReading);
+  if (g_visitsToFree) delete g_visitsToFree;
+  g_visitsToFree = nullptr;
 }
 
 }  // namespace

@@ -69,5 +69,24 @@ _VIEWS = {
     ],
 }
 
+_VISITS = [
+    ("TavoButton_Filter", "Filter", "Filter"),
+    ("TavoButton_Refresh", "Neu einlesen", "Read again"),
+    ("TavoButton_Delete", "Chronik löschen", "Delete the history"),
+    ("VirtualDrawTree_WebVisits_List",) + _columns([("Zeit", "Time"), ("Übergang", "Transition"),
+                                                    ("Adresse", "Address"), ("Titel", "Title")]),
+    ("VirtualDrawTree_WebVisits_Tree", "Seitenbesuche", "Page visits"),
+    ("MenuItem_Filter_Browser_List_All", "Liste: alle Browser", "List: all browsers"),
+    ("MenuItem_Filter_Browser_List_Chrome", "Liste: Chrome", "List: Chrome"),
+    ("MenuItem_Filter_Browser_List_Firefox", "Liste: Firefox", "List: Firefox"),
+    ("MenuItem_Filter_Browser_List_EdgeChrome", "Liste: Edge", "List: Edge"),
+    ("MenuItem_Filter_Browser_Tree_Chrome", "Baum: Chrome", "Tree: Chrome"),
+    ("MenuItem_Filter_Browser_Tree_Firefox", "Baum: Firefox", "Tree: Firefox"),
+    ("MenuItem_Filter_Browser_Tree_EdgeChrome", "Baum: Edge", "Tree: Edge"),
+    ("MenuItem_SearchOnline", "Online suchen", "Search online"),
+    ("MenuItem_Refresh", "Neu einlesen", "Read again"),
+]
+
 # (section, component, German, English, index width)
-FORM_TEXTS = [(form, n, de, en, 0) for form, rows in _VIEWS.items() for n, de, en in _COMMON + rows]
+FORM_TEXTS = ([(form, n, de, en, 0) for form, rows in _VIEWS.items() for n, de, en in _COMMON + rows] +
+              [("Form_WebVisits", n, de, en, 0) for n, de, en in _VISITS])

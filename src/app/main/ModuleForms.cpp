@@ -5,6 +5,7 @@
 #include "app/main/StartViews.h"
 #include "app/shell/Options.h"
 #include "browserdata/FormWebViews.h"
+#include "browserdata/FormWebVisits.h"
 #include "privacy/FormASWin10.h"
 #include "privacy/FormPrivacyBackups.h"
 
@@ -38,7 +39,7 @@ const std::vector<TModuleForm>& ProgramModuleForms() {
       {L"TForm_IC_SafeSites",   nullptr, 0, {},                                                               6},
       {L"TForm_ASWin10",        Make<TForm_ASWin10>, 9, {L"Label_BreadNavi_Big9_LM", L"Privatsphäre", L"as", 235, 246}, 7},
       {L"TForm_Websites",       Make<TForm_Websites>, 3, {L"Label_BreadNavi_Big2_LM", L"Webseiten", L"websites", 228, 239},  8},
-      {L"TForm_WebVisits",      nullptr, 4, {L"Label_BreadNavi_Big3_LM", L"Web-Sitzungen", L"webvisits", 229, 240}, 9},
+      {L"TForm_WebVisits",      Make<TForm_WebVisits>, 4, {L"Label_BreadNavi_Big3_LM", L"Web-Sitzungen", L"webvisits", 229, 240}, 9},
       {L"TForm_WebDownloads",   Make<TForm_WebDownloads>, 5, {L"Label_BreadNavi_Big4_LM", L"Downloads", L"downloads", 230, 241}, 10},
       {L"TForm_WebSearch",      Make<TForm_WebSearch>, 6, {L"Label_BreadNavi_Big5_LM", L"Suchbegriffe", L"websearch", 231, 242}, 11},
       {L"TForm_WebFormData",    Make<TForm_WebFormData>, 8, {L"Label_BreadNavi_Big13_LM", L"Browser-Daten", L"formdata", 232, 232}, 12},
