@@ -302,6 +302,34 @@ TEST_F(WebViewsTest, ADamagedDatabaseIsReportedAsAnErrorNotAsARunningBrowser) {
       << "the other files of the pass were deleted";
 }
 
+TEST_F(WebViewsTest, DeleteSelectedEntriesRemovesOnlyTheChosenRowsOfTheirAccount) {
+  std::wstring annaChrome = Account(L"anna").ChromeFile(L"History"), bobChrome = Account(L"bob").ChromeFile(L"History");
+  TForm_Websites f(nullptr);
+  f.TavoThreadTimer_StarterTimer();
+  ASSERT_NE(f.MenuItem_DeleteChosen, nullptr);
+  f.MenuItem_DeleteChosenClick();
+  EXPECT_TRUE(ui.asked.empty()) << "nothing chosen: no question";
+  // anna's Chrome row of news.example.
+  for (TVirtualNode* n = f.Tree().GetFirst(); n; n = f.Tree().GetNext(n)) {
+    const TWebSiteRecord* r = f.Tree().GetNodeData<TWebSiteRecord>(n);
+    if (r->UserName == L"anna" && r->Browser == browser_Chrome && r->Host == L"www.news.example") f.Tree().SetSelected(n, true);
+  }
+  ui.answer = 7;
+  f.MenuItem_DeleteChosenClick();
+  ASSERT_EQ(ui.asked.size(), 1u);
+  EXPECT_NE(ui.asked[0].find(L"1 ausgewählten"), std::wstring::npos) << str::WideToUtf8(ui.asked[0]);
+  EXPECT_EQ(fixtures::QueryInt(annaChrome, "SELECT count(*) FROM urls"), 2) << "no: nothing deleted";
+  ui.answer = 6;
+  f.MenuItem_DeleteChosenClick();
+  EXPECT_EQ(fixtures::QueryText(annaChrome, "SELECT group_concat(url) FROM urls"), "https://shop.example/b");
+  EXPECT_EQ(fixtures::QueryInt(annaChrome, "SELECT count(*) FROM visits"), 1) << "its visits went with it";
+  EXPECT_EQ(fixtures::QueryText(annaChrome, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(fixtures::QueryInt(bobChrome, "SELECT count(*) FROM urls"), 2) << "bob's news.example stays";
+  EXPECT_EQ(fixtures::QueryInt(places, "SELECT count(*) FROM moz_places WHERE url LIKE '%news%'"), 1)
+      << "anna's Firefox row was not chosen";
+  EXPECT_EQ(f.Label_Total->CurrentWindowText(), L"6 besuchte Webseiten") << "read again";
+}
+
 TEST_F(WebViewsTest, SearchOnlineEncodesTheTextAndOpenDirOpensOnlyLocalFolders) {
   struct Case {
     const wchar_t* text;
