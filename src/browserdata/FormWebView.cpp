@@ -136,6 +136,7 @@ void TForm_WebView::BuildControls() {
       new TTavoButton2(this, Panel_Unten, L"TavoButton_Delete", kW - 16 - 300, 12, 300, 33, spec_.DeleteCaption);
   TavoButton_Delete->Tag = 1;
   TavoButton_Delete->ActionButton = true;
+  TavoButton_Delete->AutoWidth = false;
   TavoButton_Delete->SetEnabled(false);
   TavoButton_Delete->Anchors = akTop | akRight;
 
@@ -215,6 +216,8 @@ void TForm_WebView::BuildControls() {
   TPicture searchIcon;
   if (searchIcon.LoadFromFile(AppContext().ProgramFolder + L"\\skins\\searchbar_icon.png"))
     CurvyEdit_Filter->Icon = searchIcon;
+  CurvyEdit_Filter->SetWidth(CurvyEdit_Filter->Width() - 1);  // the text field moves right of the icon
+  CurvyEdit_Filter->SetWidth(CurvyEdit_Filter->Width() + 1);
   CurvyEdit_Filter->EmptyText = Msg(&MESSAGE_SEARCHBOXES_EMPTYTEXT, L"Suchen …");
   SetUpAccounts();
 
@@ -300,6 +303,9 @@ void TForm_WebView::FormResize() {
   const int w = ClientWidth(), h = ClientHeight();
   Panel_Oben->SetBounds(0, 0, w, kTopH);
   Panel_Unten->SetBounds(0, h - kBottomH, w, kBottomH);
+  // The delete button keeps the right edge whatever its (translated) caption's width.
+  const int deleteW = std::max(120, (int)MeasureText(TavoButton_Delete->Font, TavoButton_Delete->Caption()).cx + 40);
+  TavoButton_Delete->SetBounds(w - 24 - deleteW, 12, deleteW, 33);
   TreeControl->SetBounds(4, kTopH + 4, std::max(0, w - 8), std::max(0, h - kTopH - kBottomH - 12));
   Tree().ClientWidth = TreeControl->ClientWidth();
   StretchColumns(Tree(), spec_.Stretched);

@@ -93,12 +93,13 @@ void TForm_WebVisits::BuildControls() {
   TavoButton_Delete = new TTavoButton2(this, Panel_Unten, L"TavoButton_Delete", kW - 16 - 200, 12, 200, 33, L"Chronik löschen");
   TavoButton_Delete->Tag = 1;
   TavoButton_Delete->ActionButton = true;
+  TavoButton_Delete->AutoWidth = false;
   TavoButton_Delete->SetEnabled(false);
 
   VirtualDrawTree_WebVisits_List = new TDrawTreeControl(this, this, L"VirtualDrawTree_WebVisits_List", 4, kTopH + 4, kW - 8, 400);
   VirtualDrawTree_WebVisits_Tree = new TDrawTreeControl(this, this, L"VirtualDrawTree_WebVisits_Tree", 4, kTopH + 4, kW - 8, 400);
   TVirtualDrawTree& list = VirtualDrawTree_WebVisits_List->Tree();
-  for (auto [c, w] : {std::pair{L"Zeit", 140}, {L"Übergang", 130}, {L"Adresse", 300}, {L"Titel", 220}})
+  for (auto [c, w] : {std::pair{L"Zeit", 175}, {L"Übergang", 130}, {L"Adresse", 300}, {L"Titel", 220}})
     list.Header.AddColumn(c, w);
   VirtualDrawTree_WebVisits_Tree->Tree().Header.AddColumn(L"Seitenbesuche", 800);
   VirtualDrawTree_WebVisits_Tree->ShowExpandButtons = true;
@@ -174,6 +175,8 @@ void TForm_WebVisits::BuildControls() {
   Visits->GUI_ProgressBar = [this](int32_t maximum) { ProgressBar1->Max = std::max(1, maximum); };
   TPicture searchIcon;
   if (searchIcon.LoadFromFile(AppContext().ProgramFolder + L"\\skins\\searchbar_icon.png")) CurvyEdit_Filter->Icon = searchIcon;
+  CurvyEdit_Filter->SetWidth(CurvyEdit_Filter->Width() - 1);  // the text field moves right of the icon
+  CurvyEdit_Filter->SetWidth(CurvyEdit_Filter->Width() + 1);
   CurvyEdit_Filter->EmptyText = Msg(MESSAGE_SEARCHBOXES_EMPTYTEXT, L"Suchen …");
   if (MultiUserMode()) {
     AddUsersToComboBox(false, UserAccounts(), ComboBox_MultiUser);
@@ -197,7 +200,8 @@ void TForm_WebVisits::FormResize() {
   CurvyEdit_Filter->SetLeft(w - 238);
   TavoButton_Filter->SetLeft(w - 238 - 96);
   ComboBox_MultiUser->SetLeft(w - 238 - 96 - 150);
-  TavoButton_Delete->SetLeft(w - 16 - TavoButton_Delete->Width());
+  const int deleteW = std::max(120, (int)MeasureText(TavoButton_Delete->Font, TavoButton_Delete->Caption()).cx + 40);
+  TavoButton_Delete->SetBounds(w - 24 - deleteW, 12, deleteW, 33);
   Image_Animation->SetBounds((w - 192) / 2, (h - 192 - 30) / 2, 192, 192);
   for (TDrawTreeControl* t : {VirtualDrawTree_WebVisits_List, VirtualDrawTree_WebVisits_Tree}) {
     t->SetBounds(4, kTopH + 4, std::max(0, w - 8), std::max(0, h - kTopH - kBottomH - 12));

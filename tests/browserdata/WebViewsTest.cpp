@@ -330,6 +330,22 @@ TEST_F(WebViewsTest, DeleteSelectedEntriesRemovesOnlyTheChosenRowsOfTheirAccount
   EXPECT_EQ(f.Label_Total->CurrentWindowText(), L"6 besuchte Webseiten") << "read again";
 }
 
+TEST_F(WebViewsTest, FirstRunInformationOnlyOnceAndOnlyOnceArmed) {
+  bool flag = false;  // a form made without the program's start shows nothing
+  ShowFirstRunInfo(flag, L"CheckBox_Other_Info_WebFormData", L"Label_BreadNavi_Big13_LM", L"<B>Hinweis</B>", ui);
+  EXPECT_TRUE(ui.infoWindows.empty());
+  ArmFirstRunInfo();
+  EXPECT_TRUE(FirstRunFlags().WebFormData);
+  ShowFirstRunInfo(FirstRunFlags().WebFormData, L"CheckBox_Other_Info_WebFormData", L"Label_BreadNavi_Big13_LM",
+                   L"<B>Hinweis</B>", ui);
+  ShowFirstRunInfo(FirstRunFlags().WebFormData, L"CheckBox_Other_Info_WebFormData", L"Label_BreadNavi_Big13_LM",
+                   L"<B>Hinweis</B>", ui);
+  ASSERT_EQ(ui.infoWindows.size(), 1u) << "once per run";
+  EXPECT_EQ(ui.infoWindows[0], L"|<B>Hinweis</B>");
+  EXPECT_FALSE(FirstRunFlags().WebFormData);
+  FirstRunFlags() = TFirstRunFlags{};
+}
+
 TEST_F(WebViewsTest, SearchOnlineEncodesTheTextAndOpenDirOpensOnlyLocalFolders) {
   struct Case {
     const wchar_t* text;

@@ -214,6 +214,16 @@ void FillShowcaseBrowsers() {
                 "DELETE FROM autofill;INSERT INTO autofill VALUES('email','anna@example.org','anna@example.org',"
                 "1760000000,1765000000,4),('city','Lisbon','lisbon',1760000000,1765100000,2),"
                 "('zip','1100-148','1100-148',1760000000,1765200000,1);");
+    ShowcaseSql(local + browser + L"\\User Data\\Default\\Login Data",
+                "CREATE TABLE IF NOT EXISTS logins(origin_url VARCHAR NOT NULL,action_url VARCHAR,username_element "
+                "VARCHAR,username_value VARCHAR,password_element VARCHAR,password_value BLOB,submit_element VARCHAR,"
+                "signon_realm VARCHAR NOT NULL,date_created INTEGER NOT NULL,blacklisted_by_user INTEGER NOT NULL,"
+                "scheme INTEGER NOT NULL,times_used INTEGER,id INTEGER PRIMARY KEY AUTOINCREMENT,date_last_used "
+                "INTEGER NOT NULL DEFAULT 0);DELETE FROM logins;INSERT INTO logins(origin_url,username_value,"
+                "password_value,signon_realm,date_created,blacklisted_by_user,scheme,times_used,date_last_used) VALUES"
+                "('https://mail.example.com/','anna',X'00','https://mail.example.com/',13400000000000000,0,0,12,"
+                "13410000000000000),('https://shop.example.net/','anna.b',X'00','https://shop.example.net/',"
+                "13400000000000000,0,0,3,13405000000000000);");
   }
 }
 
