@@ -288,7 +288,7 @@ namespace {
 const TWebViewSpec& LogInsSpec() {
   static const TWebViewSpec s = {
       L"TForm_WebLogIns", L"VirtualDrawTree_WebLogIns", L"Daten löschen", L"CheckBox_MultiUser_LogIns", 5, {1, 2},
-      {{L"Art", 150}, {L"Adresse", 220}, {L"Details", 220}, {L"Verwendet", 70}, {L"Zuletzt verwendet", 140},
+      {{L"Art", 150}, {L"Adresse", 220}, {L"Details", 220}, {L"Verwendet", 70}, {L"Zuletzt verwendet", 170},
        {L"Benutzer", 100}},
       &MESSAGEHTML_NOTHINGFOUND_WEBLOGINS, L"<B>Keine Log-ins oder Profile gefunden.</B>",
       &MESSAGE_WEBFORMDATA_HEADER, L"%1 Einträge", &MESSAGE_WEBFORMDATA_HEADER_FILTERED,
