@@ -326,6 +326,7 @@ void TForm_WebView::MenuItem_RefreshClick() {
   busy_ = true;
   std::shared_ptr<bool> alive = alive_;
   {
+    TBusyPass pass;
     TSwitchLock lock;
     Tree().Clear();
     SetStatus(L"");
@@ -452,10 +453,12 @@ void TForm_WebView::TavoButton_DeleteClick() {
   if (Ui().AskYesOrNo(Msg(spec_.AskDelete, spec_.AskDeleteDefault), 7) != 6) return;
   std::shared_ptr<bool> alive = alive_;
   {
+    TBusyPass pass;
     TSwitchLock lock;
     busy_ = true;
     TavoButton_Delete->SetEnabled(false);
     TavoButton_Refresh->SetEnabled(false);
+    SetStatus(Msg(&MESSAGE_KV20_CLEANER_STATUS_DELETE, L"Wird gelöscht …"));
     Application_ProcessMessages();
     if (!*alive) return;
     RunDeleteLoop([this](TBrowserSet& refused, const std::wstring& account) { DeleteAccount(refused, account); });
@@ -476,10 +479,12 @@ void TForm_WebView::MenuItem_DeleteChosenClick() {
   if (Ui().AskYesOrNo(ask, 7) != 6) return;
   std::shared_ptr<bool> alive = alive_;
   {
+    TBusyPass pass;
     TSwitchLock lock;
     busy_ = true;
     TavoButton_Delete->SetEnabled(false);
     TavoButton_Refresh->SetEnabled(false);
+    SetStatus(Msg(&MESSAGE_KV20_CLEANER_STATUS_DELETE, L"Wird gelöscht …"));
     auto isChosen = [chosen](TVirtualNode* n) { return std::find(chosen.begin(), chosen.end(), n) != chosen.end(); };
     RunDeleteLoop([&](TBrowserSet& refused, const std::wstring& account) { DeleteChosen(refused, account, isChosen); });
     if (!*alive) return;

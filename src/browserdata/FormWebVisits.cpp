@@ -4,6 +4,7 @@
 
 #include "app/AppContext.h"
 #include "app/Log.h"
+#include "app/MessagePump.h"
 #include "app/Options.h"
 #include "app/Str.h"
 #include "app/UserAccounts.h"
@@ -230,6 +231,7 @@ void TForm_WebVisits::MenuItem_RefreshClick() {
       ComboBox_MultiUser->Visible() && ComboBox_MultiUser->ItemCount() > 0 ? ComboBox_MultiUser->Text() : L"";
   Log(L"Selected UserName=" + account);
   {
+    TBusyPass pass;
     TSwitchLock lock;
     for (TDrawTreeControl* t : {VirtualDrawTree_WebVisits_List, VirtualDrawTree_WebVisits_Tree}) {
       t->SetVisible(false);
@@ -375,6 +377,7 @@ void TForm_WebVisits::TavoButton_DeleteClick() {
   if (ui.AskYesOrNo(Msg(MESSAGE_WEBSITES_SURETODELETE, L"Soll die Chronik wirklich gelöscht werden?"), 7) != 6) return;
   std::shared_ptr<bool> alive = alive_;
   {
+    TBusyPass pass;
     TSwitchLock lock;
     TavoButton_Delete->SetEnabled(false);
     ProcessMessagesOnce();
