@@ -300,6 +300,9 @@ TEST_F(WebViewsTest, ADamagedDatabaseIsReportedAsAnErrorNotAsARunningBrowser) {
   EXPECT_TRUE(str::ContainsNoCase(ui.errors[0], annaChrome)) << str::WideToUtf8(ui.errors[0]);
   EXPECT_EQ(fixtures::QueryInt(Account(L"bob").ChromeFile(L"History"), "SELECT count(*) FROM urls"), 0)
       << "the other files of the pass were deleted";
+  // The read after it cannot read the damaged file either, and the status line says so.
+  const std::wstring status = f.Label_Total->CurrentWindowText();
+  EXPECT_TRUE(str::ContainsNoCase(status, annaChrome)) << str::WideToUtf8(status);
 }
 
 TEST_F(WebViewsTest, DeleteSelectedEntriesRemovesOnlyTheChosenRowsOfTheirAccount) {
