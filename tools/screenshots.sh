@@ -32,8 +32,9 @@ DIST="$(winepath -w "$BUILD/dist")"
 # privacyN shows page N (0-12) of the privacy settings; privacybackups writes three backups in a
 # folder of its own first and takes longer.
 # The browser-data views over a generated history of the prefix's user ("...nothing": filtered
-# down to the nothing-found panel) and the browsers-open dialog.
-WEB_SCENES="websites websitesnothing webvisits downloads websearch formdata logins loginsnothing browsersopen"
+# down to the nothing-found panel; "...info": with the first-run explanation) and the browsers-open
+# dialog.
+WEB_SCENES="websites websitesnothing webvisits downloads websearch formdata formdatainfo logins loginsnothing browsersopen"
 for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups $WEB_SCENES}; do
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence

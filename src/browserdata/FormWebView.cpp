@@ -240,6 +240,7 @@ void TForm_WebView::ShowInfoAfterShow(bool& notShownYet, const wchar_t* option, 
   if (!notShownYet || TavoThreadTimer_ShowInfo) return;
   TavoThreadTimer_ShowInfo = new TTavoThreadTimer(this, L"TavoThreadTimer_ShowInfo", 150);
   TavoThreadTimer_ShowInfo->OnTimer = [this, &notShownYet, option, naviLabel, html, htmlDefault](TComponent*) {
+    if (busy_) return;  // not in the middle of a read: the next tick looks again
     TavoThreadTimer_ShowInfo->SetEnabled(false);
     ShowFirstRunInfo(notShownYet, option, naviLabel, Msg(html, htmlDefault), Ui());
   };

@@ -100,7 +100,7 @@ const TWebViewSpec& SitesSpec() {
   static const TWebViewSpec s = {
       L"TForm_Websites", L"VirtualDrawTree_WebSites", L"Liste der besuchten Webseiten löschen",
       L"CheckBox_MultiUser_WebSites", 4, {0, 1},
-      {{L"Webseite", 260}, {L"Titel", 220}, {L"Besuche", 70}, {L"Letzter Besuch", 140}, {L"Benutzer", 100}},
+      {{L"Webseite", 260}, {L"Titel", 220}, {L"Besuche", 70}, {L"Letzter Besuch", 165}, {L"Benutzer", 100}},
       &MESSAGEHTML_NOTHINGFOUND_WEBSITES, L"<B>Keine besuchten Webseiten gefunden.</B>",
       &MESSAGE_WEBSITES_HEADER, L"%1 besuchte Webseiten", &MESSAGE_WEBSITES_HEADER_FILTERED,
       &MESSAGE_WEBSITES_SURETODELETE, L"Sollen die Einträge wirklich aus dem Verlauf der Browser gelöscht werden?",
@@ -169,8 +169,8 @@ const TWebViewSpec& DownloadsSpec() {
   static const TWebViewSpec s = {
       L"TForm_WebDownloads", L"VirtualDrawTree_WebDownloads", L"Liste der Downloads löschen",
       L"CheckBox_MultiUser_Downloads", 6, {0, 1},
-      {{L"Datei", 200}, {L"Adresse", 240}, {L"Größe", 80}, {L"Gestartet", 140}, {L"Dauer", 90},
-       {L"Im Browser geöffnet", 140}, {L"Benutzer", 100}},
+      {{L"Datei", 200}, {L"Adresse", 240}, {L"Größe", 80}, {L"Gestartet", 165}, {L"Dauer", 90},
+       {L"Im Browser geöffnet", 165}, {L"Benutzer", 100}},
       &MESSAGEHTML_NOTHINGFOUND_DOWNLOADS, L"<B>Keine Downloads gefunden.</B>",
       &MESSAGE_DOWNLOADS_HEADER, L"%1 Downloads", &MESSAGE_DOWNLOADS_HEADER_FILTERED,
       &MESSAGE_DOWNLOADS_SURETODELETE, L"Sollen die Einträge wirklich aus den Download-Listen gelöscht werden?",
@@ -228,7 +228,7 @@ const TWebViewSpec& SearchSpec() {
   static const TWebViewSpec s = {
       L"TForm_WebSearch", L"VirtualDrawTree_WebSearch", L"Liste der Suchbegriffe löschen",
       L"CheckBox_MultiUser_WebSearches", 4, {0, 1},
-      {{L"Suchbegriff", 240}, {L"Suchmaschine", 240}, {L"Zuletzt gesucht", 140}, {L"Anzahl", 70}, {L"Benutzer", 100}},
+      {{L"Suchbegriff", 240}, {L"Suchmaschine", 240}, {L"Zuletzt gesucht", 170}, {L"Anzahl", 70}, {L"Benutzer", 100}},
       &MESSAGEHTML_NOTHINGFOUND_WEBSEARCH, L"<B>Keine Suchbegriffe gefunden.</B>",
       &MESSAGE_WEBSEARCH_HEADER, L"%1 Suchbegriffe", &MESSAGE_WEBSEARCH_HEADER_FILTERED,
       &MESSAGE_WEBSEARCH_SURETODELETE, L"Sollen die Suchbegriffe wirklich gelöscht werden?",
@@ -257,7 +257,7 @@ const TWebViewSpec& FormDataSpec() {
   static const TWebViewSpec s = {
       L"TForm_WebFormData", L"VirtualDrawTree_WebFormData", L"Daten löschen", L"CheckBox_MultiUser_BrowserData", 3,
       {0},
-      {{L"Eintrag", 420}, {L"Verwendet", 80}, {L"Zuletzt verwendet", 140}, {L"Benutzer", 100}},
+      {{L"Eintrag", 420}, {L"Verwendet", 80}, {L"Zuletzt verwendet", 170}, {L"Benutzer", 100}},
       &MESSAGEHTML_NOTHINGFOUND_WEBFORMDATA, L"<B>Keine Formulardaten gefunden.</B>",
       &MESSAGE_WEBFORMDATA_HEADER, L"%1 Einträge", &MESSAGE_WEBFORMDATA_HEADER_FILTERED,
       &MESSAGE_WEBFORMDATA_SURETODELETE, L"Sollen die Formulardaten wirklich gelöscht werden?",

@@ -238,6 +238,11 @@ void WebViewScene(const std::wstring& scene) {
       {L"websites", L"TForm_Websites"}, {L"webvisits", L"TForm_WebVisits"}, {L"downloads", L"TForm_WebDownloads"},
       {L"websearch", L"TForm_WebSearch"}, {L"formdata", L"TForm_WebFormData"}, {L"logins", L"TForm_WebLogIns"}};
   std::wstring base = scene;
+  // "...info": the module's first-run explanation, as after a start of the program.
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, L"info") == 0) {
+    base.resize(base.size() - 4);
+    ArmFirstRunInfo();
+  }
   const bool nothing = base.size() > 7 && base.compare(base.size() - 7, 7, L"nothing") == 0;
   if (nothing) base.resize(base.size() - 7);
   auto it = classes.find(base);
