@@ -333,6 +333,8 @@ void TForm_WebView::MenuItem_RefreshClick() {
     SetStatus(L"");
     TavoButton_Refresh->SetEnabled(false);
     TavoButton_Delete->SetEnabled(false);
+    TavoButton_Filter->SetEnabled(false);  // no choice or text reaches a list that is being filled
+    CurvyEdit_Filter->SetEnabled(false);
     SetStatus(Msg(&MESSAGE_TOOLBARS_PLEASE_WAIT_SHORT, L"Bitte warten …"));
     Application_ProcessMessages();
     if (!*alive) return;
@@ -350,6 +352,8 @@ void TForm_WebView::MenuItem_RefreshClick() {
     const TVTHeader& h = Tree().Header;
     if (h.SortColumn >= 0) Tree().SortTree(h.SortColumn, h.SortDirection);
     TavoButton_Refresh->SetEnabled(true);
+    TavoButton_Filter->SetEnabled(true);
+    CurvyEdit_Filter->SetEnabled(true);
     busy_ = false;
     UpdateDeleteButton();
     Apply_Filter();
@@ -459,6 +463,8 @@ void TForm_WebView::TavoButton_DeleteClick() {
     busy_ = true;
     TavoButton_Delete->SetEnabled(false);
     TavoButton_Refresh->SetEnabled(false);
+    TavoButton_Filter->SetEnabled(false);
+    CurvyEdit_Filter->SetEnabled(false);
     SetStatus(Msg(&MESSAGE_KV20_CLEANER_STATUS_DELETE, L"Wird gelöscht …"));
     Application_ProcessMessages();
     if (!*alive) return;
@@ -485,6 +491,8 @@ void TForm_WebView::MenuItem_DeleteChosenClick() {
     busy_ = true;
     TavoButton_Delete->SetEnabled(false);
     TavoButton_Refresh->SetEnabled(false);
+    TavoButton_Filter->SetEnabled(false);
+    CurvyEdit_Filter->SetEnabled(false);
     SetStatus(Msg(&MESSAGE_KV20_CLEANER_STATUS_DELETE, L"Wird gelöscht …"));
     auto isChosen = [chosen](TVirtualNode* n) { return std::find(chosen.begin(), chosen.end(), n) != chosen.end(); };
     RunDeleteLoop([&](TBrowserSet& refused, const std::wstring& account) { DeleteChosen(refused, account, isChosen); });
