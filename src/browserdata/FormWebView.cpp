@@ -222,6 +222,13 @@ void TForm_WebView::BuildControls() {
   SetUpAccounts();
 
   OnResize = [this] { FormResize(); };
+  // Shift+F10 opens the list's menu for the keyboard, at the first chosen row.
+  OnKeyDown = [this](WORD key, bool) {
+    if (key != VK_F10 || GetKeyState(VK_SHIFT) >= 0 || busy_ || GetFocus() != TreeControl->Handle()) return false;
+    int row = std::max(0, TreeControl->RowOfNode(Tree().GetFirstSelected()) - TreeControl->TopRow());
+    OnListMouseUp(TMouseButton::mbRight, 24, Tree().Header.Height + row * Tree().DefaultNodeHeight + 10);
+    return true;
+  };
   // The first read starts from a timer once the form is shown, so that it is painted first; a
   // form that is only made and freed (the translation dump) starts nothing.
   OnShow = [this] { FormShow(); };
