@@ -38,9 +38,13 @@ inet_scenes="internetmenu internetinfo"
 JUMPLIST_SCENES="jumplists jumplistsinfo jumplistsempty jumplistsfilter jumplistserrors"
 # optionsGT shows the Options dialog on group G, tab T.
 OPTIONS_PAGES="options01 options02 options10 options11 options13 options20"
+# The browser-data views over a generated history of the prefix's user ("...nothing": filtered
+# down to the nothing-found panel; "...info": with the first-run explanation) and the browsers-open
+# dialog.
+WEB_SCENES="websites websitesnothing webvisits downloads websearch formdata formdatainfo logins loginsnothing browsersopen"
 for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups
                cleaner cleanersearch cleanernothing cleanertutorial cleanersafesites cleanerwarning $inet_scenes $JUMPLIST_SCENES
-               $OPTIONS_PAGES}; do
+               $OPTIONS_PAGES $WEB_SCENES}; do
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
   else

@@ -7,7 +7,12 @@
 namespace {
 std::atomic<ProcessMessagesFn> g_hook{nullptr};
 std::atomic<DWORD> g_thread{0};
+std::atomic<int> g_busyPasses{0};
 }  // namespace
+
+void EnterBusyPass() { ++g_busyPasses; }
+void LeaveBusyPass() { --g_busyPasses; }
+bool BusyPassRunning() { return g_busyPasses.load() > 0; }
 
 void SetProcessMessagesHook(ProcessMessagesFn fn) {
   g_thread = GetCurrentThreadId();

@@ -63,6 +63,9 @@ class TSQLiteDatabase {
   bool InTransaction() const;
   int64_t Changes() const;
   std::wstring LastError() const { return lastError_; }
+  // Whether the last failure on the open database was another connection's lock (busy or locked):
+  // a browser that keeps the file open, as opposed to a damaged file or a failing statement.
+  bool LastErrorIsLock() const;
 
  private:
   friend class TSQLiteStatement;

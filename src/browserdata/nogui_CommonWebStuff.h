@@ -42,8 +42,10 @@ std::wstring BrowserKey(TBrowser b);
 // Backup copy: only when both names are given, the target is absent and the source exists.
 // Always true.
 bool CopyFileIfAbsent(const std::wstring& source, const std::wstring& target);
-// DELETE FROM the table and VACUUM; false when the file is missing or locked. A database error
-// is reported as false too (with a log line) and never leaves a transaction open.
+// DELETE FROM the table and VACUUM; false when the file is missing or a browser holds it (locked
+// for sharing, or busy in SQLite). A database error (damaged file, not a database) gives false as
+// well, and is reported besides (ReportReadFailure, to the collectors of the thread), so that a
+// caller tells it apart from a running browser. No transaction is ever left open.
 bool DeleteTableContents(const std::wstring& dbFile, const std::wstring& tableName);
 
 // ---- read failures ----

@@ -41,28 +41,27 @@ bool ChangeDatabase(const std::wstring& file, bool checkLock, const wchar_t* rea
     Log(std::wstring(L"** ") + reader + L": " + file + L" is held by the browser");
     return false;
   }
-  TSQLiteDatabase db;
-  if (!db.Open(file, TSQLiteDatabase::Mode::ReadWrite)) {
-    Log(std::wstring(L"*** ERROR: ") + reader + L": cannot open " + file + L": " + db.LastError());
+  // A browser that holds the file makes SQLite report a lock; every other failure is a fault of
+  // the file or of the change, reported as such besides the log line, so that the caller does
+  // not take it for a running browser.
+  auto failed = [&](TSQLiteDatabase& db, const std::wstring& line) {
+    Log(std::wstring(L"*** ERROR: ") + reader + L": " + line);
+    if (!db.LastErrorIsLock()) ReportReadFailure(std::wstring(reader) + L": " + line);
     return false;
-  }
+  };
+  TSQLiteDatabase db;
+  if (!db.Open(file, TSQLiteDatabase::Mode::ReadWrite)) return failed(db, L"cannot open " + file + L": " + db.LastError());
   TDbSchema schema;
   std::wstring error;
-  if (!schema.Load(db, error)) {
-    Log(std::wstring(L"*** ERROR: ") + reader + L": not a readable database: " + file + L": " + error);
-    return false;
-  }
+  if (!schema.Load(db, error)) return failed(db, L"not a readable database: " + file + L": " + error);
   // Deleted rows are overwritten in the file: what the user removed does not stay readable in
   // free pages, and no VACUUM renumbers the rows that stay.
   db.Exec(L"PRAGMA secure_delete = ON");
-  if (!db.BeginTransaction()) {
-    Log(std::wstring(L"*** ERROR: ") + reader + L": cannot begin a transaction on " + file + L": " + db.LastError());
-    return false;
-  }
+  if (!db.BeginTransaction()) return failed(db, L"cannot begin a transaction on " + file + L": " + db.LastError());
   bool ok = change(db, schema);
   if (ok) ok = db.Commit();
   if (!ok) {
-    Log(std::wstring(L"*** ERROR: ") + reader + L": delete in " + file + L" failed, rolled back: " + db.LastError());
+    failed(db, L"delete in " + file + L" failed, rolled back: " + db.LastError());
     db.Rollback();
     return false;
   }

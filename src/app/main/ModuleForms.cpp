@@ -7,6 +7,8 @@
 #include "cleaner/FormIC.h"
 #include "cleaner/FormIC_SafeSites.h"
 #include "jumplists/FormJumpLists.h"
+#include "browserdata/FormWebViews.h"
+#include "browserdata/FormWebVisits.h"
 #include "privacy/FormASWin10.h"
 #include "privacy/FormPrivacyBackups.h"
 
@@ -39,13 +41,13 @@ const std::vector<TModuleForm>& ProgramModuleForms() {
       {L"TForm_IC",             Make<TForm_IC>, 10, {L"Label_BreadNavi_Big10_LM", L"Internet-Spuren", L"ic", 236, 247},  5},
       {L"TForm_IC_SafeSites",   Make<TForm_IC_SafeSites>, 0, {},                                                               6},
       {L"TForm_ASWin10",        Make<TForm_ASWin10>, 9, {L"Label_BreadNavi_Big9_LM", L"Privatsphäre", L"as", 235, 246}, 7},
-      {L"TForm_Websites",       nullptr, 3, {L"Label_BreadNavi_Big2_LM", L"Webseiten", L"websites", 228, 239},  8},
-      {L"TForm_WebVisits",      nullptr, 4, {L"Label_BreadNavi_Big3_LM", L"Web-Sitzungen", L"webvisits", 229, 240}, 9},
-      {L"TForm_WebDownloads",   nullptr, 5, {L"Label_BreadNavi_Big4_LM", L"Downloads", L"downloads", 230, 241}, 10},
-      {L"TForm_WebSearch",      nullptr, 6, {L"Label_BreadNavi_Big5_LM", L"Suchbegriffe", L"websearch", 231, 242}, 11},
-      {L"TForm_WebFormData",    nullptr, 8, {L"Label_BreadNavi_Big13_LM", L"Browser-Daten", L"formdata", 232, 232}, 12},
+      {L"TForm_Websites",       Make<TForm_Websites>, 3, {L"Label_BreadNavi_Big2_LM", L"Webseiten", L"websites", 228, 239},  8},
+      {L"TForm_WebVisits",      Make<TForm_WebVisits>, 4, {L"Label_BreadNavi_Big3_LM", L"Web-Sitzungen", L"webvisits", 229, 240}, 9},
+      {L"TForm_WebDownloads",   Make<TForm_WebDownloads>, 5, {L"Label_BreadNavi_Big4_LM", L"Downloads", L"downloads", 230, 241}, 10},
+      {L"TForm_WebSearch",      Make<TForm_WebSearch>, 6, {L"Label_BreadNavi_Big5_LM", L"Suchbegriffe", L"websearch", 231, 242}, 11},
+      {L"TForm_WebFormData",    Make<TForm_WebFormData>, 8, {L"Label_BreadNavi_Big13_LM", L"Browser-Daten", L"formdata", 232, 232}, 12},
       {L"TForm_JumpLists",      Make<TForm_JumpLists>, 2, {L"Label_BreadNavi_Big8_LM", L"Verwendete Objekte", L"jumplists", 234, 245}, 13},
-      {L"TForm_WebLogIns",      nullptr, 7, {L"Label_BreadNavi_Big6_LM", L"Log-ins und Profile", L"logins", 237, 248}, 14},
+      {L"TForm_WebLogIns",      Make<TForm_WebLogIns>, 7, {L"Label_BreadNavi_Big6_LM", L"Log-ins und Profile", L"logins", 237, 248}, 14},
       {L"TForm_PrivacyBackups", Make<TForm_PrivacyBackups>, 0, {},                                            15},
       // The start page is not part of the dump.
       {L"TForm_LM_Start",       MakeStartPage, 1, {L"Label_BreadNavi_Big1_LM", L"Übersicht", nullptr, 227, 238},         0},

@@ -8,8 +8,11 @@
 #include "app/Options.h"
 #include "app/Registry.h"
 #include "app/Startup.h"
+#include "app/MessagePump.h"
 #include "app/Stats.h"
+#include "app/UserAccounts.h"
 #include "app/main/ModuleForms.h"
+#include "browserdata/FormWebView.h"
 #include "browserdata/nogui_CommonWebStuff.h"
 #include "app/shell/ModuleForms.h"
 #include "app/shell/OnlineServices.h"
@@ -111,6 +114,11 @@ int RunProgram(HINSTANCE) {
 
   // B7–B18. Temporary database copies left by a read that was cut off go before any new read.
   RemoveStaleTemporaryDbCopies();
+  // The accounts are listed once, before any window; the readers' long loops let the GUI
+  // process pending messages; the modules' first-run explanations are due once in this run.
+  UserAccounts();
+  SetProcessMessagesHook(&ProcessPendingMessages);
+  ArmFirstRunInfo();
   if (!CreateMainForm()) return 1;
   ProcessPendingMessages();
   LoadLanguage();

@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/ModuleForms.h"
+#include "browserdata/FormWebViews.h"
 #include "cleaner/FormIC.h"
 #include "jumplists/FormJumpLists.h"
 
@@ -30,6 +31,27 @@ struct TViewAccess {
   std::function<void(TForm*)> clickDelete;
   std::function<TStartListRow(TVirtualDrawTree&, TVirtualNode*)> row;
 };
+
+// A browser-data view: read at once, its list, its delete button; a row's text and count.
+template <typename Record>
+TViewAccess WebViewAccess(std::function<TStartListRow(const Record&)> row) {
+  TViewAccess a;
+  a.firstRead = [](TForm* v) {
+    if (auto* w = dynamic_cast<TForm_WebView*>(v)) w->TavoThreadTimer_StarterTimer();
+  };
+  a.tree = [](TForm* v) -> TVirtualDrawTree* {
+    auto* w = dynamic_cast<TForm_WebView*>(v);
+    return w ? &w->Tree() : nullptr;
+  };
+  a.clickDelete = [](TForm* v) {
+    if (auto* w = dynamic_cast<TForm_WebView*>(v)) w->TavoButton_DeleteClick();
+  };
+  a.row = [row](TVirtualDrawTree& t, TVirtualNode* n) {
+    const Record* r = t.GetNodeData<Record>(n);
+    return r ? row(*r) : TStartListRow{};
+  };
+  return a;
+}
 
 TForm_IC* CleanerView(TForm* f) { return dynamic_cast<TForm_IC*>(f); }
 
@@ -66,6 +88,17 @@ TViewAccess AccessOf(TStartModule m) {
                 const TJumpListNode* d = tree.GetNodeData<TJumpListNode>(node);
                 return d ? TStartListRow{d->OpenedObject, d->Calls} : TStartListRow{};
               }};
+    case TStartModule::WebSites:
+      return WebViewAccess<TWebSiteRecord>([](const TWebSiteRecord& r) { return TStartListRow{r.Host, r.Visits}; });
+    case TStartModule::WebSearch:
+      return WebViewAccess<TWebSearchRecord>([](const TWebSearchRecord& r) { return TStartListRow{r.Term, r.Count}; });
+    case TStartModule::Downloads:
+      return WebViewAccess<TWebDownloadRecord>([](const TWebDownloadRecord& r) { return TStartListRow{r.FileName, 0}; });
+    case TStartModule::FormData:
+      return WebViewAccess<TWebFormDataRecord>(
+          [](const TWebFormDataRecord& r) { return TStartListRow{TWebFormData::CellText(r, 0), r.TimesUsed}; });
+    case TStartModule::LogIns:
+      return WebViewAccess<TWebLogInRecord>([](const TWebLogInRecord& r) { return TStartListRow{r.Url, r.TimesUsed}; });
     case TStartModule::Privacy:  // only made and kept: its page reads the registry when it shows
     default: return {};
   }
@@ -103,7 +136,10 @@ class TProgramStartViews : public TStartViews {
     auto a = AccessOf(m);
     return a.row ? a.row(tree, node) : TStartListRow{};
   }
-  bool WebSitesBeyondBookmarks(TForm*) override { return false; }
+  bool WebSitesBeyondBookmarks(TForm* view) override {
+    auto* sites = dynamic_cast<TForm_Websites*>(view);
+    return sites && sites->TheReader().is_OneElement_in_Tree_NOT_FFBookmark();
+  }
   TStartCleanerState Cleaner(TForm* f) override {
     TStartCleanerState s;
     TForm_IC* v = CleanerView(f);

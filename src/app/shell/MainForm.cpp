@@ -5,6 +5,7 @@
 
 #include "app/AppContext.h"
 #include "app/Files.h"
+#include "app/MessagePump.h"
 #include "app/Log.h"
 #include "app/Registry.h"
 #include "app/Str.h"
@@ -105,6 +106,7 @@ namespace {
 constexpr int kNaviWidth = 228;
 constexpr UINT kPendingNaviMessage = WM_APP + 41;
 constexpr UINT kRebuildInternetMenuMessage = WM_APP + 42;
+constexpr UINT_PTR kCloseRetryTimer = 4141;  // a close that waits for a running pass
 constexpr int kHeaderHeight = 39;
 
 COLORREF OrColor(COLORREF c, COLORREF fallback) { return c ? c : fallback; }
@@ -590,6 +592,13 @@ bool TForm_KV7::FormCloseQuery() {
   Log(L"KV16: FormCloseQuery");
   AppContext().TerminateNow = 1;
   AppContext().StopRequested = 1;
+  if (BusyPassRunning()) {
+    // A view reads or deletes further down this thread's stack: freeing it now would pull its
+    // lists away from under it. The stop flags end the pass soon; the close is tried again.
+    Log(L"KV16: FormCloseQuery waits for a running pass");
+    SetTimer(hwnd_, kCloseRetryTimer, 100, nullptr);
+    return false;
+  }
   Sleep(50);
   if (CurrentModuleForm && CurrentModuleForm->IsClass(L"TForm_UNDELETE")) {
     if (auto* stop = dynamic_cast<TControl*>(CurrentModuleForm->FindComponentDeep(L"TavoButton_Stop"))) {
@@ -719,6 +728,13 @@ LRESULT TForm_KV7::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case kRebuildInternetMenuMessage:
       INIT_INTERNETMENU();
       return 0;
+    case WM_TIMER:
+      if (wp == kCloseRetryTimer) {
+        KillTimer(hwnd_, kCloseRetryTimer);
+        PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      break;
     case kPendingNaviMessage: {
       const int entry = PendingNaviEntry;
       if (entry >= 0 && ModuleSwitchEnabled()) NaviLabelClick(entry);

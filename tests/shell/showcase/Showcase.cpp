@@ -341,6 +341,107 @@ void JumpListsScene(const std::wstring& scene) {
 }
 }  // namespace
 
+// ---- browser-data views: a generated history of the running user, one view, the dialog ----------
+#include <sqlite3.h>
+
+#include "app/UserAccounts.h"
+#include "app/shell/BrowsersOpen.h"
+#include "browserdata/FormWebViews.h"
+#include "browserdata/FormWebVisits.h"
+
+namespace {
+void ShowcaseSql(const std::wstring& file, const std::string& sql) {
+  std::wstring dir = file.substr(0, file.rfind(L'\\'));
+  for (size_t i = 3; i <= dir.size(); ++i)
+    if (i == dir.size() || dir[i] == L'\\') CreateDirectoryW(dir.substr(0, i).c_str(), nullptr);
+  sqlite3* db = nullptr;
+  int n = WideCharToMultiByte(CP_UTF8, 0, file.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string u(n - 1, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, file.c_str(), -1, u.data(), n, nullptr, nullptr);
+  if (sqlite3_open(u.c_str(), &db) == SQLITE_OK) sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+// A small Chrome and Edge history, search terms, form entries and downloads for the running user.
+void FillShowcaseBrowsers() {
+  const std::wstring local = GetLocalAppDataPath(L"");
+  const char* history =
+      "CREATE TABLE IF NOT EXISTS urls(id INTEGER PRIMARY KEY,url LONGVARCHAR,title LONGVARCHAR,visit_count INTEGER "
+      "DEFAULT 0 NOT NULL,typed_count INTEGER DEFAULT 0 NOT NULL,last_visit_time INTEGER NOT NULL,hidden INTEGER DEFAULT 0 "
+      "NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS visits(id INTEGER PRIMARY KEY,url INTEGER NOT NULL,visit_time INTEGER NOT NULL,"
+      "from_visit INTEGER,transition INTEGER DEFAULT 0 NOT NULL,segment_id INTEGER,visit_duration INTEGER DEFAULT 0 NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS keyword_search_terms(keyword_id INTEGER NOT NULL,url_id INTEGER NOT NULL,term "
+      "LONGVARCHAR NOT NULL,normalized_term LONGVARCHAR NOT NULL);"
+      "DELETE FROM urls;DELETE FROM visits;DELETE FROM keyword_search_terms;";
+  const char* sites[] = {"https://news.example.org/world", "https://mail.example.com/inbox", "https://shop.example.net/cart",
+                         "https://wiki.example.org/Lisbon", "https://video.example.com/watch", "https://maps.example.org/",
+                         "https://forum.example.net/t/42", "https://search.example.com/search?q=flight+to+lisbon"};
+  const char* titles[] = {"World news", "Inbox (3)", "Your cart", "Lisbon", "Cooking pasta", "Maps", "Bike repair",
+                          "flight to lisbon - Search"};
+  for (const wchar_t* browser : {L"Google\\Chrome", L"Microsoft\\Edge"}) {
+    std::string sql = history;
+    const int count = browser[0] == L'G' ? 8 : 4;
+    for (int i = 0; i < count; ++i) {
+      std::string id = std::to_string(i + 1), t = std::to_string(13400000000000000LL + i * 3700000000LL);
+      sql += "INSERT INTO urls VALUES(" + id + ",'" + sites[i] + "','" + titles[i] + "'," + std::to_string(i * 3 + 1) +
+             ",0," + t + ",0);INSERT INTO visits VALUES(" + id + "," + id + "," + t + "," + (i ? std::to_string(i) : "0") +
+             "," + (i % 2 ? "0" : "1") + ",0," + std::to_string(i * 41000000LL) + ");";
+    }
+    sql += "INSERT INTO keyword_search_terms VALUES(2,8,'flight to lisbon','flight to lisbon');";
+    ShowcaseSql(local + browser + L"\\User Data\\Default\\History", sql);
+    ShowcaseSql(local + browser + L"\\User Data\\Default\\Web Data",
+                "CREATE TABLE IF NOT EXISTS autofill(name VARCHAR,value VARCHAR,value_lower VARCHAR,date_created INTEGER "
+                "DEFAULT 0,date_last_used INTEGER DEFAULT 0,count INTEGER DEFAULT 1,PRIMARY KEY(name,value));"
+                "DELETE FROM autofill;INSERT INTO autofill VALUES('email','anna@example.org','anna@example.org',"
+                "1760000000,1765000000,4),('city','Lisbon','lisbon',1760000000,1765100000,2),"
+                "('zip','1100-148','1100-148',1760000000,1765200000,1);");
+    ShowcaseSql(local + browser + L"\\User Data\\Default\\Login Data",
+                "CREATE TABLE IF NOT EXISTS logins(origin_url VARCHAR NOT NULL,action_url VARCHAR,username_element "
+                "VARCHAR,username_value VARCHAR,password_element VARCHAR,password_value BLOB,submit_element VARCHAR,"
+                "signon_realm VARCHAR NOT NULL,date_created INTEGER NOT NULL,blacklisted_by_user INTEGER NOT NULL,"
+                "scheme INTEGER NOT NULL,times_used INTEGER,id INTEGER PRIMARY KEY AUTOINCREMENT,date_last_used "
+                "INTEGER NOT NULL DEFAULT 0);DELETE FROM logins;INSERT INTO logins(origin_url,username_value,"
+                "password_value,signon_realm,date_created,blacklisted_by_user,scheme,times_used,date_last_used) VALUES"
+                "('https://mail.example.com/','anna',X'00','https://mail.example.com/',13400000000000000,0,0,12,"
+                "13410000000000000),('https://shop.example.net/','anna.b',X'00','https://shop.example.net/',"
+                "13400000000000000,0,0,3,13405000000000000);");
+  }
+}
+
+// Opens a browser-data view from its navigation entry; "...nothing" filters it down to nothing.
+void WebViewScene(const std::wstring& scene) {
+  if (scene == L"browsersopen") {
+    AskCloseBrowsersAndRetry(kBrowsersOpen_Chrome | kBrowsersOpen_FireFox | kBrowsersOpen_EdgeChrome);
+    return;
+  }
+  FillShowcaseBrowsers();
+  static const std::map<std::wstring, const wchar_t*> classes = {
+      {L"websites", L"TForm_Websites"}, {L"webvisits", L"TForm_WebVisits"}, {L"downloads", L"TForm_WebDownloads"},
+      {L"websearch", L"TForm_WebSearch"}, {L"formdata", L"TForm_WebFormData"}, {L"logins", L"TForm_WebLogIns"}};
+  std::wstring base = scene;
+  // "...info": the module's first-run explanation, as after a start of the program.
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, L"info") == 0) {
+    base.resize(base.size() - 4);
+    ArmFirstRunInfo();
+  }
+  const bool nothing = base.size() > 7 && base.compare(base.size() - 7, 7, L"nothing") == 0;
+  if (nothing) base.resize(base.size() - 7);
+  auto it = classes.find(base);
+  if (it == classes.end()) return;
+  const std::vector<TModuleForm> navi = NavigationEntries();
+  for (size_t i = 0; i < navi.size(); ++i)
+    if (std::wstring(navi[i].FormClass) == it->second) MainForm()->NaviLabelClick(static_cast<int>(i));
+  for (int i = 0; i < 40; ++i) {  // the first read starts from the view's timer
+    ProcessPendingMessages();
+    Sleep(25);
+  }
+  if (!nothing) return;
+  if (auto* v = dynamic_cast<TForm_WebView*>(MainForm()->CurrentModuleForm)) v->CurvyEdit_Filter->SetText(L"nothing like this");
+  if (auto* v = dynamic_cast<TForm_WebVisits*>(MainForm()->CurrentModuleForm)) v->CurvyEdit_Filter->SetText(L"nothing like this");
+}
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -431,6 +532,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   if (scene.rfind(L"cleaner", 0) == 0) CleanerScene(scene, 1);
   if (scene.rfind(L"jumplists", 0) == 0) JumpListsScene(scene);
+  if (scene.rfind(L"web", 0) == 0 || scene == L"downloads" || scene.rfind(L"downloads", 0) == 0 ||
+      scene.rfind(L"formdata", 0) == 0 || scene.rfind(L"logins", 0) == 0 || scene == L"browsersopen")
+    WebViewScene(scene);
   if (scene == L"tooltip") {
     ToolTipManager().AddToList(MainForm()->Image_Help, L"Hilfe", L"Öffnet die <b>Hilfe</b> zu diesem Modul.");
     // The start page's first reads lock the navigation, which hides tool tips: hover afterwards.
