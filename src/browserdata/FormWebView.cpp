@@ -176,6 +176,7 @@ void TForm_WebView::BuildControls() {
   MenuItem_Filter_Browser_EdgeChrome = browserItem(L"MenuItem_Filter_Browser_EdgeChrome", L"Edge");
   AdvPopupMenu_Filter->AddSeparator();
   MenuItem_Filter_AllUsers = AdvPopupMenu_Filter->Add(L"MenuItem_Filter_AllUsers", L"Alle Benutzer");
+  MenuItem_Filter_AllUsers->Tag = 1;
   MenuItem_Filter_AllUsers->RadioItem = true;
   MenuItem_Filter_AllUsers->AutoCheck = true;
   MenuItem_Filter_AllUsers->Checked = true;

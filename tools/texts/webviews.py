@@ -17,6 +17,7 @@ _COMMON = [
     ("TavoButton_Filter", "Filter", "Filter"),
     ("TavoButton_Refresh", "Neu einlesen", "Read again"),
     ("MenuItem_Filter_Browser_All", "Alle Browser", "All browsers"),
+    ("MenuItem_Filter_AllUsers", "Alle Benutzer", "All users"),
     ("MenuItem_Refresh", "Neu einlesen", "Read again"),
 ]
 _CHOOSE = [("MenuItem_DeleteChosen", "Ausgewählte Einträge löschen", "Delete selected entries")]
