@@ -163,6 +163,14 @@ std::wstring TUndeleteViewUi::ChooseSource(TForm_UNDELETE& view) {
   TForm_UNDELETE_Drive dialog(nullptr);
   dialog.SetDrives(view.Drives, view.CurrentDrive);
   dialog.OwnerWindow = GetAncestor(view.Handle(), GA_ROOT);
+  // Centred on the main window.
+  RECT owner{}, own{};
+  if (dialog.OwnerWindow && GetWindowRect(dialog.OwnerWindow, &owner) && GetWindowRect(dialog.Handle(), &own)) {
+    dialog.CenterOnScreen = false;
+    int w = own.right - own.left, h = own.bottom - own.top;
+    SetWindowPos(dialog.Handle(), nullptr, owner.left + (owner.right - owner.left - w) / 2,
+                 owner.top + (owner.bottom - owner.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   dialog.ShowModal();
   return dialog.OK ? dialog.Choice() : L"";
 }
@@ -383,7 +391,6 @@ void TForm_UNDELETE::BuildControls() {
   tree.Header.AddColumn(L"Endung", 64);
   tree.Header.AddColumn(L"Größe", 80);
   tree.Header.AddColumn(L"Status", 100);
-  tree.Header.Columns[2].Alignment = 1;
   tree.Header.Height = 20;
   tree.Header.SortColumn = 0;
   tree.OnChecking = [this](TVirtualDrawTree&, TVirtualNode* n, TCheckState s) {
@@ -511,11 +518,14 @@ void TForm_UNDELETE::FillDrives() {
   }
 }
 
-// Only while the view is the one in the module area (or stands alone, in tests) does a tick
-// start anything: a view on its way out never opens the drive dialog.
+// Only while the view is the one shown in the module area (or stands alone) does a tick start
+// anything: a view on its way out never opens the drive dialog. That includes the main window's
+// teardown, which serves messages while its switcher thread stops.
 static bool ViewIsCurrent(TForm_UNDELETE* view) {
+  if (AppContext().TerminateNow || !view->Handle() || !IsWindowVisible(view->Handle())) return false;
   TForm_KV7* m = MainForm();
-  return !m || m->CurrentModuleForm == view || !view->Parent();
+  if (!m) return !view->Parent();
+  return m->CurrentModuleForm == view && m->Switcher && m->Switcher->MainForm == m;
 }
 
 void TForm_UNDELETE::TavoThreadTimer1Timer() {

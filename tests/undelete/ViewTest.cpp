@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "app/AppContext.h"
 #include "app/Str.h"
+#include "app/main/ModuleForms.h"
 #include "app/shell/MainForm.h"
 #include "i18n/Messages.h"
 #include "ui/Synchronize.h"
@@ -423,4 +424,53 @@ TEST_F(ViewWorld, TheFirstShowingAsksForADriveAndCancellingKeepsTheEmptyView) {
   for (int i = 0; i < 30; ++i) ProcessMessagesOnce(), Sleep(10);
   EXPECT_EQ(ui.Chosen, 1);
   view.Close();
+}
+
+static BOOL CALLBACK CountViews(HWND h, LPARAM p) {
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  if (std::wstring(cls) == L"TForm_UNDELETE") ++*reinterpret_cast<int*>(p);
+  return TRUE;
+}
+
+// Clicks on the navigation entry while the module switch is locked (the start page's first
+// reads): one view, whose first showing asks for a drive once.
+TEST_F(ViewWorld, TheNavigationOpensOneViewAndItAsksOnce) {
+  ui.Drives = {{L"U:\\", L"U:"}};
+  std::vector<TModuleForm> forms = ProgramModuleForms();
+  for (TModuleForm& f : forms)
+    if (std::wstring(f.FormClass) == L"TForm_UNDELETE") f.Create = [this](TComponent* o) { return new TForm_UNDELETE(o, &ui, Engine()); };
+  SetModuleForms(forms);
+  auto views = [](HWND main) {
+    int n = 0;
+    EnumChildWindows(main, CountViews, (LPARAM)&n);
+    return n;
+  };
+  {
+    TForm_KV7 main;
+    main.ShowForm();
+    main.Perform_EveryThingAfterOnCreate();
+    int entry = -1;
+    for (size_t i = 0; i < main.Navi.size(); ++i)
+      if (std::wstring(main.Navi[i].FormClass) == L"TForm_UNDELETE") entry = (int)i;
+    ASSERT_GE(entry, 0);
+    main.EnableDisable_Modulwechsel(false);
+    main.NaviLabels[(size_t)entry]->Click();
+    main.NaviLabels[(size_t)entry]->Click();
+    EXPECT_EQ(views(main.Handle()), 0);
+    main.EnableDisable_Modulwechsel(true);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          ProcessMessagesOnce();
+          return ui.Chosen > 0;
+        },
+        20000));
+    for (int i = 0; i < 40; ++i) ProcessMessagesOnce(), Sleep(10);
+    EXPECT_EQ(views(main.Handle()), 1);
+    ASSERT_NE(dynamic_cast<TForm_UNDELETE*>(main.CurrentModuleForm), nullptr);
+    EXPECT_EQ(ui.Chosen, 1);
+    EXPECT_TRUE(main.ModuleSwitchEnabled());
+    main.KeepFormLoaded_ClearAll();
+  }
+  InstallModuleForms();
 }
