@@ -20,6 +20,7 @@
 #include "ui/Synchronize.h"
 #include "undelete/FormUNDELETE.h"
 #include "undelete/FormUNDELETE_Drive.h"
+#include "BigFileImage.h"
 #include "SyntheticVolume.h"
 
 using namespace testing_support;
@@ -160,6 +161,16 @@ TEST_F(ViewWorld, AnUnshownViewLoadsAndStartsNothing) {
   EXPECT_EQ(dialog.DriveComboBoxEx1->ItemCount(), 3);
   EXPECT_EQ(dialog.DriveComboBoxEx1->ItemIndex(), 1);
   EXPECT_EQ(dialog.DriveComboBoxEx1->Text(), L"V:\\");
+  // The last item asks for an image file; without one the dialog stays open.
+  dialog.DriveComboBoxEx1->SetItemIndex(2);
+  std::wstring offered;
+  dialog.AskImageFile = [&](HWND) { return offered; };
+  dialog.TavoButton_OkClick();
+  EXPECT_FALSE(dialog.OK);
+  offered = L"D:\\images\\stick.img";
+  dialog.TavoButton_OkClick();
+  EXPECT_TRUE(dialog.OK);
+  EXPECT_EQ(dialog.Choice(), offered);
 }
 
 // Network, CD-ROM and RAM drives and letters without a root are never offered.
@@ -473,4 +484,25 @@ TEST_F(ViewWorld, TheNavigationOpensOneViewAndItAsksOnce) {
     main.KeepFormLoaded_ClearAll();
   }
   InstallModuleForms();
+}
+
+// A file that could be read only in part: the result box says so beside the failure, the file
+// keeps its written part and stays in the list.
+TEST_F(ViewWorld, APartlyRestoredFileIsReportedAsSuch) {
+  ASSERT_TRUE(WriteFileBytes(dir / L"cut.img", CutBigFileImage()));
+  TForm_UNDELETE view(nullptr, &ui, Engine());
+  ui.Source = dir / L"cut.img";
+  view.AdvToolBarButton_RefreshClick();
+  TVirtualNode* big = Row(view, L":\\big.bin");
+  ASSERT_NE(big, nullptr);
+  view.Tree().SetCheckState(big, TCheckState::csCheckedNormal);
+  ui.Folder = dir / L"out";
+  view.AdvToolBarButton_UndeleteClick();
+  ASSERT_EQ(ui.EngineTold.size(), 1u);
+  EXPECT_EQ(ui.EngineTold[0].rfind(L"Error while restoring file:", 0), 0u);
+  ASSERT_EQ(ui.Told.size(), 1u);
+  EXPECT_EQ(ui.Told[0], L"MESSAGE_UNDELETER_DONE_ALLERRORS|%1|%2|%3<br><br>MESSAGE_UNDELETER_DONE_PARTIAL|1|" + (dir / L"out") + L"|%3");
+  EXPECT_EQ(ReadFileBytes(dir / L"out\\big.bin"), BigFileBytes().substr(0, 2 * 262144));
+  ASSERT_NE(Row(view, L":\\big.bin"), nullptr);
+  EXPECT_TRUE(view.Tree().GetNodeData<TUndeleteNodeData>(Row(view, L":\\big.bin"))->Partial);
 }
