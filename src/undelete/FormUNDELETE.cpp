@@ -271,6 +271,7 @@ TForm_UNDELETE::TForm_UNDELETE(TComponent* owner, TUndeleteViewUi* ui, std::wstr
   BuildControls();
   LOAD_TRANSLATION_TO_FORM(*this);
   SkinButtonsOnPanel(*Panel_Unten);
+  SkinButtonsOnPanel(*Panel_Rechts);
   ToolTipManager().AddToList(TavoButton_MainMenu, Msg(MESSAGE_UNDELETER_MAINMENU, L"Übersicht"),
                              Msg(MESSAGE_UNDELETER_MAINMENU, L"Übersicht"));
   TavoButton_MainMenu->SetAccessibleName(Msg(MESSAGE_UNDELETER_MAINMENU, L"Übersicht"));
@@ -610,6 +611,9 @@ void TForm_UNDELETE::SearchSource(const std::wstring& choice) {
 
   for (TLabel* l : {Label_Status_Total, Label_Status_Visible, Label_Status_Selected, Label_Status_SelectedMB})
     l->SetCaption(L"");
+  // The filter waits while the list changes; without a result it is as it was before.
+  const bool filterWasOn = AdvDirectoryEdit_Filter->Enabled();
+  AdvDirectoryEdit_Filter->SetEnabled(false);
   SetWorking(true, true);
   SetStatus(MESSAGEHTML_UNDELETER_SEARCHING_KV15, 15);
   Panel_NothingDoneYet->SetVisible(false);
@@ -659,6 +663,8 @@ void TForm_UNDELETE::SearchSource(const std::wstring& choice) {
     AdvDirectoryEdit_Filter->SetEnabled(true);
     AdvDirectoryEdit_Filter_Browse->SetEnabled(true);
   } else {
+    AdvDirectoryEdit_Filter->SetEnabled(filterWasOn);
+    AdvDirectoryEdit_Filter_Browse->SetEnabled(filterWasOn);
     SetStatus(MESSAGEHTML_UNDELETER_STARTED_KV15, 2);
     ui_->ShowViewMessage(MESSAGE_UNDELETER_NOTHINGFOUND, TUndeleterUi::icInformation);
   }
@@ -716,6 +722,8 @@ void TForm_UNDELETE::AdvToolBarButton_UndeleteClick() {
   }
   ApplyOptions();
 
+  const bool filterWasOn = AdvDirectoryEdit_Filter->Enabled();
+  AdvDirectoryEdit_Filter->SetEnabled(false);
   SetWorking(true, false);
   SetStatus(MESSAGEHTML_UNDELETER_UNDELETING_KV15, 105);
   progress_.Max = (int)(items * 100) + 1;
@@ -732,6 +740,7 @@ void TForm_UNDELETE::AdvToolBarButton_UndeleteClick() {
   AppContext().StopRequested = 0;
   progress_.Visible = false;
   ProgressBar1->SetVisible(false);
+  AdvDirectoryEdit_Filter->SetEnabled(filterWasOn);
   SetWorking(false, false);
   Update_Labels(0, 0);
   VirtualDrawTree_Undeleter->Invalidate();
