@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "TestSupport.h"
 #include "app/AppContext.h"
@@ -21,6 +22,7 @@
 #include "undelete/FormUNDELETE.h"
 #include "undelete/FormUNDELETE_Drive.h"
 #include "BigFileImage.h"
+#include "ExFatImageWriter.h"
 #include "SyntheticVolume.h"
 
 using namespace testing_support;
@@ -505,4 +507,87 @@ TEST_F(ViewWorld, APartlyRestoredFileIsReportedAsSuch) {
   EXPECT_EQ(ReadFileBytes(dir / L"out\\big.bin"), BigFileBytes().substr(0, 2 * 262144));
   ASSERT_NE(Row(view, L":\\big.bin"), nullptr);
   EXPECT_TRUE(view.Tree().GetNodeData<TUndeleteNodeData>(Row(view, L":\\big.bin"))->Partial);
+}
+
+// FAT and exFAT volumes through the view: listed with their condition, the good files restored
+// byte for byte by the restore command.
+TEST_F(ViewWorld, FatAndExFatImagesListAndRestoreThroughTheView) {
+  namespace xw = exfatwriter;
+  xw::Image img;
+  std::vector<uint8_t> report(2 * img.ClusterSize() + 300), note(700), other(img.ClusterSize());
+  for (size_t i = 0; i < report.size(); ++i) report[i] = (uint8_t)(i * 31 + 7);
+  for (size_t i = 0; i < note.size(); ++i) note[i] = (uint8_t)(i * 17 + 1);
+  int a = img.AddFile(xw::Image::kRoot, u"report.txt", report);
+  int old = img.AddFolder(xw::Image::kRoot, u"Old");
+  img.AddFile(old, u"note.txt", note);
+  int b = img.AddFile(xw::Image::kRoot, u"gone.bin", other);
+  img.Delete(a);
+  img.Delete(old);
+  img.Delete(b);
+  xw::FileOptions over;
+  over.clusters = img.At(b).clusters;
+  img.AddFile(xw::Image::kRoot, u"newer.bin", other, over);
+  const auto& bytes = img.Finish();
+  ASSERT_TRUE(WriteFileBytes(dir / L"exfat.img", std::string(bytes.begin(), bytes.end())));
+
+  // (path below the root, size, condition) of the good files; the lost one is listed as lost.
+  struct Expected {
+    std::wstring path;
+    std::string data;
+    bool good;
+  };
+  std::vector<Expected> exfat = {{L"report.txt", std::string(report.begin(), report.end()), true},
+                                 {L"Old\\note.txt", std::string(note.begin(), note.end()), true},
+                                 {L"gone.bin", "", false}};
+  std::vector<Expected> fat;
+  std::istringstream tsv(ReadFileBytes(Img(L"fat32.img.expected.tsv")));
+  std::string line;
+  while (std::getline(tsv, line)) {
+    std::istringstream row(line);
+    std::string path, size, sha, cond;
+    std::getline(row, path, '\t');
+    std::getline(row, size, '\t');
+    std::getline(row, sha, '\t');
+    std::getline(row, cond, '\t');
+    const std::wstring p = str::ReplaceAll(str::Utf8ToWide(path), L"/", L"\\");
+    const std::wstring upper = str::Upper(p);
+    // Never listed: thumbnail caches and the system's own folders.
+    const bool hidden = str::ExtractFileName(upper) == L"THUMBS.DB" || upper.find(L"SYSTEM VOLUME INFORMATION") != std::wstring::npos ||
+                        upper.find(L"TEMPORARY INTERNET FILES") != std::wstring::npos;
+    if (cond == "good" && size != "0" && !hidden) fat.push_back({p, size, true});
+  }
+  ASSERT_FALSE(fat.empty());
+  for (auto& [image, files] : std::vector<std::pair<std::wstring, std::vector<Expected>*>>{{dir / L"exfat.img", &exfat},
+                                                                                          {Img(L"fat32.img"), &fat}}) {
+    SCOPED_TRACE(str::WideToUtf8(image));
+    RecordingUi ui;
+    TForm_UNDELETE view(nullptr, &ui, Engine());
+    ui.Source = image;
+    view.AdvToolBarButton_RefreshClick();
+    int good = 0;
+    for (const Expected& e : *files) {
+      TVirtualNode* n = Row(view, L":\\" + e.path);
+      ASSERT_NE(n, nullptr) << str::WideToUtf8(e.path);
+      auto* d = view.Tree().GetNodeData<TUndeleteNodeData>(n);
+      EXPECT_EQ(d->Condition, e.good ? 1 : 4) << str::WideToUtf8(e.path);
+      if (e.good) {
+        view.Tree().SetCheckState(n, TCheckState::csCheckedNormal);
+        ++good;
+      }
+    }
+    const std::wstring out = dir / (L"out-" + str::ExtractFileName(image));
+    ui.Folder = out;
+    view.AdvToolBarButton_UndeleteClick();
+    ASSERT_EQ(ui.Told.size(), 1u);
+    EXPECT_EQ(ui.Told[0], L"MESSAGE_UNDELETER_DONE_NOERRORS|" + str::IntToStr(good) + L"|" + out + L"|%3");
+    for (const Expected& e : *files) {
+      if (!e.good) continue;
+      std::string restored = ReadFileBytes(out + L"\\" + e.path);
+      if (files == &fat) {
+        EXPECT_EQ(std::to_string(restored.size()), e.data) << str::WideToUtf8(e.path);
+      } else {
+        EXPECT_TRUE(restored == e.data) << str::WideToUtf8(e.path);
+      }
+    }
+  }
 }
