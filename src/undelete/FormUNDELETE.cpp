@@ -623,6 +623,7 @@ void TForm_UNDELETE::SearchSource(const std::wstring& choice) {
 
   TUndeleteSource source;
   std::wstring shown = CurrentDrive;
+  const bool recycleOnly = SPECIAL_RECYCLER_MODE;
   if (SPECIAL_RECYCLER_MODE) {
     SPECIAL_RECYCLER_MODE = false;
     for (const TUndeleteDrive& d : Drives) source.Drives += (wchar_t)towupper(d.Root[0]);
@@ -638,7 +639,6 @@ void TForm_UNDELETE::SearchSource(const std::wstring& choice) {
   Label_Source->SetCaption(showsImage_ ? str::ExtractFileName(choice) : shown);
   Label_Source->Hint = choice;
   Log(L"Undeleter: searching " + (source.IsImage() ? source.ImagePath : source.Drives));
-  bool recycleOnly = !source.IsImage() && source.Drives.size() > 0 && shown != CurrentDrive;
   u.FLAG_RECYCLERFILES_ONLY = recycleOnly;
   if (!source.Drives.empty() || source.IsImage()) RunUndeleteSearch(u, source, [this, alive] {
       if (*alive) Wait();
@@ -700,8 +700,9 @@ void TForm_UNDELETE::AdvToolBarButton_UndeleteClick() {
     bool same = false;
     for (wchar_t letter : u.GetDrivesUndeleterWillUndeleteFrom())
       same = same || towupper(target[0]) == letter || IsOnDriveVolume(target, letter);
-    if (same && !ui_->AskViewYesNo(MESSAGE_UNDELETER_SURE_SAMEDRIVE, TUndeleterUi::icWarning)) return giveUp();
+    const bool go = !same || ui_->AskViewYesNo(MESSAGE_UNDELETER_SURE_SAMEDRIVE, TUndeleterUi::icWarning);
     if (!*alive) return;
+    if (!go) return giveUp();
   }
   const bool encryption = ui_->SupportsEncryption(target);
   uint64_t freeBytes = 0;
