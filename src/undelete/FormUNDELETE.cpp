@@ -29,6 +29,16 @@ constexpr int kNothingW = 500, kNothingH = 160;
 
 std::wstring Msg(const std::wstring& text, const wchar_t* fallback) { return text.empty() ? fallback : text; }
 
+// The status texts, with the designed German ones while the catalogue has none.
+std::wstring StatusStarted() {
+  return Msg(MESSAGEHTML_UNDELETER_STARTED_KV15, L"Wählen Sie ein Laufwerk und klicken Sie auf <B>Suchen</B>.");
+}
+std::wstring StatusSearching() { return Msg(MESSAGEHTML_UNDELETER_SEARCHING_KV15, L"Gelöschte Dateien werden gesucht …"); }
+std::wstring StatusSelect() {
+  return Msg(MESSAGEHTML_UNDELETER_SELECTFILES_KV15, L"Markieren Sie die Dateien, die Sie <B>wiederherstellen</B> möchten.");
+}
+std::wstring StatusUndeleting() { return Msg(MESSAGEHTML_UNDELETER_UNDELETING_KV15, L"Dateien werden wiederhergestellt …"); }
+
 TPicture StripePicture(int size, int index) {
   TPicture p;
   p.TakeBitmap(StripeSkinner().GetOnePngImage(size, index, false, 1.0));
@@ -279,7 +289,7 @@ TForm_UNDELETE::TForm_UNDELETE(TComponent* owner, TUndeleteViewUi* ui, std::wstr
   AdvDirectoryEdit_Filter->EmptyText = Msg(MESSAGE_UNDELETER_FILTERBOX_EMPTY_NOTSTARTED_KV15, L"");
   AdvDirectoryEdit_Filter->SetEnabled(false);
   AdvDirectoryEdit_Filter_Browse->SetEnabled(false);
-  SetStatus(MESSAGEHTML_UNDELETER_STARTED_KV15, 2);
+  SetStatus(StatusStarted(), 2);
   ArrangeControls();
   OnShow = [this] { FormShow(); };
   OnResize = [this] { FormResize(); };
@@ -615,7 +625,7 @@ void TForm_UNDELETE::SearchSource(const std::wstring& choice) {
   const bool filterWasOn = AdvDirectoryEdit_Filter->Enabled();
   AdvDirectoryEdit_Filter->SetEnabled(false);
   SetWorking(true, true);
-  SetStatus(MESSAGEHTML_UNDELETER_SEARCHING_KV15, 15);
+  SetStatus(StatusSearching(), 15);
   Panel_NothingDoneYet->SetVisible(false);
   ApplyOptions();
   ui_->EnableModuleSwitch(false);
@@ -656,7 +666,7 @@ void TForm_UNDELETE::SearchSource(const std::wstring& choice) {
   Update_Labels(0, 0);
   VirtualDrawTree_Undeleter->Invalidate();
   if (Tree().RootNodeCount() > 0) {
-    SetStatus(MESSAGEHTML_UNDELETER_SELECTFILES_KV15, 2);
+    SetStatus(StatusSelect(), 2);
     AdvDirectoryEdit_Filter->EmptyText = Msg(MESSAGE_UNDELETER_FILTERBOX_EMPTY_STARTED_KV15, L"");
     AdvDirectoryEdit_Filter->SetEnabled(false);  // no filtering while the text is cleared
     AdvDirectoryEdit_Filter->SetText(L"");
@@ -665,7 +675,7 @@ void TForm_UNDELETE::SearchSource(const std::wstring& choice) {
   } else {
     AdvDirectoryEdit_Filter->SetEnabled(filterWasOn);
     AdvDirectoryEdit_Filter_Browse->SetEnabled(filterWasOn);
-    SetStatus(MESSAGEHTML_UNDELETER_STARTED_KV15, 2);
+    SetStatus(StatusStarted(), 2);
     ui_->ShowViewMessage(MESSAGE_UNDELETER_NOTHINGFOUND, TUndeleterUi::icInformation);
   }
 }
@@ -726,7 +736,7 @@ void TForm_UNDELETE::AdvToolBarButton_UndeleteClick() {
   const bool filterWasOn = AdvDirectoryEdit_Filter->Enabled();
   AdvDirectoryEdit_Filter->SetEnabled(false);
   SetWorking(true, false);
-  SetStatus(MESSAGEHTML_UNDELETER_UNDELETING_KV15, 105);
+  SetStatus(StatusUndeleting(), 105);
   progress_.Max = (int)(items * 100) + 1;
   progress_.Position = 0;
   progress_.Visible = true;
@@ -745,7 +755,7 @@ void TForm_UNDELETE::AdvToolBarButton_UndeleteClick() {
   SetWorking(false, false);
   Update_Labels(0, 0);
   VirtualDrawTree_Undeleter->Invalidate();
-  SetStatus(Tree().RootNodeCount() > 0 ? MESSAGEHTML_UNDELETER_SELECTFILES_KV15 : MESSAGEHTML_UNDELETER_STARTED_KV15, 2);
+  SetStatus(Tree().RootNodeCount() > 0 ? StatusSelect() : StatusStarted(), 2);
   if (u.Result_Files_Restored > 0) AddToStat(L"Files_undeleted", (uint64_t)u.Result_Files_Restored);
 
   const std::wstring restored = str::IntToStr(u.Result_Files_Restored), failed = str::IntToStr(u.Result_Files_Failed);
