@@ -31,9 +31,10 @@ SHOW="$BUILD/tests/lumentra_showcase.exe"
 DIST="$(winepath -w "$BUILD/dist")"
 # privacyN shows page N (0-12) of the privacy settings; privacybackups writes three backups in a
 # folder of its own first and takes longer.
-# undelete shows the deleted-files view with its drive dialog; undeletefilled, undeleterestoring
-# and undeletedone list a generated disk image, restore from it and show the result.
-UNDELETE_SCENES="undelete undeletefilled undeleterestoring undeletedone"
+# undelete shows the deleted-files view with its drive dialog (undeletedrive: its list open);
+# undeletefilled, undeleterestoring and undeletedone list a generated disk image, restore from it
+# and show the result.
+UNDELETE_SCENES="undelete undeletedrive undeletefilled undeleterestoring undeletedone"
 for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups $UNDELETE_SCENES}; do
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence

@@ -161,7 +161,7 @@ class ShowcaseStartViews : public TStartViews {
 
 // ---- the deleted-files view ----------------------------------------------------------------------
 // undelete: the view as the navigation opens it, with the drive dialog of the automatic first
-// search; undeletefilled: the files of a small generated NTFS image listed, some checked;
+// search (undeletedrive: its list open); undeletefilled: the files of a small generated NTFS image listed, some checked;
 // undeleterestoring: a restore under way, asking before it overwrites a file; undeletedone: the
 // result box after a restore.
 #include <shlobj.h>
@@ -255,6 +255,15 @@ void CALLBACK UndeleteSceneStep(HWND, UINT, UINT_PTR id, DWORD) {
       if (std::wstring(m->Navi[i].FormClass) == L"TForm_UNDELETE") m->NaviLabelClick((int)i);
     return;
   }
+  if (g_undeleteScene == L"undeletedrive") {
+    // The drive dialog with its list open: the drives and, last, the disk image file.
+    HWND dialog = FindWindowW(L"TForm_UNDELETE_Drive", nullptr);
+    HWND combo = dialog ? FindWindowExW(dialog, nullptr, L"ComboBox", nullptr) : nullptr;
+    if (!combo) return;
+    KillTimer(nullptr, id);
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    return;
+  }
   if (g_undeleteScene == L"undelete" || view->Busy() || view->Tree().RootNodeCount() == 0) return;
   KillTimer(nullptr, id);
   TVirtualDrawTree& tree = view->Tree();
@@ -286,7 +295,7 @@ void CALLBACK UndeleteSceneStep(HWND, UINT, UINT_PTR id, DWORD) {
 
 void UndeleteScene(const std::wstring& scene) {
   g_undeleteScene = scene;
-  if (scene != L"undelete") {
+  if (scene != L"undelete" && scene != L"undeletedrive") {
     g_undeleteUi.Image = WriteShowcaseImage();
     std::vector<TModuleForm> forms = ModuleForms();
     for (TModuleForm& f : forms)
