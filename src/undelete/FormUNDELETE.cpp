@@ -29,16 +29,6 @@ constexpr int kNothingW = 500, kNothingH = 160;
 
 std::wstring Msg(const std::wstring& text, const wchar_t* fallback) { return text.empty() ? fallback : text; }
 
-// The status texts, with the designed German ones while the catalogue has none.
-std::wstring StatusStarted() {
-  return Msg(MESSAGEHTML_UNDELETER_STARTED_KV15, L"Wählen Sie ein Laufwerk und klicken Sie auf <B>Suchen</B>.");
-}
-std::wstring StatusSearching() { return Msg(MESSAGEHTML_UNDELETER_SEARCHING_KV15, L"Gelöschte Dateien werden gesucht …"); }
-std::wstring StatusSelect() {
-  return Msg(MESSAGEHTML_UNDELETER_SELECTFILES_KV15, L"Markieren Sie die Dateien, die Sie <B>wiederherstellen</B> möchten.");
-}
-std::wstring StatusUndeleting() { return Msg(MESSAGEHTML_UNDELETER_UNDELETING_KV15, L"Dateien werden wiederhergestellt …"); }
-
 TPicture StripePicture(int size, int index) {
   TPicture p;
   p.TakeBitmap(StripeSkinner().GetOnePngImage(size, index, false, 1.0));
@@ -95,6 +85,19 @@ HIMAGELIST MakeConditionPictures() {
 }
 
 }  // namespace
+
+namespace undelete_view {
+std::wstring StatusStarted() {
+  return Msg(MESSAGEHTML_UNDELETER_STARTED_KV15, L"Wählen Sie ein Laufwerk und klicken Sie auf <B>Suchen</B>.");
+}
+std::wstring StatusSearching() { return Msg(MESSAGEHTML_UNDELETER_SEARCHING_KV15, L"Gelöschte Dateien werden gesucht …"); }
+std::wstring StatusSelect() {
+  return Msg(MESSAGEHTML_UNDELETER_SELECTFILES_KV15, L"Markieren Sie die Dateien, die Sie <B>wiederherstellen</B> möchten.");
+}
+std::wstring StatusUndeleting() { return Msg(MESSAGEHTML_UNDELETER_UNDELETING_KV15, L"Dateien werden wiederhergestellt …"); }
+}  // namespace undelete_view
+
+using namespace undelete_view;
 
 // ---- pure helpers ------------------------------------------------------------------------------------
 
@@ -557,231 +560,6 @@ void TForm_UNDELETE::ButtonTestClick() {
   SPECIAL_RECYCLER_MODE = true;
   // When the automatic search has its drive dialog open already, the mode applies to it.
   if (!busy_) AdvToolBarButton_RefreshClick();
-}
-
-// ---- searching ----------------------------------------------------------------------------------------
-
-void TForm_UNDELETE::ApplyOptions() {
-  TUndeleter& u = Undeleter();
-  u.FLAG_DontShowZeroBytes = ui_->OptionChecked(L"CheckBox_Undeleter_DontShowZeroBytes", true);
-  u.FLAG_DontShowLost = ui_->OptionChecked(L"CheckBox_Undeleter_DontShowLost", true);
-  u.FLAG_DontShowIcon = ui_->OptionChecked(L"CheckBox_Undeleter_DontShowIcon", false);
-  u.FLAG_IgnoreFolderStructures = ui_->OptionChecked(L"CheckBox_Undeleter_IgnoreFolderStructures", false);
-}
-
-void TForm_UNDELETE::Wait() {
-  ui_->ProcessMessages();
-  const bool show = progress_.Visible;
-  if (ProgressBar1->Visible() != show) ProgressBar1->SetVisible(show);
-  if (show) {
-    ProgressBar1->Max = std::max(1, progress_.Max.load());
-    ProgressBar1->SetPosition(progress_.Position);
-  }
-}
-
-void TForm_UNDELETE::SetWorking(bool working, bool searching) {
-  busy_ = working;
-  TavoButton_Stop->SetEnabled(working);
-  TavoButton_Search->SetEnabled(!working);
-  DriveComboBoxEx1->SetEnabled(!working);
-  if (working) TavoButton_Undelete->SetEnabled(false);
-  VirtualDrawTree_Undeleter->SetEnabled(!working || searching);
-  AdvDirectoryEdit_Filter_Browse->SetEnabled(!working && AdvDirectoryEdit_Filter->Enabled());
-}
-
-void TForm_UNDELETE::AdvToolBarButton_RefreshClick() {
-  if (busy_) return;
-  auto alive = alive_;
-  busy_ = true;
-  // No module change while the dialog is open: its answer comes back to this view.
-  ui_->EnableModuleSwitch(false);
-  if (!*alive) return;
-  std::wstring choice = str::Trim(ui_->ChooseSource(*this));
-  if (!*alive) return;
-  busy_ = false;
-  if (choice.empty()) {
-    // A cancelled dialog leaves everything as it was.
-    SPECIAL_RECYCLER_MODE = false;
-    ui_->EnableModuleSwitch(true);
-    return;
-  }
-  SearchSource(choice);
-}
-
-void TForm_UNDELETE::SearchSource(const std::wstring& choice) {
-  if (busy_) return;
-  auto alive = alive_;
-  searchedOnce_ = true;
-  const bool image = !(choice.size() <= 3 && choice.size() >= 2 && choice[1] == L':');
-  CurrentDrive = image ? choice : std::wstring(1, (wchar_t)towupper(choice[0])) + L":\\";
-  for (size_t i = 0; i < Drives.size(); ++i)
-    if (str::SameText(Drives[i].Root, CurrentDrive)) DriveComboBoxEx1->SetItemIndex((int)i);
-  AppContext().StopRequested = 0;
-  TUndeleter& u = Undeleter();
-
-  for (TLabel* l : {Label_Status_Total, Label_Status_Visible, Label_Status_Selected, Label_Status_SelectedMB})
-    l->SetCaption(L"");
-  // The filter waits while the list changes; without a result it is as it was before.
-  const bool filterWasOn = AdvDirectoryEdit_Filter->Enabled();
-  AdvDirectoryEdit_Filter->SetEnabled(false);
-  SetWorking(true, true);
-  SetStatus(StatusSearching(), 15);
-  Panel_NothingDoneYet->SetVisible(false);
-  ApplyOptions();
-  ui_->EnableModuleSwitch(false);
-  if (!*alive) return;
-
-  TUndeleteSource source;
-  std::wstring shown = CurrentDrive;
-  const bool recycleOnly = SPECIAL_RECYCLER_MODE;
-  if (SPECIAL_RECYCLER_MODE) {
-    SPECIAL_RECYCLER_MODE = false;
-    for (const TUndeleteDrive& d : Drives) source.Drives += (wchar_t)towupper(d.Root[0]);
-    shown = source.Drives;
-    for (size_t i = 1; i < shown.size(); i += 2) shown.insert(i, L" ");
-  } else if (image) {
-    source.ImagePath = choice;
-    source.ImageSlot = FreeImageSlot();
-  } else {
-    source.Drives = CurrentDrive;
-  }
-  showsImage_ = image && source.Drives.empty();
-  Label_Source->SetCaption(showsImage_ ? str::ExtractFileName(choice) : shown);
-  Label_Source->Hint = choice;
-  Log(L"Undeleter: searching " + (source.IsImage() ? source.ImagePath : source.Drives));
-  u.FLAG_RECYCLERFILES_ONLY = recycleOnly;
-  if (!source.Drives.empty() || source.IsImage()) RunUndeleteSearch(u, source, [this, alive] {
-      if (*alive) Wait();
-    });
-  u.FLAG_RECYCLERFILES_ONLY = false;
-  if (!*alive) return;
-  AppContext().StopRequested = 0;
-  progress_.Visible = false;
-  ProgressBar1->SetVisible(false);
-  if (AppContext().TerminateNow) return;  // the program is closing
-
-  ui_->EnableModuleSwitch(true);
-  if (!*alive) return;
-  SetWorking(false, false);
-  Update_Labels(0, 0);
-  VirtualDrawTree_Undeleter->Invalidate();
-  if (Tree().RootNodeCount() > 0) {
-    SetStatus(StatusSelect(), 2);
-    AdvDirectoryEdit_Filter->EmptyText = Msg(MESSAGE_UNDELETER_FILTERBOX_EMPTY_STARTED_KV15, L"");
-    AdvDirectoryEdit_Filter->SetEnabled(false);  // no filtering while the text is cleared
-    AdvDirectoryEdit_Filter->SetText(L"");
-    AdvDirectoryEdit_Filter->SetEnabled(true);
-    AdvDirectoryEdit_Filter_Browse->SetEnabled(true);
-  } else {
-    AdvDirectoryEdit_Filter->SetEnabled(filterWasOn);
-    AdvDirectoryEdit_Filter_Browse->SetEnabled(filterWasOn);
-    SetStatus(StatusStarted(), 2);
-    ui_->ShowViewMessage(MESSAGE_UNDELETER_NOTHINGFOUND, TUndeleterUi::icInformation);
-  }
-}
-
-void TForm_UNDELETE::AdvToolBarButton_StopClick() {
-  AppContext().StopRequested = 1;
-  TavoButton_Stop->SetEnabled(false);
-}
-
-// ---- restoring ------------------------------------------------------------------------------------------
-
-void TForm_UNDELETE::AdvToolBarButton_UndeleteClick() {
-  if (busy_ || !undeleter_) return;
-  TUndeleter& u = *undeleter_;
-  int64_t items = 0, bytes = 0;
-  u.GetCurrent_Checked_Values(items, bytes);
-  if (items == 0) return;
-  auto alive = alive_;
-  busy_ = true;
-  ui_->EnableModuleSwitch(false);
-  if (!*alive) return;
-  auto giveUp = [&] {
-    busy_ = false;
-    ui_->EnableModuleSwitch(true);
-  };
-  std::wstring target = u.Ask_Folder(MESSAGE_UNDELETER_ASKFOLDER_TITLE);
-  if (!*alive) return;
-  if (target.empty()) return giveUp();
-
-  // Writing onto a drive being restored from can take the clusters of the files still to come.
-  if (!showsImage_) {
-    bool same = false;
-    for (wchar_t letter : u.GetDrivesUndeleterWillUndeleteFrom())
-      same = same || towupper(target[0]) == letter || IsOnDriveVolume(target, letter);
-    const bool go = !same || ui_->AskViewYesNo(MESSAGE_UNDELETER_SURE_SAMEDRIVE, TUndeleterUi::icWarning);
-    if (!*alive) return;
-    if (!go) return giveUp();
-  }
-  const bool encryption = ui_->SupportsEncryption(target);
-  uint64_t freeBytes = 0;
-  if (ui_->FreeBytes(target, freeBytes) && freeBytes < (uint64_t)bytes) {
-    ui_->ShowViewMessage(MESSAGE_UNDELETER_NOTENOUGHSPACE, TUndeleterUi::icWarning);
-    if (!*alive) return;
-    return giveUp();
-  }
-  int encrypted = 0;
-  Tree().ForEach([&](TVirtualNode* n) {
-    auto* d = Tree().GetNodeData<TUndeleteNodeData>(n);
-    if (d && Tree().IsChecked(n) && d->Record && (d->Record->Attr & UNDEL_ATTR_ENCRYPTED)) ++encrypted;
-  });
-  if (encrypted > 0 && !encryption) {
-    bool go = ui_->AskViewYesNo(MESSAGE_UNDELETER_CANT_RESTORE_ENCRYPTEDHERE, TUndeleterUi::icWarning);
-    if (!*alive) return;
-    if (!go) return giveUp();
-  }
-  ApplyOptions();
-
-  const bool filterWasOn = AdvDirectoryEdit_Filter->Enabled();
-  AdvDirectoryEdit_Filter->SetEnabled(false);
-  SetWorking(true, false);
-  SetStatus(StatusUndeleting(), 105);
-  progress_.Max = (int)(items * 100) + 1;
-  progress_.Position = 0;
-  progress_.Visible = true;
-  Wait();
-  if (!*alive) return;
-  RunUndeleteRestore(u, target, encryption, [this, alive] {
-    if (*alive) Wait();
-  });
-  if (!*alive) return;
-  ui_->EnableModuleSwitch(true);
-  if (!*alive) return;
-  AppContext().StopRequested = 0;
-  progress_.Visible = false;
-  ProgressBar1->SetVisible(false);
-  AdvDirectoryEdit_Filter->SetEnabled(filterWasOn);
-  SetWorking(false, false);
-  Update_Labels(0, 0);
-  VirtualDrawTree_Undeleter->Invalidate();
-  SetStatus(Tree().RootNodeCount() > 0 ? StatusSelect() : StatusStarted(), 2);
-  if (u.Result_Files_Restored > 0) AddToStat(L"Files_undeleted", (uint64_t)u.Result_Files_Restored);
-
-  const std::wstring restored = str::IntToStr(u.Result_Files_Restored), failed = str::IntToStr(u.Result_Files_Failed);
-  const std::wstring folder = str::Trim(target);
-  auto fill = [&](std::wstring text, bool withFolder, bool withFailed) {
-    text = str::ReplaceAll(text, L"%1", restored);
-    if (withFolder) text = str::ReplaceAll(text, L"%2", folder);
-    if (withFailed) text = str::ReplaceAll(text, L"%3", failed);
-    return text;
-  };
-  std::wstring text;
-  TUndeleterUi::TIcon icon;
-  if (u.Result_Files_Failed == 0) {
-    text = fill(MESSAGE_UNDELETER_DONE_NOERRORS, true, false), icon = TUndeleterUi::icInformation;
-  } else if (u.Result_Files_Restored == 0) {
-    text = MESSAGE_UNDELETER_DONE_ALLERRORS, icon = TUndeleterUi::icError;
-  } else {
-    text = fill(MESSAGE_UNDELETER_DONE_SOMEERRORS, true, true), icon = TUndeleterUi::icWarning;
-  }
-  // Files cut short are said apart: what could be read of them is in the target folder.
-  if (u.Result_Files_Partial > 0)
-    text += L"<br><br>" + str::ReplaceAll(str::ReplaceAll(MESSAGE_UNDELETER_DONE_PARTIAL, L"%1",
-                                                          str::IntToStr(u.Result_Files_Partial)),
-                                          L"%2", folder);
-  busy_ = false;
-  ui_->ShowViewMessage(text, icon);
 }
 
 // ---- counters, checks and the filter ---------------------------------------------------------------

@@ -1,7 +1,9 @@
 #pragma once
 // The deleted-files view: the list of deleted files found on a drive or in a disk image, the
 // search, stop and restore buttons, a folder filter, the counters and the status text on the
-// right, and the drive dialog (FormUNDELETE_Drive.h). Searches and restores run on a worker
+// right, and the drive dialog (FormUNDELETE_Drive.h). The view is made and kept in
+// FormUNDELETE.cpp; its search is in FormUNDELETE_Search.cpp, its restore command in
+// FormUNDELETE_Restore.cpp. Searches and restores run on a worker
 // (undelete/UndeleteJob.h) while the view pumps its messages, shows progress and offers Stop.
 #include <atomic>
 #include <cstdint>
@@ -60,6 +62,14 @@ std::vector<TUndeleteDrive> ListUndeleteDrives();
 std::wstring UndeleteCounterSizeText(int64_t bytes);
 // A drive letter for a disk image's files: the last letter no drive of this system has.
 wchar_t FreeImageSlot();
+
+// The status texts of the view, the designed German ones while the catalogue has none.
+namespace undelete_view {
+std::wstring StatusStarted();
+std::wstring StatusSearching();
+std::wstring StatusSelect();
+std::wstring StatusUndeleting();
+}  // namespace undelete_view
 
 class TForm_UNDELETE : public TForm {
  public:
