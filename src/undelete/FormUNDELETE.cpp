@@ -123,16 +123,23 @@ std::vector<TUndeleteDrive> ListUndeleteDrives() {
   std::vector<TUndeleteDrive> drives;
   for (wchar_t letter : UndeleteDriveLetters(types)) {
     std::wstring root = std::wstring(1, letter) + L":\\";
-    wchar_t label[MAX_PATH + 1] = {}, fs[64] = {};
-    std::wstring text = root;
-    if (GetVolumeInformationW(root.c_str(), label, MAX_PATH, nullptr, nullptr, nullptr, fs, 64)) {
-      if (*label) text += L" " + std::wstring(label);
-      if (*fs) text += L" (" + std::wstring(fs) + L")";
-    }
-    drives.push_back({root, text});
+    drives.push_back({root, root});
   }
   SetErrorMode(oldMode);
   return drives;
+}
+
+void NameUndeleteDrives(std::vector<TUndeleteDrive>& drives) {
+  UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  for (TUndeleteDrive& d : drives) {
+    wchar_t label[MAX_PATH + 1] = {}, fs[64] = {};
+    d.Text = d.Root;
+    if (GetVolumeInformationW(d.Root.c_str(), label, MAX_PATH, nullptr, nullptr, nullptr, fs, 64)) {
+      if (*label) d.Text += L" " + std::wstring(label);
+      if (*fs) d.Text += L" (" + std::wstring(fs) + L")";
+    }
+  }
+  SetErrorMode(oldMode);
 }
 
 std::wstring UndeleteCounterSizeText(int64_t bytes) {
@@ -173,8 +180,11 @@ wchar_t FreeImageSlot() {
 // ---- the program's answers ----------------------------------------------------------------------
 
 std::wstring TUndeleteViewUi::ChooseSource(TForm_UNDELETE& view) {
+  // The volumes' names are read now, when they are shown, not with the list of drives.
+  std::vector<TUndeleteDrive> drives = view.Drives;
+  NameUndeleteDrives(drives);
   TForm_UNDELETE_Drive dialog(nullptr);
-  dialog.SetDrives(view.Drives, view.CurrentDrive);
+  dialog.SetDrives(drives, view.CurrentDrive);
   dialog.OwnerWindow = GetAncestor(view.Handle(), GA_ROOT);
   // Centred on the main window.
   RECT owner{}, own{};
@@ -542,17 +552,38 @@ static bool ViewIsCurrent(TForm_UNDELETE* view) {
   return m->CurrentModuleForm == view && m->Switcher && m->Switcher->MainForm == m;
 }
 
+// A timer of the first showing acts on its second tick: the first one only arms it. Ticks are
+// delivered whenever messages are served, also by a short pump in the middle of a module change;
+// the second tick cannot come from the same pump, so a view that is freed right after being
+// shown never opens its drive dialog.
+static bool SecondTick(TTavoThreadTimer* timer, bool& armed) {
+  if (!armed) {
+    armed = true;
+    timer->SetInterval(50);
+    return false;
+  }
+  timer->SetEnabled(false);
+  return true;
+}
+
 void TForm_UNDELETE::TavoThreadTimer1Timer() {
-  TavoThreadTimer1->SetEnabled(false);
+  if (!ViewIsCurrent(this)) {
+    TavoThreadTimer1->SetEnabled(false);
+    return;
+  }
+  if (!SecondTick(TavoThreadTimer1, searchArmed_)) return;
   // Started for the recycle bin, the other timer's search is the first one.
   if (FirstArgumentUpper() == L"-CONTEXTUNDELETERECYCLE") return;
-  if (busy_ || searchedOnce_ || !ViewIsCurrent(this) || AppContext().TerminateNow) return;
+  if (busy_ || searchedOnce_) return;
   TavoButton_Search->Click();
 }
 
 void TForm_UNDELETE::TavoThreadTimer_ContextCheckTimer() {
-  TavoThreadTimer_ContextCheck->SetEnabled(false);
-  if (FirstArgumentUpper() == L"-CONTEXTUNDELETERECYCLE" && ViewIsCurrent(this)) ButtonTest->Click();
+  if (FirstArgumentUpper() != L"-CONTEXTUNDELETERECYCLE" || !ViewIsCurrent(this)) {
+    TavoThreadTimer_ContextCheck->SetEnabled(false);
+    return;
+  }
+  if (SecondTick(TavoThreadTimer_ContextCheck, contextArmed_)) ButtonTest->Click();
 }
 
 void TForm_UNDELETE::ButtonTestClick() {

@@ -55,8 +55,10 @@ struct TUndeleteDrive {
 // The drives a search may read (pure): removable, fixed and unknown ones, never network, CD-ROM
 // or RAM drives, nor letters without a root. `types` holds a drive type per letter (A-Z).
 std::vector<wchar_t> UndeleteDriveLetters(const std::vector<std::pair<wchar_t, unsigned>>& types);
-// The drives of this system the view offers, with their names.
+// The drives of this system the view offers (their roots as text).
 std::vector<TUndeleteDrive> ListUndeleteDrives();
+// Gives each drive its volume's name and file system as text ("C:\ System (NTFS)").
+void NameUndeleteDrives(std::vector<TUndeleteDrive>& drives);
 // The size text of the counters (pure): KB with one decimal below 1 MiB, MB with two decimals
 // below 1000 MiB, else GB with two; thousands separated, in the user's number format.
 std::wstring UndeleteCounterSizeText(int64_t bytes);
@@ -177,6 +179,7 @@ class TForm_UNDELETE : public TForm {
   HIMAGELIST statusPictures_ = nullptr;
   bool busy_ = false;
   bool searchedOnce_ = false;
+  bool searchArmed_ = false, contextArmed_ = false;  // the first showing's timers ticked once
   bool showsImage_ = false;
   // Cleared by the destructor: a handler that pumped messages looks here before going on.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
