@@ -42,9 +42,13 @@ OPTIONS_PAGES="options01 options02 options10 options11 options13 options20"
 # down to the nothing-found panel; "...info": with the first-run explanation) and the browsers-open
 # dialog.
 WEB_SCENES="websites websitesnothing webvisits downloads websearch formdata formdatainfo logins loginsnothing browsersopen"
+# undelete shows the deleted-files view with its drive dialog (undeletedrive: its list open);
+# undeletefilled, undeleterestoring and undeletedone list a generated disk image, restore from it
+# and show the result.
+UNDELETE_SCENES="undelete undeletedrive undeletefilled undeleterestoring undeletedone"
 for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups
                cleaner cleanersearch cleanernothing cleanertutorial cleanersafesites cleanerwarning $inet_scenes $JUMPLIST_SCENES
-               $OPTIONS_PAGES $WEB_SCENES}; do
+               $OPTIONS_PAGES $WEB_SCENES $UNDELETE_SCENES}; do
   if [ "$scene" = program ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
   else

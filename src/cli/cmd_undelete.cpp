@@ -15,13 +15,16 @@ namespace {
 const wchar_t kUsage[] =
     L"Usage: lumentra-cli undelete --scan X:|IMAGE [--show-zero] [--hide-lost] [--recycle-only]\n"
     L"       lumentra-cli undelete --restore X:|IMAGE --to DIR [--match PATTERN] [--flat] [--show-zero] [--hide-lost]\n"
-    L"                             [--recycle-only] --yes\n"
+    L"                             [--recycle-only] [--same-volume] --yes\n"
     L"  --scan: one line per deleted file: {\"volume\",\"partition\",\"path\",\"name\",\"size\",\"condition\",\"lost\",\"encrypted\",\n"
     L"          \"streams\"} (path relative to the root of its file system; condition good, fair, poor, lost or unknown;\n"
     L"          partition only on whole-disk images, e.g. \"Partition 2 (NTFS)\").\n"
     L"  --restore: restores the listed files (those matching PATTERN, a wildcard on the name or the path) below DIR,\n"
     L"          with their folders (below a folder per partition on disk images) unless --flat; existing files are\n"
-    L"          never overwritten. One line per file {\"partition\",\"path\",\"restored\"}, then {\"restored\",\"failed\",\"to\"}.\n"
+    L"          never overwritten. One line per file {\"partition\",\"path\",\"restored\"} (true, false, or \"partial\" when\n"
+    L"          the restore stopped part way: the part written stays), then {\"restored\",\"failed\",\"partial\",\"to\"}.\n"
+    L"          DIR must not lie on the drive being restored from (writing there can overwrite the deleted data)\n"
+    L"          unless --same-volume is given, and must have room for the files.\n"
     L"  Filters as in the Options dialog: files of 0 bytes are hidden unless --show-zero; --hide-lost hides files\n"
     L"  whose data is lost; --recycle-only lists only files from recycle-bin folders.\n"
     L"  X: reads the drive's raw volume (administrator rights); IMAGE is the path of a raw disk image: of one file\n"
@@ -99,7 +102,7 @@ std::pair<std::wstring, std::wstring> SplitPartition(const std::vector<std::wstr
 int RunUndelete(const std::vector<std::wstring>& argv) {
   cli::Args args;
   std::wstring error;
-  if (!args.Parse(argv, {L"--show-zero", L"--hide-lost", L"--recycle-only", L"--flat", L"--yes"},
+  if (!args.Parse(argv, {L"--show-zero", L"--hide-lost", L"--recycle-only", L"--flat", L"--same-volume", L"--yes"},
                   {L"--scan", L"--restore", L"--to", L"--match"}, error))
     return cli::UsageError(L"undelete", error);
   if (!args.Positional().empty()) return cli::UsageError(L"undelete", L"unexpected argument " + args.Positional()[0]);
@@ -170,24 +173,51 @@ int RunUndelete(const std::vector<std::wstring>& argv) {
   wchar_t full[MAX_PATH * 4];
   DWORD len = GetFullPathNameW(to.c_str(), MAX_PATH * 4, full, nullptr);
   if (len && len < MAX_PATH * 4) to = full;
+  // Every file written onto the drive being read can take the clusters of the deleted files
+  // still to be restored. The view asks; the console refuses unless told.
+  if (IsDriveArgument(volume) && !args.Has(L"--same-volume") && IsOnDriveVolume(to, volume[0])) {
+    cli::Err(L"refused: " + to + L" lies on the drive being restored from (" + std::wstring(1, (wchar_t)towupper(volume[0])) +
+             L":); restoring there can overwrite the deleted files. Choose a folder on another drive, or give --same-volume.");
+    return cli::kFailure;
+  }
+  int64_t checkedItems = 0, checkedBytes = 0;
+  u.GetCurrent_Checked_Values(checkedItems, checkedBytes);
+  uint64_t freeBytes = 0;
+  if (FreeBytesForCaller(to, freeBytes) && freeBytes < (uint64_t)checkedBytes) {
+    cli::Err(L"refused: not enough free space below " + to + L": " + str::IntToStr(checkedBytes) + L" bytes needed, " +
+             str::UIntToStr(freeBytes) + L" free");
+    return cli::kFailure;
+  }
   DWORD fsFlags = 0;
-  std::wstring root = to.size() >= 3 ? to.substr(0, 3) : to;
+  std::wstring root = VolumeRootOf(to);
+  if (root.empty()) root = to.size() >= 3 ? to.substr(0, 3) : to;
   bool encryption = GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &fsFlags, nullptr, 0) &&
                     (fsFlags & FILE_SUPPORTS_ENCRYPTION);
   u.UndeleteFiles(to, encryption);
-  std::vector<std::wstring> left;
+  std::vector<std::wstring> left, partial;
   tree.ForEach([&](TVirtualNode* n) {
-    if (auto* d = tree.GetNodeData<TUndeleteNodeData>(n)) left.push_back(d->FullPath);
+    auto* d = tree.GetNodeData<TUndeleteNodeData>(n);
+    if (!d) return;
+    left.push_back(d->FullPath);
+    if (d->Partial) partial.push_back(d->FullPath);
   });
   for (const std::wstring& p : chosen) {
     bool restored = std::find(left.begin(), left.end(), p) == left.end();
     const auto [partition, path] = SplitPartition(folders, p.substr(3));
     cli::JsonLine line;
     if (!folders.empty()) line.Add("partition", partition);
-    line.Add("path", path).Add("restored", restored).Print();
+    line.Add("path", path);
+    if (std::find(partial.begin(), partial.end(), p) != partial.end()) line.Add("restored", L"partial");
+    else line.Add("restored", restored);
+    line.Print();
   }
   if (u.Result_Files_Restored > 0) AddToStat(L"Files_undeleted", (uint64_t)u.Result_Files_Restored);
-  cli::JsonLine().Add("restored", u.Result_Files_Restored).Add("failed", u.Result_Files_Failed).Add("to", to).Print();
+  cli::JsonLine()
+      .Add("restored", u.Result_Files_Restored)
+      .Add("failed", u.Result_Files_Failed)
+      .Add("partial", u.Result_Files_Partial)
+      .Add("to", to)
+      .Print();
   return u.Result_Files_Failed ? cli::kFailure : cli::kSuccess;
 }
 

@@ -21,6 +21,9 @@ struct TUndeleteNodeData {
   int IconIndex = -2;
   TFILE_RECORD* Record = nullptr;
   bool Restored = false;
+  // The last restore of this file stopped part way (Stop, a read or write error): what was
+  // written stays on disk as it is, the file counts as failed and stays in the list.
+  bool Partial = false;
 };
 
 // What the wrapper needs from the screen: message boxes, the target-folder question and message
@@ -117,6 +120,8 @@ class TUndeleter {
   TUndeleteProgress* ProgressBar = nullptr;
   int Result_Files_Failed = 0;
   int Result_Files_Restored = 0;
+  // Among the failed: files whose written part was kept (Partial).
+  int Result_Files_Partial = 0;
 
  private:
   void ReleaseVolumes();
@@ -140,3 +145,17 @@ std::wstring UndeleteSizeText(int64_t size);
 // forbids, reserved device names, trailing dots and blanks). Exposed for tests.
 std::wstring SafePathComponent(const std::wstring& name);
 std::wstring SafeStreamName(const std::wstring& name);
+
+// Where a listed file is restored to: the target folder, then the file's folders and name from
+// the disk, each made safe, joined one separator apart (or the name alone when the folder
+// structure is ignored). Restored into a drive root, a file from a recycle-bin folder at the
+// root of its drive (RECYCLER, RECYCLED, $Recycle.Bin) loses that folder.
+std::wstring RestoreTargetPath(const std::wstring& targetFolder, const std::wstring& fullPath, bool ignoreFolderStructures);
+
+// The root of the volume that holds `path` ("E:", or a mounted folder's path), found for the
+// nearest existing folder above it; empty when it cannot be told.
+std::wstring VolumeRootOf(const std::wstring& path);
+// Whether `path` lies on the volume of drive `letter` (mounted folders included).
+bool IsOnDriveVolume(const std::wstring& path, wchar_t letter);
+// Bytes free to the caller on the volume that holds `path`; false when that cannot be asked.
+bool FreeBytesForCaller(const std::wstring& path, uint64_t& freeBytes);

@@ -3,9 +3,10 @@
 //
 // Names come from the disk and are outside input: every path component is neutralised so the
 // result stays below the target folder. A file is written under a temporary name beside its
-// target and renamed only when all its streams are complete, so a failed read or write (or a
-// stop in the middle of a file) leaves no half file behind; the rename never replaces a file,
-// so nothing is overwritten without the question.
+// target and renamed when its main stream ends, so the name never replaces an existing file
+// (nothing is overwritten without the question). A file cut short by Stop or by a read or write
+// error keeps the part that was written under its name: a partly recovered file is often all
+// that can be had. It is logged and counted as incomplete, never as restored.
 #include <shlobj.h>
 
 #include <algorithm>
@@ -81,6 +82,57 @@ std::wstring SafeStreamName(const std::wstring& name) {
   std::wstring s;
   for (wchar_t c : name) s += (c < 0x20 || c == L':' || c == L'\\' || c == L'/') ? L'_' : c;
   return s;
+}
+
+std::wstring RestoreTargetPath(const std::wstring& targetFolder, const std::wstring& fullPath, bool ignoreFolderStructures) {
+  const std::wstring target = str::IncludeTrailingBackslash(str::Trim(targetFolder));
+  std::vector<std::wstring> parts = str::Split(fullPath.size() > 3 ? fullPath.substr(3) : L"", L'\\');
+  parts.erase(std::remove(parts.begin(), parts.end(), std::wstring()), parts.end());
+  if (parts.empty()) parts.push_back(L"");
+  if (ignoreFolderStructures) return target + SafePathComponent(parts.back());
+  const bool driveRoot = target.size() == 3 && target[1] == L':' && target[2] == L'\\';
+  if (driveRoot && parts.size() > 1) {
+    const std::wstring first = str::Upper(parts.front());
+    if (first == L"RECYCLER" || first == L"RECYCLED" || first == L"$RECYCLE.BIN") parts.erase(parts.begin());
+  }
+  std::wstring relative;
+  for (const std::wstring& part : parts) relative += (relative.empty() ? L"" : L"\\") + SafePathComponent(part);
+  return target + relative;
+}
+
+std::wstring VolumeRootOf(const std::wstring& path) {
+  // The target folder may not exist yet: ask for the nearest folder above it that does.
+  std::wstring probe = str::ExcludeTrailingBackslash(str::Trim(path));
+  while (probe.size() > 2 && GetFileAttributesW(str::LongPath(probe).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    std::wstring up = str::ExtractFileDir(probe);
+    if (up.size() >= probe.size()) break;
+    probe = up;
+  }
+  if (probe.size() == 2 && probe[1] == L':') probe += L'\\';
+  wchar_t root[MAX_PATH + 1] = {};
+  if (!GetVolumePathNameW(probe.c_str(), root, MAX_PATH)) return L"";
+  return str::IncludeTrailingBackslash(root);
+}
+
+bool IsOnDriveVolume(const std::wstring& path, wchar_t letter) {
+  const std::wstring root = VolumeRootOf(path);
+  if (root.empty()) return false;
+  const std::wstring drive = std::wstring(1, (wchar_t)towupper(letter)) + L":\\";
+  if (str::Upper(root) == drive) return true;
+  if (root.size() == 3 && root[1] == L':') return false;  // another drive
+  // A volume mounted in a folder has a root of its own: compare the volumes' names.
+  wchar_t a[64] = {}, b[64] = {};
+  return GetVolumeNameForVolumeMountPointW(root.c_str(), a, 64) && GetVolumeNameForVolumeMountPointW(drive.c_str(), b, 64) &&
+         _wcsicmp(a, b) == 0;
+}
+
+bool FreeBytesForCaller(const std::wstring& path, uint64_t& freeBytes) {
+  std::wstring root = VolumeRootOf(path);
+  if (root.empty()) return false;
+  ULARGE_INTEGER avail{};
+  if (!GetDiskFreeSpaceExW(root.c_str(), &avail, nullptr, nullptr)) return false;
+  freeBytes = avail.QuadPart;
+  return true;
 }
 
 // ---- the system's raw import of encrypted files ----
@@ -173,6 +225,7 @@ std::wstring TempNameBeside(const std::wstring& folder) {
 void TUndeleter::UndeleteFiles(const std::wstring& TargetFolder, bool Target_supports_Encryption) {
   Result_Files_Restored = 0;
   Result_Files_Failed = 0;
+  Result_Files_Partial = 0;
   FCurrentRestore_FilesProcessed = 0;
   AppContext().StopRequested = 0;
   if (!FTree || !Undeleter) return;
@@ -190,15 +243,17 @@ void TUndeleter::UndeleteFiles(const std::wstring& TargetFolder, bool Target_sup
     auto* d = FTree->GetNodeData<TUndeleteNodeData>(n);
     if (!d) continue;
     bool skipped = false;
+    d->Partial = false;
     bool ok = RestoreOne(*d, target, Target_supports_Encryption, skipped);
     if (skipped) continue;
     if (ok) {
       d->Restored = true;
       ++Result_Files_Restored;
-    } else if (!AppContext().StopRequested) {
+    } else {
+      // Also a file cut short by Stop: it is not whole, and stays in the list.
       ++Result_Files_Failed;
+      if (d->Partial) ++Result_Files_Partial;
     }
-    // A file cut short by Stop counts neither way and stays in the list.
     ++FCurrentRestore_FilesProcessed;
     if (ProgressBar) ProgressBar->SetPosition(FCurrentRestore_FilesProcessed * 100);
     Ui().ProcessMessages();
@@ -226,22 +281,7 @@ bool TUndeleter::RestoreOne(TUndeleteNodeData& node, const std::wstring& target,
   }
 
   // Target names: every component from the disk made safe, then joined below the target.
-  std::vector<std::wstring> parts = str::Split(full.substr(3), L'\\');
-  std::wstring relative;
-  if (FLAG_IgnoreFolderStructures) {
-    relative = SafePathComponent(parts.empty() ? L"" : parts.back());
-  } else {
-    for (const std::wstring& part : parts) relative += (relative.empty() ? L"" : L"\\") + SafePathComponent(part);
-  }
-  std::wstring P = target + relative;
-  if (!FLAG_IgnoreFolderStructures) {
-    // The recycle-bin folder is dropped when the target is a drive root.
-    for (const wchar_t* bin : {L":\\RECYCLER\\", L":\\RECYCLED\\", L":\\$RECYCLE.BIN\\"}) {
-      std::wstring upper = str::Upper(P);
-      size_t len = wcslen(bin) - 3;
-      if (upper.find(bin) != std::wstring::npos && P.size() > 3 + len) P.erase(3, len);
-    }
-  }
+  const std::wstring P = RestoreTargetPath(target, full, FLAG_IgnoreFolderStructures);
   if (!str::IsPathBelow(P, target)) {
     Log(L"** Undeleter: target outside the folder refused: " + P);
     return false;
@@ -312,14 +352,14 @@ bool TUndeleter::RestoreOne(TUndeleteNodeData& node, const std::wstring& target,
     if (ctx) t->FreeImportContext(ctx);
     if (raw) encryptedApi_->CloseRaw(raw);
     encryptedApi_->Unload();
-    // An import that did not complete leaves nothing behind.
+    // An import that did not complete leaves nothing behind: a raw encrypted file cut short
+    // cannot be opened at all.
     if (!ok && raw) DeleteFileW(longP.c_str());
     return ok;
   }
 
-  // Plain streams. The main stream goes into a temporary file that becomes P only when it is
-  // complete; the named streams are then written onto P. Any failure removes what this file
-  // wrote, so no half file stays behind.
+  // Plain streams. The main stream goes into a temporary file that becomes P when it ends; the
+  // named streams are then written onto P. A failure or Stop keeps what was written (below).
   struct Item {
     TDATA_STREAM* stream;
     std::wstring name;
@@ -339,8 +379,9 @@ bool TUndeleter::RestoreOne(TUndeleteNodeData& node, const std::wstring& target,
 
   const std::wstring temp = TempNameBeside(D);
   const std::wstring longTemp = str::LongPath(temp);
-  std::vector<std::wstring> written;  // what to remove on failure
+  bool tempMade = false;  // the main stream's temporary file exists
   bool failed = false, stopped = false, placed = false;
+  uint64_t mainBytes = 0, allBytes = 0;
   UNDEL_HANDLE reader = nullptr;
   auto place = [&]() {
     // No replacing: if something took the name meanwhile, this file fails instead.
@@ -348,7 +389,7 @@ bool TUndeleter::RestoreOne(TUndeleteNodeData& node, const std::wstring& target,
       Ui().ShowMessage(L"Error while writing to targetfile (Create):\r\n" + P, TUndeleterUi::icError, caption);
       return false;
     }
-    written.back() = longP;
+    tempMade = false;
     placed = true;
     return true;
   };
@@ -363,7 +404,7 @@ bool TUndeleter::RestoreOne(TUndeleteNodeData& node, const std::wstring& target,
         break;
       }
       CloseHandle(h);
-      written.push_back(longTemp);
+      tempMade = true;
       if (!place()) {
         failed = true;
         break;
@@ -385,7 +426,7 @@ bool TUndeleter::RestoreOne(TUndeleteNodeData& node, const std::wstring& target,
       failed = true;
       break;
     }
-    written.push_back(outName);
+    if (item.name.empty()) tempMade = true;
     uint64_t R = item.stream->Size;
     uint64_t C = (R - 1) / (uint64_t)clusterSize + 1;
     const double S = (double)node.FileSize / clusterSize;
@@ -410,6 +451,8 @@ bool TUndeleter::RestoreOne(TUndeleteNodeData& node, const std::wstring& target,
       }
       C -= nClusters;
       R -= B;
+      allBytes += B;
+      if (item.name.empty()) mainBytes += B;
       if (ProgressBar && S > 0)
         ProgressBar->SetPosition(FCurrentRestore_FilesProcessed * 100 + RoundEven(RoundEven(100.0 * (S - (double)C)) / S));
       Ui().ProcessMessages();
@@ -427,8 +470,18 @@ bool TUndeleter::RestoreOne(TUndeleteNodeData& node, const std::wstring& target,
     failed = true;
   }
   if (failed || stopped) {
-    // Streams first: where the file system keeps them as files of their own, they would stay.
-    for (auto it = written.rbegin(); it != written.rend(); ++it) DeleteFileW(it->c_str());
+    // What was written stays: the main stream's part takes the file's name (never replacing
+    // anything); a temporary file without data goes.
+    if (tempMade && !placed) {
+      if (mainBytes == 0 || !MoveFileExW(longTemp.c_str(), longP.c_str(), 0)) DeleteFileW(longTemp.c_str());
+      else placed = true;
+    }
+    node.Partial = placed;
+    if (placed)
+      Log(L"** Undeleter: incomplete file kept" + std::wstring(stopped ? L" (stopped)" : L"") + L": " + P + L" (" +
+          str::UIntToStr(allBytes) + L" of " + str::IntToStr(node.FileSize) + L" bytes)");
+    // Stopped before any of it was kept: as if the walk had ended before this file.
+    if (stopped && !placed) skipped = true;
     return false;
   }
   return true;

@@ -120,7 +120,9 @@ TEST_F(FormTable, TheDumpSavesTheFormsTheBuildHasInTableOrder) {
   std::vector<std::wstring> saved = DumpTranslations();
   EXPECT_EQ(saved, BuiltForms(L"TForm_IC"));
   EXPECT_NE(std::find(saved.begin(), saved.end(), L"TForm_WebSearch"), saved.end());
-  EXPECT_TRUE(log.Contains(L"translation dump: form not in this build: TForm_UNDELETE"));
+  for (const TModuleForm& r : DumpOrder())
+    EXPECT_TRUE(r.Create || log.Contains(L"translation dump: form not in this build: " + std::wstring(r.FormClass)))
+        << r.FormClass;
   EXPECT_TRUE(log.Contains(L"*** ERROR: translation dump: cannot create TForm_IC"));
   std::vector<std::wstring> index;
   ASSERT_TRUE(ReadTextFileLines(dir / L"translation\\index.txt", index));

@@ -13,3 +13,6 @@ target_include_directories(test_shell PRIVATE ${CMAKE_SOURCE_DIR}/fixtures/profi
 # The cleaner's scenes build their profile with the cleaner's fixture builder.
 target_sources(lumentra_showcase PRIVATE ${CMAKE_SOURCE_DIR}/fixtures/cleaner/CleanerFixture.cpp)
 target_include_directories(lumentra_showcase PRIVATE ${CMAKE_SOURCE_DIR}/fixtures/cleaner)
+
+# The deleted-files scenes write their disk image with the volume writers.
+target_include_directories(lumentra_showcase PRIVATE ${CMAKE_SOURCE_DIR}/fixtures/volumes)

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "BigFileImage.h"
 #include "ExFatImageWriter.h"
 #include "NtfsImageWriter.h"
 #include "EfsRawReader.h"
@@ -468,27 +469,114 @@ TEST_F(UndeleteTest, NeverOverwritesWithoutAskingAndKeepsDeclinedFiles) {
   EXPECT_FALSE(Listed(tree).count(L"F:\\_ntact.txt"));
 }
 
-TEST_F(UndeleteTest, AFailedReadLeavesNoHalfFile) {
-  NEEDS_NTFS_IMAGE();
+// A restore cut short keeps what was written under the file's name, counts the file as failed
+// and incomplete (never as restored), logs it, and leaves it in the list: the part that could be
+// read is often all the user can get.
+TEST_F(UndeleteTest, ARestoreCutShortKeepsThePartWrittenAsIncomplete) {
   ScratchDir dir;
-  // The image cut short: the records are there, the second part of fragmented.bin is not.
-  std::string img = ReadFileBytes(Image(L"ntfs.img"));
-  ASSERT_GT(img.size(), 6400000u);
-  img.resize(6400000);
-  ASSERT_TRUE(WriteFileBytes(dir / L"cut.img", img));
+  const std::string image = BigFileImage();
+  const std::string bytes = BigFileBytes();
+  ASSERT_TRUE(WriteFileBytes(dir / L"big.img", image));
+  // The same volume cut after two of the file's four blocks: the third read fails.
+  ASSERT_TRUE(WriteFileBytes(dir / L"cut.img", image.substr(0, (kBigLcn + 128) * 4096)));
+  struct Case {
+    const wchar_t* image;
+    bool stop;  // Stop pressed once the first block is written
+    size_t kept;
+  } cases[] = {{L"cut.img", false, 2 * 262144}, {L"big.img", true, 262144}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(str::WideToUtf8(c.image));
+    AppContext().StopRequested = 0;
+    FakeUi ui;
+    FakeProgress bar;
+    LogCapture log;
+    TVirtualDrawTree tree;
+    TUndeleter u(&tree, &ui, EngineDll());
+    u.FLAG_DontShowLost = false;
+    ASSERT_TRUE(u.SearchImage(dir / c.image, L'B'));
+    ASSERT_TRUE(Listed(tree).count(L"B:\\big.bin"));
+    ASSERT_EQ(Listed(tree)[L"B:\\big.bin"]->FileSize, (int64_t)bytes.size());
+    CheckAll(tree, [](const TUndeleteNodeData& d) { return d.FullPath == L"B:\\big.bin"; });
+    u.ProgressBar = &bar;
+    if (c.stop)
+      bar.onPosition = [](int p) {
+        if (p > 0 && p < 100) AppContext().StopRequested = 1;
+      };
+    const std::wstring out = dir / (std::wstring(L"out-") + c.image);
+    u.UndeleteFiles(out, false);
+    EXPECT_EQ(u.Result_Files_Restored, 0);
+    EXPECT_EQ(u.Result_Files_Failed, 1);
+    EXPECT_EQ(u.Result_Files_Partial, 1);
+    EXPECT_EQ(ui.messages.size(), c.stop ? 0u : 1u);
+    if (!c.stop && !ui.messages.empty()) {
+      EXPECT_EQ(ui.messages[0].rfind(L"Error while restoring file:", 0), 0u);
+    }
+    EXPECT_EQ(ReadFileBytes(out + L"\\big.bin"), bytes.substr(0, c.kept));
+    ASSERT_EQ(FilesBelow(out).size(), 1u);  // no temporary file beside it
+    auto listed = Listed(tree);
+    ASSERT_TRUE(listed.count(L"B:\\big.bin"));
+    EXPECT_TRUE(listed[L"B:\\big.bin"]->Partial);
+    EXPECT_TRUE(log.ContainsPart(L"incomplete file kept")) << "no log line";
+    EXPECT_TRUE(log.ContainsPart(str::IntToStr((int64_t)c.kept) + L" of " + str::IntToStr((int64_t)bytes.size()) + L" bytes"));
+  }
+  AppContext().StopRequested = 0;
+  // The whole volume restores the file whole, as restored.
   FakeUi ui;
   TVirtualDrawTree tree;
   TUndeleter u(&tree, &ui, EngineDll());
-  ASSERT_TRUE(u.SearchImage(dir / L"cut.img", L'C'));
-  ASSERT_TRUE(Listed(tree).count(L"C:\\fragmented.bin"));
-  CheckAll(tree, [](const TUndeleteNodeData& d) { return d.FullPath == L"C:\\fragmented.bin"; });
-  u.UndeleteFiles(dir / L"out", false);
-  EXPECT_EQ(u.Result_Files_Failed, 1);
-  EXPECT_EQ(u.Result_Files_Restored, 0);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].rfind(L"Error while restoring file:", 0), 0u);
-  EXPECT_TRUE(FilesBelow(dir / L"out").empty());
-  EXPECT_TRUE(Listed(tree).count(L"C:\\fragmented.bin"));
+  ASSERT_TRUE(u.SearchImage(dir / L"big.img", L'B'));
+  CheckAll(tree, [](const TUndeleteNodeData&) { return true; });
+  u.UndeleteFiles(dir / L"whole", false);
+  EXPECT_EQ(u.Result_Files_Restored, 1);
+  EXPECT_EQ(u.Result_Files_Partial, 0);
+  EXPECT_EQ(ReadFileBytes(dir / L"whole\\big.bin"), bytes);
+}
+
+// The target path is built from the path's components: one separator between each, a
+// recycle-bin folder at the root of the drive dropped when the target is a drive root.
+TEST(UndeleteNames, RestoreTargetPathsAreBuiltFromComponents) {
+  struct Case {
+    const wchar_t *target, *full;
+    bool flat;
+    const wchar_t* expected;
+  } cases[] = {
+      {L"E:\\", L"C:\\$Recycle.Bin\\S-1-5-21-1\\$RAB12.txt", false, L"E:\\S-1-5-21-1\\$RAB12.txt"},
+      {L"E:\\Rescue", L"C:\\$Recycle.Bin\\S-1-5-21-1\\$RAB12.txt", false, L"E:\\Rescue\\$Recycle.Bin\\S-1-5-21-1\\$RAB12.txt"},
+      {L"E:\\", L"C:\\RECYCLER\\S-1-5-21-7\\Dc3.doc", false, L"E:\\S-1-5-21-7\\Dc3.doc"},
+      {L"e:\\", L"D:\\recycled\\DC1.TXT", false, L"e:\\DC1.TXT"},
+      {L"E:\\", L"C:\\data\\RECYCLER\\x.txt", false, L"E:\\data\\RECYCLER\\x.txt"},
+      {L"E:\\", L"C:\\RECYCLER", false, L"E:\\RECYCLER"},
+      {L" E:\\out\\ ", L"C:\\a\\b\\c.txt", false, L"E:\\out\\a\\b\\c.txt"},
+      {L"E:\\out", L"C:\\a\\b\\c.txt", true, L"E:\\out\\c.txt"},
+      {L"E:\\", L"C:\\$Recycle.Bin\\S-1\\x.txt", true, L"E:\\x.txt"},
+      {L"E:\\out", L"C:\\a\\..\\con", false, L"E:\\out\\a\\__\\_con"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RestoreTargetPath(c.target, c.full, c.flat), c.expected) << str::WideToUtf8(c.target) << " " << str::WideToUtf8(c.full);
+}
+
+// Into the root of a real drive (U: of the test prefix is a folder drive): the recycle-bin file
+// lands one separator below the root.
+TEST_F(UndeleteTest, ARecycleBinFileRestoredIntoADriveRootLeavesTheBinFolderOut) {
+  NEEDS_NTFS_IMAGE();
+  if (GetFileAttributesW(L"U:\\") == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "drive U: is not linked (run through test.sh)";
+  FakeUi ui;
+  LogCapture log;
+  TVirtualDrawTree tree;
+  TUndeleter u(&tree, &ui, EngineDll());
+  ASSERT_TRUE(u.SearchImage(Image(L"ntfs.img"), L'N'));
+  CheckAll(tree, [](const TUndeleteNodeData& d) { return d.FullPath == L"N:\\$RECYCLE.BIN\\S-1-5-21-1\\$RAB12.txt"; });
+  const std::wstring restored = L"U:\\S-1-5-21-1\\$RAB12.txt";
+  DeleteFileW(restored.c_str());
+  u.UndeleteFiles(L"U:\\", false);
+  EXPECT_EQ(u.Result_Files_Restored, 1);
+  EXPECT_TRUE(log.Contains(L"Undeleting=N:\\$RECYCLE.BIN\\S-1-5-21-1\\$RAB12.txt"));
+  std::string expectedSha;
+  for (auto& r : Expected(L"ntfs.img"))
+    if (r.path == L"$RECYCLE.BIN\\S-1-5-21-1\\$RAB12.txt") expectedSha = r.sha;
+  EXPECT_EQ(Sha256(ReadFileBytes(restored)), expectedSha);
+  DeleteFileW(restored.c_str());
+  RemoveDirectoryW(L"U:\\S-1-5-21-1");
 }
 
 namespace {
@@ -611,6 +699,42 @@ TEST_F(UndeleteTest, ConsoleCommandScansAndRestores) {
   EXPECT_EQ(ReadFileBytes(dir / L"out\\_roj\\_eadme.md").size(), 1200u);
   ProcessResult usage = RunProcess(cli + L" undelete --scan", 60000);
   EXPECT_EQ(usage.exitCode, 2u);
+}
+
+// Restoring a drive onto itself can overwrite the very clusters being restored: the console
+// has no one to ask, so it refuses unless told; a restore cut short says "partial".
+TEST_F(UndeleteTest, ConsoleRefusesTheDriveItRestoresFromAndSaysWhatIsPartial) {
+  ScratchDir dir;
+  std::wstring cli = Quote(DistDir() + L"\\lumentra-cli.exe");
+  HANDLE h = CreateFileW(L"\\\\.\\U:", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    const std::wstring here = L"U:\\restored-here";
+    const std::wstring restore = cli + L" undelete --restore U: --match *ntact.txt --yes --to ";
+    ProcessResult refused = RunProcess(restore + here, 60000);
+    EXPECT_EQ(refused.exitCode, 1u) << refused.out;
+    EXPECT_NE(refused.err.find("lies on the drive being restored from"), std::string::npos) << refused.err;
+    EXPECT_EQ(GetFileAttributesW(here.c_str()), INVALID_FILE_ATTRIBUTES);
+    ProcessResult told = RunProcess(restore + here + L" --same-volume", 60000);
+    EXPECT_EQ(told.exitCode, 0u) << told.err;
+    EXPECT_EQ(ReadFileBytes(here + L"\\_ntact.txt").size(), 3000u);
+    DeleteFileW((here + L"\\_ntact.txt").c_str());
+    RemoveDirectoryW(here.c_str());
+    ProcessResult elsewhere = RunProcess(restore + Quote(dir / L"other"), 60000);
+    EXPECT_EQ(elsewhere.exitCode, 0u) << elsewhere.err;
+    EXPECT_EQ(ReadFileBytes(dir / L"other\\_ntact.txt").size(), 3000u);
+  } else {
+    ADD_FAILURE() << "drive U: of the test prefix is not linked to the FAT16 image (run through test.sh)";
+  }
+  const std::string image = BigFileImage();
+  ASSERT_TRUE(WriteFileBytes(dir / L"cut.img", image.substr(0, (kBigLcn + 128) * 4096)));
+  ProcessResult cut = RunProcess(cli + L" undelete --restore " + Quote(dir / L"cut.img") + L" --yes --to " +
+                                     Quote(dir / L"cut-out"),
+                                 60000);
+  EXPECT_EQ(cut.exitCode, 1u);
+  EXPECT_NE(cut.out.find("{\"path\":\"big.bin\",\"restored\":\"partial\"}"), std::string::npos) << cut.out;
+  EXPECT_NE(cut.out.find("{\"restored\":0,\"failed\":1,\"partial\":1,"), std::string::npos) << cut.out;
+  EXPECT_EQ(ReadFileBytes(dir / L"cut-out\\big.bin"), BigFileBytes().substr(0, 2 * 262144));
 }
 
 TEST_F(UndeleteTest, DeeplyNestedDeletedFoldersDoNotExhaustTheStack) {

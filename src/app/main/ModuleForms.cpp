@@ -11,6 +11,8 @@
 #include "browserdata/FormWebVisits.h"
 #include "privacy/FormASWin10.h"
 #include "privacy/FormPrivacyBackups.h"
+#include "undelete/FormUNDELETE.h"
+#include "undelete/FormUNDELETE_Drive.h"
 
 namespace {
 template <typename TFormClass>
@@ -36,8 +38,8 @@ const std::vector<TModuleForm>& ProgramModuleForms() {
       // class                  factory         navigation: position, label, designed caption, help, icons   dump
       {L"TForm_KV7",            MakeMainWindow, 0, {},                                                        1},
       {L"TForm_Options",        Make<TForm_Options>, 0, {},                                                   2},
-      {L"TForm_UNDELETE",       nullptr, 11, {L"Label_BreadNavi_Big12_LM", L"Gelöschte Dateien", L"undelete", 233, 233}, 3},
-      {L"TForm_UNDELETE_Drive", nullptr, 0, {},                                                               4},
+      {L"TForm_UNDELETE",       Make<TForm_UNDELETE>, 11, {L"Label_BreadNavi_Big12_LM", L"Gelöschte Dateien", L"undelete", 233, 233}, 3},
+      {L"TForm_UNDELETE_Drive", Make<TForm_UNDELETE_Drive>, 0, {},                                                               4},
       {L"TForm_IC",             Make<TForm_IC>, 10, {L"Label_BreadNavi_Big10_LM", L"Internet-Spuren", L"ic", 236, 247},  5},
       {L"TForm_IC_SafeSites",   Make<TForm_IC_SafeSites>, 0, {},                                                               6},
       {L"TForm_ASWin10",        Make<TForm_ASWin10>, 9, {L"Label_BreadNavi_Big9_LM", L"Privatsphäre", L"as", 235, 246}, 7},

@@ -442,6 +442,154 @@ void WebViewScene(const std::wstring& scene) {
 }
 }  // namespace
 
+// ---- the deleted-files view ----------------------------------------------------------------------
+// undelete: the view as the navigation opens it, with the drive dialog of the automatic first
+// search (undeletedrive: its list open); undeletefilled: the files of a small generated NTFS image listed, some checked;
+// undeleterestoring: a restore under way, asking before it overwrites a file; undeletedone: the
+// result box after a restore.
+#include <shlobj.h>
+
+#include "NtfsImageWriter.h"
+#include "undelete/FormUNDELETE.h"
+
+namespace {
+std::wstring ShowcaseTemp(const wchar_t* name) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  return std::wstring(temp) + name;
+}
+
+// A volume with deleted folders and files of several sizes; one file's clusters are in use again.
+std::wstring WriteShowcaseImage() {
+  namespace nw = ntfswriter;
+  nw::VolumeSpec spec;
+  spec.clusterSize = 4096;
+  spec.recordCount = 64;
+  spec.clusterCount = 4096;
+  struct F {
+    const char16_t* name;
+    uint64_t parent;
+    bool dir;
+    uint64_t size;
+  } files[] = {{u"Users", 5, true, 0},
+               {u"Anna", 16, true, 0},
+               {u"Documents", 17, true, 0},
+               {u"Pictures", 17, true, 0},
+               {u"Angebot Gartenhaus.docx", 18, false, 48211},
+               {u"Steuererklärung 2023.pdf", 18, false, 1289004},
+               {u"Urlaub am See.jpg", 19, false, 2417702},
+               {u"Familie 2022.png", 19, false, 734100},
+               {u"Kündigung.odt", 18, false, 21876},
+               {u"notizen.txt", 5, false, 3120},
+               {u"Haushaltsbuch.xlsx", 18, false, 96533},
+               {u"Präsentation Q3.pptx", 18, false, 5244310}};
+  std::string image(spec.clusterCount * spec.clusterSize, '\0');
+  nw::VolumeWriter w(spec, [&](uint64_t off, const uint8_t* p, size_t n) { std::copy(p, p + n, image.begin() + off); });
+  uint64_t lcn = w.FirstDataLcn() + 16;
+  std::vector<std::pair<uint64_t, uint64_t>> runs(std::size(files));
+  for (size_t i = 0; i < std::size(files); ++i) {
+    uint64_t clusters = (files[i].size + 4095) / 4096;
+    runs[i] = {lcn, clusters};
+    for (uint64_t b = 0; b < files[i].size; ++b) image[lcn * 4096 + b] = (char)('a' + (b * 7 + i) % 26);
+    lcn += clusters + 3;
+  }
+  spec.usedClusters.push_back({runs[7].first, runs[7].second});  // taken over by a newer file
+  nw::VolumeWriter w2(spec, [&](uint64_t off, const uint8_t* p, size_t n) { std::copy(p, p + n, image.begin() + off); });
+  w2.Write([&](uint64_t no, nw::RecordSpec& r) {
+    if (no < 16 || no >= 16 + std::size(files)) return false;
+    const F& f = files[no - 16];
+    r.inUse = false;
+    r.isDir = f.dir;
+    r.name = f.name;
+    r.parent = f.parent;
+    r.parentSequence = f.parent == 5 ? 5 : 0;
+    if (!f.dir) r.data.push_back({u"", false, {}, f.size, {{runs[no - 16].first, runs[no - 16].second}}, 0});
+    return true;
+  });
+  const std::wstring file = ShowcaseTemp(L"LumentraShowcase.img");
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD done = 0;
+  if (h != INVALID_HANDLE_VALUE) {
+    WriteFile(h, image.data(), (DWORD)image.size(), &done, nullptr);
+    CloseHandle(h);
+  }
+  return file;
+}
+
+// The program's dialogs, but the image instead of the drive dialog and a temporary target folder.
+struct ShowcaseUndeleteUi : TUndeleteViewUi {
+  std::wstring Image;
+  std::wstring ChooseSource(TForm_UNDELETE&) override { return Image; }
+  std::wstring AskFolder(const std::wstring&, const std::wstring&) override { return ShowcaseTemp(L"LumentraShowcaseRestore"); }
+  bool FreeBytes(const std::wstring&, uint64_t& freeBytes) override {
+    freeBytes = 1ull << 40;
+    return true;
+  }
+};
+ShowcaseUndeleteUi g_undeleteUi;
+std::wstring g_undeleteScene;
+
+void CALLBACK UndeleteSceneStep(HWND, UINT, UINT_PTR id, DWORD) {
+  TForm_KV7* m = MainForm();
+  if (!m) return;
+  auto* view = dynamic_cast<TForm_UNDELETE*>(m->CurrentModuleForm);
+  if (!view) {
+    for (size_t i = 0; i < m->Navi.size(); ++i)
+      if (std::wstring(m->Navi[i].FormClass) == L"TForm_UNDELETE") m->NaviLabelClick((int)i);
+    return;
+  }
+  if (g_undeleteScene == L"undeletedrive") {
+    // The drive dialog with its list open: the drives and, last, the disk image file.
+    HWND dialog = FindWindowW(L"TForm_UNDELETE_Drive", nullptr);
+    HWND combo = dialog ? FindWindowExW(dialog, nullptr, L"ComboBox", nullptr) : nullptr;
+    if (!combo) return;
+    KillTimer(nullptr, id);
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    return;
+  }
+  if (g_undeleteScene == L"undelete" || view->Busy() || view->Tree().RootNodeCount() == 0) return;
+  KillTimer(nullptr, id);
+  TVirtualDrawTree& tree = view->Tree();
+  int i = 0;
+  for (TVirtualNode* n = tree.GetFirst(); n; n = tree.GetNextSibling(n), ++i) {
+    if (i % 3 != 1) tree.SetCheckState(n, TCheckState::csCheckedNormal);
+    if (i == 2) tree.SetSelected(n, true);
+  }
+  view->VirtualDrawTree_Undeleter->Invalidate();
+  view->Update_Labels(0, 0);
+  if (g_undeleteScene == L"undeletefilled") return;
+  // An existing file makes the restore ask on its way.
+  const std::wstring target = ShowcaseTemp(L"LumentraShowcaseRestore");
+  SHFILEOPSTRUCTW op{};
+  std::wstring from = target + L'\0';
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_NO_UI;
+  SHFileOperationW(&op);
+  if (g_undeleteScene == L"undeleterestoring") {
+    auto* d = tree.GetNodeData<TUndeleteNodeData>(tree.GetFirst());
+    std::wstring existing = target + d->FullPath.substr(2);
+    SHCreateDirectoryExW(nullptr, existing.substr(0, existing.rfind(L'\\')).c_str(), nullptr);
+    HANDLE h = CreateFileW(existing.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  view->TavoButton_Undelete->Click();
+}
+
+void UndeleteScene(const std::wstring& scene) {
+  g_undeleteScene = scene;
+  if (scene != L"undelete" && scene != L"undeletedrive") {
+    g_undeleteUi.Image = WriteShowcaseImage();
+    std::vector<TModuleForm> forms = ModuleForms();
+    for (TModuleForm& f : forms)
+      if (std::wstring(f.FormClass) == L"TForm_UNDELETE")
+        f.Create = [](TComponent* o) { return new TForm_UNDELETE(o, &g_undeleteUi); };
+    SetModuleForms(forms);
+  }
+  SetTimer(nullptr, 0, 300, UndeleteSceneStep);
+}
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -490,6 +638,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SetModuleForms(forms);
   }
   if (scene.rfind(L"cleaner", 0) == 0) CleanerScene(scene, 0);
+  if (scene.rfind(L"undelete", 0) == 0) UndeleteScene(scene);
   CreateMainForm();
   Perform_EveryThingAfterOnCreate();
   CreateOptionsDialog();
