@@ -286,7 +286,8 @@ TForm_UNDELETE::TForm_UNDELETE(TComponent* owner, TUndeleteViewUi* ui, std::wstr
   guiUi_ = std::make_unique<TGuiThreadUi>(*ui_);
   BorderStyle = TBorderStyle::bsDialog;
   Color = RGB(255, 255, 255);
-  SetCaption(L"Undelete");
+  Tag = 1;  // the window's caption is translated like its controls
+  SetCaption(L"Gelöschte Dateien");
   TavoThreadTimer_ContextCheck = nullptr;
   TavoThreadTimer1 = nullptr;
   ONSHOW_DONE = false;

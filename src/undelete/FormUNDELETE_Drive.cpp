@@ -49,6 +49,7 @@ TForm_UNDELETE_Drive::TForm_UNDELETE_Drive(TComponent* owner)
   BorderStyle = TBorderStyle::bsDialog;
   TopMost = true;
   Color = RGB(255, 255, 255);
+  Tag = 1;  // the window's caption is translated like its controls
   SetCaption(L"Bitte Laufwerk auswählen");
   Image_Background = new TImage(this, this, L"Image_Background", 0, 0, kW, kH);
   Image_Background->Stretch = true;

@@ -53,5 +53,7 @@ def _html(n, text):
 
 
 # (section, component, German, English, index width)
-FORM_TEXTS = ([("Form_UNDELETE", n, _html(n, de), _html(n, en), 0) for n, de, en in _VIEW] +
+FORM_TEXTS = ([("Form_UNDELETE", "Form_UNDELETE", "Gelöschte Dateien", "Deleted files", 0),
+               ("Form_UNDELETE_Drive", "Form_UNDELETE_Drive", "Bitte Laufwerk auswählen", "Please choose a drive", 0)] +
+              [("Form_UNDELETE", n, _html(n, de), _html(n, en), 0) for n, de, en in _VIEW] +
               [("Form_UNDELETE_Drive", n, _html(n, de), _html(n, en), 0) for n, de, en in _DRIVE])
