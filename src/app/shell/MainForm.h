@@ -34,7 +34,7 @@ class TMainMenuSwitcherThread {
  public:
   explicit TMainMenuSwitcherThread(TForm_KV7* mainForm);
   ~TMainMenuSwitcherThread();
-  TForm_KV7* MainForm;
+  TForm_KV7* MainForm = nullptr;
   std::atomic<bool> flag_ShowMainMenuNow{false};
   std::atomic<bool> flag_ChangeModuleNow{false};
   std::wstring ChangeTo_FormClass;
@@ -54,31 +54,31 @@ class TForm_KV7 : public TForm {
   ~TForm_KV7() override;
 
   // Designed controls.
-  TShape* Shape_Header;
-  TShape* Shape_AntiFlicker1;
-  TShape* Shape_AntiFlicker2;
-  TPanel* Panel_BreadNavi;
-  TImage* Image_BreadNavi_Stretch;
-  TImage* Image_BreadNavi_Logo;
-  TImage* Image_Navi_Unten;
-  TImage* Image_BreadNavi_Down;
+  TShape* Shape_Header = nullptr;
+  TShape* Shape_AntiFlicker1 = nullptr;
+  TShape* Shape_AntiFlicker2 = nullptr;
+  TPanel* Panel_BreadNavi = nullptr;
+  TImage* Image_BreadNavi_Stretch = nullptr;
+  TImage* Image_BreadNavi_Logo = nullptr;
+  TImage* Image_Navi_Unten = nullptr;
+  TImage* Image_BreadNavi_Down = nullptr;
   std::vector<TImage*> NaviIcons;     // Image_BreadNavi1 …
   std::vector<TLabel*> NaviLabels;    // Label_BreadNavi_Big1_LM …
   std::vector<TModuleForm> Navi;      // the entry behind each label, top to bottom
-  TPanel* Panel1;
-  TImage* Image_SizeGrip;
-  TImage* Image_Schnellzugriff;
-  TPellamMouseImage3State* Image_Close;
-  TPellamMouseImage3State* Image_Maximize;
-  TPellamMouseImage3State* Image_Minimize;
-  TPellamMouseImage3State* Image_Help;
-  TPellamMouseImage3State* Image_Options;
-  TPellamMouseImage3State* Image_Internet;
-  TPellamMouseImage3State* Image_Feedback;
-  TPopupMenu* AdvPopupMenu_Help;
-  TPopupMenu* AdvPopupMenu_IM;
+  TPanel* Panel1 = nullptr;
+  TImage* Image_SizeGrip = nullptr;
+  TImage* Image_Schnellzugriff = nullptr;
+  TPellamMouseImage3State* Image_Close = nullptr;
+  TPellamMouseImage3State* Image_Maximize = nullptr;
+  TPellamMouseImage3State* Image_Minimize = nullptr;
+  TPellamMouseImage3State* Image_Help = nullptr;
+  TPellamMouseImage3State* Image_Options = nullptr;
+  TPellamMouseImage3State* Image_Internet = nullptr;
+  TPellamMouseImage3State* Image_Feedback = nullptr;
+  TPopupMenu* AdvPopupMenu_Help = nullptr;
+  TPopupMenu* AdvPopupMenu_IM = nullptr;
   std::vector<TPicture> ImageList_IM;   // the internet menu's pictures, as the library gave them
-  TTavoThreadTimer* TavoThreadTimer_Redraw;
+  TTavoThreadTimer* TavoThreadTimer_Redraw = nullptr;
 
   // Fields.
   bool fFirstOnShowDone = false;
