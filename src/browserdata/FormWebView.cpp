@@ -94,8 +94,8 @@ TForm_WebView::TSwitchLock::~TSwitchLock() {
 }
 
 // ---- the form ---------------------------------------------------------------------------------
-TForm_WebView::TForm_WebView(TComponent* owner, const TWebViewSpec& spec)
-    : TForm(owner, spec.FormClass, std::wstring(spec.FormClass).substr(1), kW, kH), spec_(spec) {
+TForm_WebView::TForm_WebView(TComponent* owner, const TWebViewKind& kind)
+    : TForm(owner, kind.FormClass, std::wstring(kind.FormClass).substr(1), kW, kH), kind_(kind) {
   BorderStyle = TBorderStyle::bsNone;
   Color = RGB(255, 255, 255);
   Font = TFontSpec{L"Tahoma", 8};
@@ -133,18 +133,18 @@ void TForm_WebView::BuildControls() {
   TavoButton_Refresh->Tag = 1;
   TavoButton_Refresh->SetEnabled(false);
   TavoButton_Delete =
-      new TTavoButton2(this, Panel_Unten, L"TavoButton_Delete", kW - 16 - 300, 12, 300, 33, spec_.DeleteCaption);
+      new TTavoButton2(this, Panel_Unten, L"TavoButton_Delete", kW - 16 - 300, 12, 300, 33, kind_.DeleteCaption);
   TavoButton_Delete->Tag = 1;
   TavoButton_Delete->ActionButton = true;
   TavoButton_Delete->AutoWidth = false;
   TavoButton_Delete->SetEnabled(false);
   TavoButton_Delete->Anchors = akTop | akRight;
 
-  TreeControl = new TDrawTreeControl(this, this, spec_.TreeName, 4, kTopH + 4, kW - 8, kH - kTopH - kBottomH - 12);
+  TreeControl = new TDrawTreeControl(this, this, kind_.TreeName, 4, kTopH + 4, kW - 8, kH - kTopH - kBottomH - 12);
   TreeControl->Tag = 1;
-  TreeControl->ShowCheckBoxes = spec_.CheckBoxes;
+  TreeControl->ShowCheckBoxes = kind_.CheckBoxes;
   TreeControl->SetTabStop(true);
-  for (const TWebViewSpec::Column& c : spec_.Columns) Tree().Header.AddColumn(c.Caption, c.Width);
+  for (const TWebViewKind::Column& c : kind_.Columns) Tree().Header.AddColumn(c.Caption, c.Width);
   Tree().Header.Height = 24;
   Tree().DefaultNodeHeight = 20;
 
@@ -163,7 +163,7 @@ void TForm_WebView::BuildControls() {
     e->AutoCheck = true;
     e->GroupIndex = kBrowserGroup;
     e->OnClick = [this](TMenuEntry&) {
-      if (spec_.BrowserItemsReread) MenuItem_RefreshClick();
+      if (kind_.BrowserItemsReread) MenuItem_RefreshClick();
       else Apply_Filter();
     };
     return e;
@@ -185,7 +185,7 @@ void TForm_WebView::BuildControls() {
   MenuItem_Filter_AllUsers->OnClick = [this](TMenuEntry&) { Apply_Filter(); };
 
   AdvPopupMenu_List = new TAdvPopupMenu(this, L"AdvPopupMenu_List");
-  if (spec_.ChooseEntries) {
+  if (kind_.ChooseEntries) {
     MenuItem_DeleteChosen = AdvPopupMenu_List->Add(L"MenuItem_DeleteChosen", L"Ausgewählte Einträge löschen");
     MenuItem_DeleteChosen->Tag = 1;
     MenuItem_DeleteChosen->OnClick = [this](TMenuEntry&) { MenuItem_DeleteChosenClick(); };
@@ -209,7 +209,7 @@ void TForm_WebView::BuildControls() {
   SkinButtonsOnPanel(*Panel_Unten);
   SkinButtonsOnPanel(*Panel_Oben);
   if (TForm_KV7* m = MainForm(); m && m->Image_SizeGrip) AddSizeGrip(*Panel_Unten, *m->Image_SizeGrip);
-  HTMLabel_NothingFound->SetHTMLText(L"<P align=\"center\">" + Msg(spec_.NothingFound, spec_.NothingFoundDefault) +
+  HTMLabel_NothingFound->SetHTMLText(L"<P align=\"center\">" + Msg(kind_.NothingFound, kind_.NothingFoundDefault) +
                                      L"</P>");
   Image_NothingFound->SetPicture(StripePicture(3, 64));
   Panel_NothingFound->BringToFront();
@@ -286,7 +286,7 @@ TFirstRunFlags& FirstRunFlags() {
 void ArmFirstRunInfo() { FirstRunFlags() = TFirstRunFlags{true, true, true}; }
 
 void TForm_WebView::SetUpAccounts() {
-  const int accountColumn = spec_.AccountColumn;
+  const int accountColumn = kind_.AccountColumn;
   auto& cols = Tree().Header.Columns;
   if (MultiUserMode()) {
     MenuItem_Filter_AllUsers->Visible = true;
@@ -301,7 +301,7 @@ void TForm_WebView::SetUpAccounts() {
   }
 }
 
-bool TForm_WebView::MultiUserMode() const { return WebViewOption(spec_.MultiUserOption) && UserAccounts().size() > 1; }
+bool TForm_WebView::MultiUserMode() const { return WebViewOption(kind_.MultiUserOption) && UserAccounts().size() > 1; }
 
 std::vector<std::wstring> TForm_WebView::Accounts() const {
   if (MultiUserMode()) return UserAccounts();
@@ -317,7 +317,7 @@ void TForm_WebView::FormResize() {
   TavoButton_Delete->SetBounds(w - 24 - deleteW, 12, deleteW, 33);
   TreeControl->SetBounds(4, kTopH + 4, std::max(0, w - 8), std::max(0, h - kTopH - kBottomH - 12));
   Tree().ClientWidth = TreeControl->ClientWidth();
-  StretchColumns(Tree(), spec_.Stretched);
+  StretchColumns(Tree(), kind_.Stretched);
   Panel_NothingFound->SetBounds((w - 520) / 2, kTopH + 4 + std::max(0, (TreeControl->Height() - 224) / 2), 520, 224);
   TreeControl->Invalidate();
 }
@@ -355,7 +355,7 @@ void TForm_WebView::MenuItem_RefreshClick() {
     readFailure_.clear();
     if (!failures.Empty()) {
       readFailure_ = failures.Messages().front();
-      Log(L"*** ERROR: " + std::wstring(spec_.FormClass) + L": read failed: " + readFailure_);
+      Log(L"*** ERROR: " + std::wstring(kind_.FormClass) + L": read failed: " + readFailure_);
     }
     const TVTHeader& h = Tree().Header;
     if (h.SortColumn >= 0) Tree().SortTree(h.SortColumn, h.SortDirection);
@@ -414,9 +414,9 @@ void TForm_WebView::Apply_Filter() {
   }
   t.EndUpdate();
   const uint32_t shown = VisibleCount();
-  std::wstring header = str::ReplaceAllNoCase(Msg(spec_.Header, spec_.HeaderDefault), L"%1", str::UIntToStr(counted));
+  std::wstring header = str::ReplaceAllNoCase(Msg(kind_.Header, kind_.HeaderDefault), L"%1", str::UIntToStr(counted));
   if (counted != shown)
-    header += L" (" + str::ReplaceAllNoCase(Msg(spec_.Filtered, L"%1 angezeigt"), L"%1", str::UIntToStr(shown)) + L")";
+    header += L" (" + str::ReplaceAllNoCase(Msg(kind_.Filtered, L"%1 angezeigt"), L"%1", str::UIntToStr(shown)) + L")";
   if (!readFailure_.empty()) header += L" – " + readFailure_;
   SetStatus(header);
   ShowNothingFound(shown == 0);
@@ -424,7 +424,7 @@ void TForm_WebView::Apply_Filter() {
 
 void TForm_WebView::ShowNothingFound(bool show) {
   if (show) {
-    HTMLabel_NothingFound->SetHTMLText(L"<P align=\"center\">" + Msg(spec_.NothingFound, spec_.NothingFoundDefault) +
+    HTMLabel_NothingFound->SetHTMLText(L"<P align=\"center\">" + Msg(kind_.NothingFound, kind_.NothingFoundDefault) +
                                        L"</P>");
     Panel_NothingFound->SetVisible(true);
     Panel_NothingFound->BringToFront();
@@ -463,7 +463,7 @@ bool TForm_WebView::RunDeleteLoop(const std::function<void(TBrowserSet&, const s
 void TForm_WebView::TavoButton_DeleteClick() {
   if (busy_ || !Tree().GetFirst()) return;
   if (!MayDelete()) return;
-  if (Ui().AskYesOrNo(Msg(spec_.AskDelete, spec_.AskDeleteDefault), 7) != 6) return;
+  if (Ui().AskYesOrNo(Msg(kind_.AskDelete, kind_.AskDeleteDefault), 7) != 6) return;
   std::shared_ptr<bool> alive = alive_;
   {
     TBusyPass pass;

@@ -18,7 +18,7 @@
 class TTavoThreadTimer;
 
 // What differs between the flat views, besides the reader.
-struct TWebViewSpec {
+struct TWebViewKind {
   const wchar_t* FormClass;
   const wchar_t* TreeName;
   const wchar_t* DeleteCaption;      // designed caption of the delete button
@@ -70,7 +70,7 @@ TWebViewUi& WebViewUi();
 
 class TForm_WebView : public TForm {
  public:
-  TForm_WebView(TComponent* owner, const TWebViewSpec& spec);
+  TForm_WebView(TComponent* owner, const TWebViewKind& kind);
   ~TForm_WebView() override;
 
   TPanel* Panel_Oben;
@@ -97,7 +97,7 @@ class TForm_WebView : public TForm {
   TTavoThreadTimer* TavoThreadTimer_Starter = nullptr;  // made when the form is first shown
 
   TVirtualDrawTree& Tree() { return TreeControl->Tree(); }
-  const TWebViewSpec& Spec() const { return spec_; }
+  const TWebViewKind& Kind() const { return kind_; }
   // The module's multi-user switch is on and there is more than one account.
   bool MultiUserMode() const;
   // The accounts a read or a delete pass goes through ("" is the running user).
@@ -154,7 +154,7 @@ class TForm_WebView : public TForm {
    private:
     bool locked_ = false;
   };
-  TWebViewSpec spec_;
+  TWebViewKind kind_;
   bool firstReadDone_ = false;
   bool busy_ = false;
   std::wstring readFailure_;  // the last read's failure, shown in the status line

@@ -96,8 +96,8 @@ TDownloadFolder DownloadTargetFolder(const std::wstring& targetPath) {
 
 // ---- web sites ------------------------------------------------------------------------------------
 namespace {
-const TWebViewSpec& SitesSpec() {
-  static const TWebViewSpec s = {
+const TWebViewKind& SitesKind() {
+  static const TWebViewKind s = {
       L"TForm_Websites", L"VirtualDrawTree_WebSites", L"Liste der besuchten Webseiten löschen",
       L"CheckBox_MultiUser_WebSites", 4, {0, 1},
       {{L"Webseite", 260}, {L"Titel", 220}, {L"Besuche", 70}, {L"Letzter Besuch", 165}, {L"Benutzer", 100}},
@@ -109,7 +109,7 @@ const TWebViewSpec& SitesSpec() {
 }
 }  // namespace
 
-TForm_Websites::TForm_Websites(TComponent* owner) : TForm_WebReaderView(owner, SitesSpec()), WebSites(reader_) {
+TForm_Websites::TForm_Websites(TComponent* owner) : TForm_WebReaderView(owner, SitesKind()), WebSites(reader_) {
   AdvPopupMenu_Filter->AddSeparator();
   MenuItem_Filter_CompactView = OptionItem(AdvPopupMenu_Filter, L"MenuItem_Filter_CompactView", L"Kompakte Ansicht", true);
   MenuItem_Filter_CompactView_WWW =
@@ -165,8 +165,8 @@ void TForm_Websites::AfterDelete() {
 
 // ---- downloads ------------------------------------------------------------------------------------
 namespace {
-const TWebViewSpec& DownloadsSpec() {
-  static const TWebViewSpec s = {
+const TWebViewKind& DownloadsKind() {
+  static const TWebViewKind s = {
       L"TForm_WebDownloads", L"VirtualDrawTree_WebDownloads", L"Liste der Downloads löschen",
       L"CheckBox_MultiUser_Downloads", 6, {0, 1},
       {{L"Datei", 200}, {L"Adresse", 240}, {L"Größe", 80}, {L"Gestartet", 165}, {L"Dauer", 90},
@@ -180,7 +180,7 @@ const TWebViewSpec& DownloadsSpec() {
 }  // namespace
 
 TForm_WebDownloads::TForm_WebDownloads(TComponent* owner)
-    : TForm_WebReaderView(owner, DownloadsSpec()), WebDownloads(reader_) {
+    : TForm_WebReaderView(owner, DownloadsKind()), WebDownloads(reader_) {
   AdvPopupMenu_Filter->AddSeparator();
   MenuItem_Filter_HideLocalFiles =
       OptionItem(AdvPopupMenu_Filter, L"MenuItem_Filter_HideLocalFiles", L"Lokale Dateien ausblenden", false);
@@ -224,8 +224,8 @@ void TForm_WebDownloads::MenuItem_OpenDirClick() {
 
 // ---- search terms ---------------------------------------------------------------------------------
 namespace {
-const TWebViewSpec& SearchSpec() {
-  static const TWebViewSpec s = {
+const TWebViewKind& SearchKind() {
+  static const TWebViewKind s = {
       L"TForm_WebSearch", L"VirtualDrawTree_WebSearch", L"Liste der Suchbegriffe löschen",
       L"CheckBox_MultiUser_WebSearches", 4, {0, 1},
       {{L"Suchbegriff", 240}, {L"Suchmaschine", 240}, {L"Zuletzt gesucht", 170}, {L"Anzahl", 70}, {L"Benutzer", 100}},
@@ -237,7 +237,7 @@ const TWebViewSpec& SearchSpec() {
 }
 }  // namespace
 
-TForm_WebSearch::TForm_WebSearch(TComponent* owner) : TForm_WebReaderView(owner, SearchSpec()), WebSearch(reader_) {
+TForm_WebSearch::TForm_WebSearch(TComponent* owner) : TForm_WebReaderView(owner, SearchKind()), WebSearch(reader_) {
   AdvPopupMenu_Filter->AddSeparator();
   MenuItem_Filter_ShowFull =
       OptionItem(AdvPopupMenu_Filter, L"MenuItem_Filter_ShowFull", L"Vollständige Adressen anzeigen", false);
@@ -253,8 +253,8 @@ bool TForm_WebSearch::RowMatches(TVirtualNode* n, const std::wstring& f) {
 
 // ---- form data ------------------------------------------------------------------------------------
 namespace {
-const TWebViewSpec& FormDataSpec() {
-  static const TWebViewSpec s = {
+const TWebViewKind& FormDataKind() {
+  static const TWebViewKind s = {
       L"TForm_WebFormData", L"VirtualDrawTree_WebFormData", L"Daten löschen", L"CheckBox_MultiUser_BrowserData", 3,
       {0},
       {{L"Eintrag", 420}, {L"Verwendet", 80}, {L"Zuletzt verwendet", 170}, {L"Benutzer", 100}},
@@ -267,7 +267,7 @@ const TWebViewSpec& FormDataSpec() {
 }  // namespace
 
 TForm_WebFormData::TForm_WebFormData(TComponent* owner)
-    : TForm_WebReaderView(owner, FormDataSpec()), WebFormData(reader_) {
+    : TForm_WebReaderView(owner, FormDataKind()), WebFormData(reader_) {
   LOAD_TRANSLATION_TO_FORM(*this);
   DoCreate();
 }
@@ -285,8 +285,8 @@ void TForm_WebFormData::FormShow() {
 
 // ---- log-ins and profiles -------------------------------------------------------------------------
 namespace {
-const TWebViewSpec& LogInsSpec() {
-  static const TWebViewSpec s = {
+const TWebViewKind& LogInsKind() {
+  static const TWebViewKind s = {
       L"TForm_WebLogIns", L"VirtualDrawTree_WebLogIns", L"Daten löschen", L"CheckBox_MultiUser_LogIns", 5, {1, 2},
       {{L"Art", 150}, {L"Adresse", 220}, {L"Details", 220}, {L"Verwendet", 70}, {L"Zuletzt verwendet", 170},
        {L"Benutzer", 100}},
@@ -298,7 +298,7 @@ const TWebViewSpec& LogInsSpec() {
 }
 }  // namespace
 
-TForm_WebLogIns::TForm_WebLogIns(TComponent* owner) : TForm_WebReaderView(owner, LogInsSpec()), WebLogIns(reader_) {
+TForm_WebLogIns::TForm_WebLogIns(TComponent* owner) : TForm_WebReaderView(owner, LogInsKind()), WebLogIns(reader_) {
   TavoButton_Refresh->SetVisible(false);
   TavoButton_MoreFunctions =
       new TTavoButton2(this, Panel_Oben, L"TavoButton_MoreFunctions", 852 - 238 - 96 - 170, 6, 160, 28, L"Weitere Funktionen");

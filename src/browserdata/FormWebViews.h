@@ -18,7 +18,7 @@ class TForm_WebReaderView : public TForm_WebView {
   Reader& TheReader() { return reader_; }
 
  protected:
-  TForm_WebReaderView(TComponent* owner, const TWebViewSpec& spec) : TForm_WebView(owner, spec), reader_(&Tree()) {}
+  TForm_WebReaderView(TComponent* owner, const TWebViewKind& kind) : TForm_WebView(owner, kind), reader_(&Tree()) {}
   bool RowOf(TVirtualNode* n, uint8_t& browser, const std::wstring*& userName) override {
     const Record* r = Tree().template GetNodeData<Record>(n);
     if (!r) return false;

@@ -462,10 +462,10 @@ std::wstring ShowcaseTemp(const wchar_t* name) {
 // A volume with deleted folders and files of several sizes; one file's clusters are in use again.
 std::wstring WriteShowcaseImage() {
   namespace nw = ntfswriter;
-  nw::VolumeSpec spec;
-  spec.clusterSize = 4096;
-  spec.recordCount = 64;
-  spec.clusterCount = 4096;
+  nw::VolumeSpec layout;
+  layout.clusterSize = 4096;
+  layout.recordCount = 64;
+  layout.clusterCount = 4096;
   struct F {
     const char16_t* name;
     uint64_t parent;
@@ -483,8 +483,8 @@ std::wstring WriteShowcaseImage() {
                {u"notizen.txt", 5, false, 3120},
                {u"Haushaltsbuch.xlsx", 18, false, 96533},
                {u"Präsentation Q3.pptx", 18, false, 5244310}};
-  std::string image(spec.clusterCount * spec.clusterSize, '\0');
-  nw::VolumeWriter w(spec, [&](uint64_t off, const uint8_t* p, size_t n) { std::copy(p, p + n, image.begin() + off); });
+  std::string image(layout.clusterCount * layout.clusterSize, '\0');
+  nw::VolumeWriter w(layout, [&](uint64_t off, const uint8_t* p, size_t n) { std::copy(p, p + n, image.begin() + off); });
   uint64_t lcn = w.FirstDataLcn() + 16;
   std::vector<std::pair<uint64_t, uint64_t>> runs(std::size(files));
   for (size_t i = 0; i < std::size(files); ++i) {
@@ -493,8 +493,8 @@ std::wstring WriteShowcaseImage() {
     for (uint64_t b = 0; b < files[i].size; ++b) image[lcn * 4096 + b] = (char)('a' + (b * 7 + i) % 26);
     lcn += clusters + 3;
   }
-  spec.usedClusters.push_back({runs[7].first, runs[7].second});  // taken over by a newer file
-  nw::VolumeWriter w2(spec, [&](uint64_t off, const uint8_t* p, size_t n) { std::copy(p, p + n, image.begin() + off); });
+  layout.usedClusters.push_back({runs[7].first, runs[7].second});  // taken over by a newer file
+  nw::VolumeWriter w2(layout, [&](uint64_t off, const uint8_t* p, size_t n) { std::copy(p, p + n, image.begin() + off); });
   w2.Write([&](uint64_t no, nw::RecordSpec& r) {
     if (no < 16 || no >= 16 + std::size(files)) return false;
     const F& f = files[no - 16];
