@@ -124,6 +124,23 @@ std::wstring ReplaceAllNoCase(std::wstring_view s, std::wstring_view from, std::
   return out;
 }
 
+std::wstring PercentEncode(std::wstring_view value) {
+  static const wchar_t hex[] = L"0123456789ABCDEF";
+  std::wstring out;
+  for (unsigned char c : WideToUtf8(value)) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += static_cast<wchar_t>(c);
+    } else {
+      out += L'%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 bool TryToInt64(std::wstring_view s, int64_t& out) {
   std::wstring t = Trim(s);
   if (t.empty()) return false;

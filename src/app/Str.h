@@ -23,6 +23,9 @@ std::wstring Trim(std::wstring_view s);               // blanks and control char
 std::vector<std::wstring> Split(std::wstring_view s, wchar_t sep);
 std::wstring ReplaceAll(std::wstring_view s, std::wstring_view from, std::wstring_view to);
 std::wstring ReplaceAllNoCase(std::wstring_view s, std::wstring_view from, std::wstring_view to);
+// Percent-encoding of the UTF-8 text for a query value or path segment: unreserved characters
+// (letters, digits, "-._~") stay, every other byte becomes %XX.
+std::wstring PercentEncode(std::wstring_view value);
 
 // Decimal conversions. ToInt/ToInt64 accept an optional sign and digits with surrounding blanks;
 // anything else (or overflow) yields false and leaves `out` untouched.

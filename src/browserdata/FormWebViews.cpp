@@ -35,21 +35,7 @@ const wchar_t kSearchEngine[] = L"https://www.bing.com/search?q=";
 }  // namespace
 
 std::wstring WebSearchQueryUrl(const std::wstring& text) {
-  // Unreserved characters stay, every other byte of the UTF-8 text is escaped.
-  std::string utf8 = str::WideToUtf8(text);
-  std::wstring out = kSearchEngine;
-  static const wchar_t hex[] = L"0123456789ABCDEF";
-  for (unsigned char c : utf8) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<wchar_t>(c);
-    } else {
-      out += L'%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  return kSearchEngine + str::PercentEncode(text);
 }
 
 TDownloadFolder DownloadTargetFolder(const std::wstring& targetPath) {

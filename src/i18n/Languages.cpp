@@ -253,34 +253,17 @@ void ShellOpen(const std::wstring& address) {
 
 TShellOpen SetShellOpenForTests(TShellOpen open) { return std::exchange(g_shellOpen, std::move(open)); }
 
-std::wstring PercentEncode(const std::wstring& value) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::wstring out;
-  for (unsigned char c : str::WideToUtf8(value)) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<wchar_t>(c);
-    } else {
-      out += L'%';
-      out += static_cast<wchar_t>(hex[c >> 4]);
-      out += static_cast<wchar_t>(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
 std::wstring OnlineHelpAddress(const std::wstring& languageCode, const std::wstring& topic) {
-  return std::wstring(kWebHelpEndpoint) + kWebProductId + L"/" + PercentEncode(languageCode) + L"/" +
-         PercentEncode(topic);
+  return std::wstring(kWebHelpEndpoint) + kWebProductId + L"/" + str::PercentEncode(languageCode) + L"/" +
+         str::PercentEncode(topic);
 }
 
 std::wstring LinkTargetAddress(const std::wstring& edition, const std::wstring& sysLang, const std::wstring& lang,
                                const std::wstring& target) {
-  return std::wstring(kWebLinkTargetEndpoint) + L"linktarget/?product=" + PercentEncode(kWebProductId) +
-         L"&version=" + PercentEncode(AppContext().ProductVersion) + L"&edition=" + PercentEncode(edition) +
-         L"&syslang=" + PercentEncode(sysLang) + L"&lang=" + PercentEncode(lang) + L"&target=" +
-         PercentEncode(target);
+  return std::wstring(kWebLinkTargetEndpoint) + L"linktarget/?product=" + str::PercentEncode(kWebProductId) +
+         L"&version=" + str::PercentEncode(AppContext().ProductVersion) + L"&edition=" + str::PercentEncode(edition) +
+         L"&syslang=" + str::PercentEncode(sysLang) + L"&lang=" + str::PercentEncode(lang) + L"&target=" +
+         str::PercentEncode(target);
 }
 
 void OpenOnlineHelp(const std::string& topic) {

@@ -70,8 +70,6 @@ std::vector<TLanguageMenuItem> LanguageMenuItems(const TLanguageLists& lists, in
 std::wstring OnlineHelpAddress(const std::wstring& languageCode, const std::wstring& topic);
 std::wstring LinkTargetAddress(const std::wstring& edition, const std::wstring& sysLang, const std::wstring& lang,
                                const std::wstring& target);
-// RFC 3986 percent-encoding of UTF-8 (unreserved characters stay).
-std::wstring PercentEncode(const std::wstring& value);
 void OpenOnlineHelp(const std::string& topic);
 void OpenLinkTarget(const std::wstring& target);
 // Tests replace the shell "open" to observe the address.

@@ -36,23 +36,6 @@ std::wstring DesignedTextOf(const std::wstring& id) {
   return {};
 }
 
-std::wstring PercentEncode(const std::wstring& value) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::wstring out;
-  for (unsigned char c : str::WideToUtf8(value)) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<wchar_t>(c);
-    } else {
-      out += L'%';
-      out += static_cast<wchar_t>(hex[c >> 4]);
-      out += static_cast<wchar_t>(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
 std::wstring LocaleText(LCID lcid, LCTYPE type) {
   wchar_t buf[16] = {};
   return GetLocaleInfoW(lcid, type, buf, 16) > 0 ? std::wstring(buf) : std::wstring();
@@ -80,12 +63,12 @@ std::wstring RootName(HKEY root) {
 std::wstring OrvInetLinkAddress(const std::wstring& target, const std::wstring& productId,
                                 const std::wstring& version, int edition, const std::wstring& sysLang,
                                 const std::wstring& lang, const std::wstring& extra) {
-  std::wstring address = std::wstring(kWebLinkTargetEndpoint) + L"linktarget/?product=" + PercentEncode(productId) +
-                         L"&version=" + PercentEncode(version) +
-                         L"&edition=" + (edition ? PercentEncode(std::to_wstring(edition)) : std::wstring()) +
-                         L"&syslang=" + PercentEncode(sysLang) + L"&lang=" + PercentEncode(lang) + L"&target=" +
-                         PercentEncode(target);
-  if (!extra.empty()) address += L"&extra=" + PercentEncode(extra);
+  std::wstring address = std::wstring(kWebLinkTargetEndpoint) + L"linktarget/?product=" + str::PercentEncode(productId) +
+                         L"&version=" + str::PercentEncode(version) +
+                         L"&edition=" + (edition ? str::PercentEncode(std::to_wstring(edition)) : std::wstring()) +
+                         L"&syslang=" + str::PercentEncode(sysLang) + L"&lang=" + str::PercentEncode(lang) + L"&target=" +
+                         str::PercentEncode(target);
+  if (!extra.empty()) address += L"&extra=" + str::PercentEncode(extra);
   return address;
 }
 

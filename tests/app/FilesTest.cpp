@@ -10,19 +10,11 @@
 
 using testing_support::FileExists;
 using testing_support::ReadFileBytes;
+using testing_support::Utf16LE;
 using testing_support::ScratchDir;
 using testing_support::WriteFileBytes;
 
 namespace {
-
-std::string Utf16LE(const std::wstring& s, bool bom = true) {
-  std::string out = bom ? "\xFF\xFE" : "";
-  for (wchar_t c : s) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
 
 TEST(TextFiles, EncodingIsTakenFromTheByteOrderMark) {
   std::string be = "\xFE\xFF";

@@ -31,4 +31,23 @@ TEST(SizeText, UnitsRoundingAndSuffixes) {
   }
 }
 
+// Query values and path segments of the program's links: UTF-8, only unreserved characters stay,
+// so no value can add a parameter or leave its segment.
+TEST(PercentEncode, KeepsUnreservedAndEscapesEveryOtherUtf8Byte) {
+  struct Case {
+    const wchar_t* in;
+    const wchar_t* out;
+  } cases[] = {
+      {L"", L""},
+      {L"de-de", L"de-de"},
+      {L"a.b_c~1", L"a.b_c~1"},
+      {L"Pro & Home #1", L"Pro%20%26%20Home%20%231"},
+      {L"x&target=evil", L"x%26target%3Devil"},
+      {L"a/b?c", L"a%2Fb%3Fc"},
+      {L"\x00FC", L"%C3%BC"},
+      {L"\xD83D\xDE00", L"%F0%9F%98%80"},  // a pair of surrogates is one four-byte character
+  };
+  for (const Case& c : cases) EXPECT_EQ(str::PercentEncode(c.in), c.out) << c.in;
+}
+
 }  // namespace

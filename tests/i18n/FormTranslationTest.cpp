@@ -8,6 +8,7 @@
 #include "ui/Component.h"
 
 using testing_support::ReadFileBytes;
+using testing_support::Utf16LE;
 using testing_support::ScratchDir;
 using testing_support::WriteFileBytes;
 
@@ -61,15 +62,6 @@ struct TestForm {
     return c;
   }
 };
-
-std::string Utf16LE(const std::wstring& s) {
-  std::string out = "\xFF\xFE";
-  for (wchar_t c : s) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
 
 TEST(FormTranslation, RulesPerClass) {
   TestForm f;

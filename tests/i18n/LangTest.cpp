@@ -11,19 +11,11 @@
 #include "i18n/Messages.h"
 
 using testing_support::ReadFileBytes;
+using testing_support::Utf16LE;
 using testing_support::ScratchDir;
 using testing_support::WriteFileBytes;
 
 namespace {
-
-std::string Utf16LE(const std::wstring& s, bool bom = true) {
-  std::string out = bom ? "\xFF\xFE" : "";
-  for (wchar_t c : s) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
 
 TEST(ByteTexts, FormatByteSizeTakesTheCatalogueUnits) {
   MESSAGE_BYTE.clear();
@@ -312,9 +304,6 @@ TEST(LanguageMenu, FlagFilesAndItems) {
 }
 
 TEST(WebLinks, AddressesAreEncodedAndLogged) {
-  EXPECT_EQ(PercentEncode(L"de-de"), L"de-de");
-  EXPECT_EQ(PercentEncode(L"Pro & Home #1"), L"Pro%20%26%20Home%20%231");
-  EXPECT_EQ(PercentEncode(L"\x00FC"), L"%C3%BC");
   std::wstring link = LinkTargetAddress(L"A&B", L"de-ch", L"de-de", L"translation");
   EXPECT_NE(link.find(L"linktarget/?product="), std::wstring::npos);
   EXPECT_NE(link.find(L"&version=01.00.10&edition=A%26B&syslang=de-ch&lang=de-de&target=translation"),

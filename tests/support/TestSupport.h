@@ -106,6 +106,8 @@ class ChildProcess {
 // Whole-file helpers.
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadFileBytes(const std::wstring& path);
+// The bytes of a UTF-16LE text file, with its byte order mark unless bom is false.
+std::string Utf16LE(const std::wstring& s, bool bom = true);
 bool FileExists(const std::wstring& path);
 // Quotes a path or argument for a command line.
 std::wstring Quote(const std::wstring& s);
