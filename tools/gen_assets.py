@@ -266,6 +266,27 @@ def navi_bottom(skin):
     return c
 
 
+def about(skin):
+    """Background of the About dialog (417 x 372): a dark head with the shield and the name, under
+    which the dialog's white version line sits at (241..401, 60), and a light body for its text."""
+    w, h, head = 417, 372, 88
+    c = R.Canvas(w, h)
+    c.fill_polys([R.rect(0, 0, w, h)], R.vgradient(R.hexcolor(skin['page']), R.hexcolor(skin['dialog']), head, h))
+    c.fill_polys([R.rect(0, 0, w, head)], R.vgradient(R.hexcolor(skin['head_dark']), R.hexcolor(skin['head_dark2']),
+                                                      0, head))
+    # A large faint shield at the right edge of the head, cut by it.
+    c.fill_polys(R.glyph_polys(fa, 0xf132, 300, -18, 120, 120), (1, 1, 1, 0.06))
+    c.fill_polys([R.rect(0, head, w, head + 3)], R.hexcolor(ACCENT))
+    c.fill_polys(R.glyph_polys(fa, 0xf132, 20, 20, 40, 44), R.hexcolor(ACCENT))
+    polys, _ = R.text_polys(dv_bold, 'Orvanta', 72, 38, 14)
+    c.fill_polys(polys, R.hexcolor('D5DCE4'))
+    polys, _ = R.text_polys(dv_bold, 'Lumentra', 72, 63, 22)
+    c.fill_polys(polys, (1, 1, 1, 1))
+    # A thin line above the links and the Ok button.
+    c.fill_polys([R.rect(20, 300, w - 20, 301)], R.hexcolor(skin['button_border'], 0.6))
+    return c
+
+
 def menu_overlay(color, alpha, accent_bar):
     c = R.Canvas(200, 56)
     c.fill_polys([R.rounded_rect(2, 2, 198, 54, 6)], R.hexcolor(color, alpha))
@@ -413,6 +434,7 @@ def make_skin(root, name, skin):
     bmp(os.path.join(f, 'Background_Asker.bmp'), panel_background(520, 260, skin['dialog'], skin['page']))
     bmp(os.path.join(f, 'ToolTips.bmp'), panel_background(320, 160, skin['tip_top'], skin['tip_bottom']))
     bmp(os.path.join(f, 'dialog_bg.bmp'), panel_background(520, 420, skin['page'], skin['dialog']))
+    png(os.path.join(f, 'about.png'), about(skin))
     # The start page's head carries white lettering: its tile and busy animation are dark.
     gif(os.path.join(f, 'Search_DC_dark.gif'), 64, spinner_frames(64, ACCENT, skin['head_dark']))
     bmp(os.path.join(f, 'startseite', 'header_tile.bmp'), panel_background(16, 225, skin['head_dark'], skin['head_dark2']))

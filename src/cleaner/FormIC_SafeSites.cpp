@@ -93,8 +93,9 @@ LRESULT TMultiSelectList::Notify(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- the dialog --------------------------------------------------------------------------------------
 TForm_IC_SafeSites::TForm_IC_SafeSites(TComponent* owner)
-    : TForm(owner, L"TForm_IC_SafeSites", L"Form_IC_SafeSites", kW, kH) {
-  BorderStyle = TBorderStyle::bsSizeable;
+    : TSkinnedDialog(owner, L"TForm_IC_SafeSites", L"Form_IC_SafeSites", kW, kH) {
+  Place = TDialogPlace::ModuleArea;
+  Sizeable = true;
   Color = RGB(255, 255, 255);
   SetMinMax(600, 400, 0, 0);
   SetCaption(L"Sichere Cookies verwalten");

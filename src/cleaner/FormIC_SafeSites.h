@@ -22,7 +22,9 @@ class TMultiSelectList : public TListView {
   LRESULT Notify(UINT msg, WPARAM wp, LPARAM lp) override;
 };
 
-class TForm_IC_SafeSites : public TForm, public ISafeCookieEditor {
+// Borderless and resizable by its size grip, centred over the main window's module area, with the
+// skin's edge and shadow (TSkinnedDialog).
+class TForm_IC_SafeSites : public TSkinnedDialog, public ISafeCookieEditor {
  public:
   explicit TForm_IC_SafeSites(TComponent* owner);
 

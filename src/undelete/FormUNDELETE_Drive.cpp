@@ -45,8 +45,7 @@ std::wstring AskUndeleteImageFile(HWND owner, const std::wstring& start) {
 }
 
 TForm_UNDELETE_Drive::TForm_UNDELETE_Drive(TComponent* owner)
-    : TForm(owner, L"TForm_UNDELETE_Drive", L"Form_UNDELETE_Drive", kW, kH) {
-  BorderStyle = TBorderStyle::bsDialog;
+    : TSkinnedDialog(owner, L"TForm_UNDELETE_Drive", L"Form_UNDELETE_Drive", kW, kH) {
   TopMost = true;
   Color = RGB(255, 255, 255);
   Tag = 1;  // the window's caption is translated like its controls

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/DialogFrame.h"
 #include "ui/Controls.h"
 
 struct TUndeleteDrive;
 
-class TForm_UNDELETE_Drive : public TForm {
+// Borderless, centred over the main window, with the skin's edge and shadow (TSkinnedDialog).
+class TForm_UNDELETE_Drive : public TSkinnedDialog {
  public:
   explicit TForm_UNDELETE_Drive(TComponent* owner);
 

@@ -289,7 +289,7 @@ const wchar_t* const kSkinPictures[] = {
     L"but_internet_normal.png", L"but_internet_hover.png", L"but_feedback_normal.png", L"but_feedback_hover.png",
     L"grip.png", L"breadnavi_logo.bmp", L"breadnavi_down.bmp", L"breadnavi_tile.bmp", L"breadnavi_bottom.png",
     L"navi_options.bmp", L"menu_options_active.png", L"menu_options_hover.png", L"navi.bmp", L"menu_active.png",
-    L"menu_hover.png", L"Background_Asker.bmp", L"ToolTips.bmp", L"dialog_bg.bmp", L"Search_DC_dark.gif",
+    L"menu_hover.png", L"Background_Asker.bmp", L"ToolTips.bmp", L"dialog_bg.bmp", L"about.png", L"Search_DC_dark.gif",
     L"startseite\\header_tile.bmp", L"startseite\\status1.png", L"startseite\\status2.png", L"preview_small.png",
     L"stripe.png"};
 const wchar_t* const kSharedPictures[] = {

@@ -26,8 +26,8 @@ TPicture StripePicture(int index, int size) {
 }  // namespace
 
 TForm_BrowsersOpen::TForm_BrowsersOpen(TComponent* owner)
-    : TForm(owner, L"TForm_BrowsersOpen", L"Form_BrowsersOpen", kW, kH) {
-  BorderStyle = TBorderStyle::bsNone;
+    : TSkinnedDialog(owner, L"TForm_BrowsersOpen", L"Form_BrowsersOpen", kW, kH) {
+  Place = TDialogPlace::ModuleArea;
   TopMost = true;
   Color = RGB(255, 255, 255);
   Font = TFontSpec{L"Segoe UI", 0, 12};
@@ -93,17 +93,10 @@ TForm_BrowsersOpen::TForm_BrowsersOpen(TComponent* owner)
   Label_Top->OnMouseDown = move;
   OnKeyDown = nullptr;
 
-  // Set-up: position, texts, pictures, colours.
+  // Set-up: position (over the module area, each time it is shown), texts, pictures, colours.
   REPEAT_CLICKED = false;
-  if (TForm_KV7* main = MainForm(); main && main->Handle() && main->Panel1) {
-    RECT wr;
-    GetWindowRect(main->Handle(), &wr);
-    CenterOnScreen = false;
-    OwnerWindow = main->Handle();
-    int left = wr.left + main->Panel1->Left() + (main->Panel1->ClientWidth() - kW) / 2;
-    int top = wr.top + main->Panel1->Top() + (main->Panel1->ClientHeight() - kH) / 2;
-    SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  if (TForm_KV7* main = MainForm(); main && main->Handle()) OwnerWindow = main->Handle();
+  MoveToPlace();
   LOAD_TRANSLATION_TO_FORM(*this);
   SetCaption(OrDefault(MESSAGE_WARNING, L"Warnung"));
   Label_Top->SetCaption(OrDefault(MESSAGE_LM_BROWSERWARN_HEADER, L"Ein oder mehrere Browser sind aktiv"));
@@ -171,9 +164,9 @@ void TForm_BrowsersOpen::PrepareAsInfo(const std::wstring& caption, const std::w
   SetCaption(caption);
   Label_Top->SetCaption(caption);
   HTMLabel_Top->SetHTMLText(html);
-  CheckBox1->SetBounds(HTMLabel_Top->Left(), Button_Ok->Top() + 2, Button_Ok->Left() - HTMLabel_Top->Left() - 8,
-                       CheckBox1->Height());
+  CheckBox1->SetBounds(HTMLabel_Top->Left(), Button_Ok->Top() + 2, CheckBox1->Width(), CheckBox1->Height());
   CheckBox1->SetCaption(checkBoxText);
+  FitCheckBoxToCaption(*CheckBox1, Button_Ok->Left() - HTMLabel_Top->Left() - 8);
   CheckBox1->SetChecked(true);
   CheckBox1->SetVisible(true);
 }

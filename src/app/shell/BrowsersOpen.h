@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/shell/DialogFrame.h"
 #include "ui/Controls.h"
 
 // Browser codes of the set the dialog is given (bit n for code n, as the readers report the
@@ -17,7 +18,8 @@ inline constexpr uint8_t kBrowsersOpen_FireFox = 1u << 2;
 inline constexpr uint8_t kBrowsersOpen_Chrome = 1u << 3;
 inline constexpr uint8_t kBrowsersOpen_EdgeChrome = 1u << 5;
 
-class TForm_BrowsersOpen : public TForm {
+// Borderless, centred over the main window's module area, with the skin's edge and shadow.
+class TForm_BrowsersOpen : public TSkinnedDialog {
  public:
   explicit TForm_BrowsersOpen(TComponent* owner);
 

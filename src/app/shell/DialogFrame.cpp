@@ -1,5 +1,7 @@
 #include "app/shell/DialogFrame.h"
 
+#include <algorithm>
+
 #include "app/AppContext.h"
 #include "app/shell/MainForm.h"
 #include "ui/Skin.h"
@@ -16,6 +18,11 @@ bool ModuleAreaOnScreen(RECT& area) {
   if (!GetClientRect(panel, &area)) return false;
   MapWindowPoints(panel, nullptr, reinterpret_cast<POINT*>(&area), 2);
   return true;
+}
+
+bool MainWindowOnScreen(RECT& area) {
+  TForm_KV7* main = MainForm();
+  return main && main->Handle() && GetWindowRect(main->Handle(), &area);
 }
 
 void PlaceOverModuleArea(TForm& dialog) {
@@ -77,9 +84,13 @@ void TDialogBackdrop::ShowBehind(HWND dialog) {
   width_ = w;
   height_ = h;
   // On top of the owner first, then the dialog above it again: placing it "after the dialog" in
-  // one step may leave it under the owner.
-  SetWindowPos(Handle(), HWND_TOP, wr.left - 1, wr.top - 1, w, h, SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
-  SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // one step may leave it under the owner. An always-on-top dialog gets an always-on-top backdrop.
+  const bool topMost = (GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  SetWindowPos(Handle(), topMost ? HWND_TOPMOST : HWND_TOP, wr.left - 1, wr.top - 1, w, h,
+               SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+  // (An owned always-on-top window raised with HWND_TOP may stay right above its owner, under the
+  // backdrop: it is raised among the always-on-top windows.)
+  SetWindowPos(dialog, topMost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   visible_ = true;
   Invalidate();
 }
@@ -94,4 +105,82 @@ void TDialogBackdrop::Paint(HDC dc) {
   FillSolid(dc, all, colors_.Shadow);
   RECT edge{0, 0, dialogW_ + 2, dialogH_ + 2};
   FrameRect(dc, &edge, SolidBrush(colors_.Edge));
+}
+
+// ---- borderless dialogs of the main window ----------------------------------------------------------
+
+TSkinnedDialog::TSkinnedDialog(TComponent* owner, const std::wstring& className, const std::wstring& name,
+                               int clientWidth, int clientHeight)
+    : TForm(owner, className, name, clientWidth, clientHeight) {
+  BorderStyle = TBorderStyle::bsNone;
+}
+
+TSkinnedDialog::~TSkinnedDialog() = default;
+
+void TSkinnedDialog::MoveToPlace() {
+  RECT area;
+  const bool found = Place == TDialogPlace::ModuleArea ? ModuleAreaOnScreen(area) : MainWindowOnScreen(area);
+  if (!found) return;  // no main window: the form centres itself on the screen
+  CenterOnScreen = false;
+  CreateWindowNow();
+  RECT wr;
+  GetWindowRect(Handle(), &wr);
+  POINT p = CalcDialogPosition(area, wr.right - wr.left, wr.bottom - wr.top);
+  SetWindowPos(Handle(), nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT TSkinnedDialog::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (parent_) return TForm::WndProc(msg, wp, lp);  // embedded: a plain form
+  switch (msg) {
+    case WM_STYLECHANGING:
+      // The sizing frame stays whatever style the form applies: the size grip's sizing command needs it.
+      if (Sizeable && wp == static_cast<WPARAM>(GWL_STYLE)) {
+        auto* ss = reinterpret_cast<STYLESTRUCT*>(lp);
+        if (!(ss->styleNew & WS_CHILD)) ss->styleNew |= WS_THICKFRAME;
+      }
+      break;
+    case WM_NCCALCSIZE:
+      // The client area covers the sizing frame: nothing of the system's frame shows.
+      if (Sizeable) return 0;
+      break;
+    case WM_NCHITTEST: {
+      // The background (not a control on it) drags the caption-less dialog.
+      LRESULT r = TForm::WndProc(msg, wp, lp);
+      return r == HTCLIENT ? HTCAPTION : r;
+    }
+    case WM_SHOWWINDOW:
+      if (wp && !IsWindowVisible(hwnd_)) MoveToPlace();
+      break;
+    case WM_WINDOWPOSCHANGED: {
+      LRESULT r = TForm::WndProc(msg, wp, lp);
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
+      if (following_) return r;
+      if (pos->flags & SWP_HIDEWINDOW) {
+        if (backdrop_) backdrop_->HideBackdrop();
+      } else if (IsWindowVisible(hwnd_) &&
+                 ((pos->flags & SWP_SHOWWINDOW) || (pos->flags & (SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER)) !=
+                                                       (SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER))) {
+        // Shown, moved, resized or raised: the backdrop follows, right behind the dialog.
+        if (!backdrop_) backdrop_ = std::make_unique<TDialogBackdrop>(DialogFrameColors());
+        following_ = true;
+        backdrop_->ShowBehind(hwnd_);
+        following_ = false;
+      }
+      return r;
+    }
+  }
+  return TForm::WndProc(msg, wp, lp);
+}
+
+void FitCheckBoxToCaption(TCheckBox& box, int maxWidth) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetUiFont(box.Font));
+  const std::wstring text = box.Caption();
+  SIZE s{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &s);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  // The box, the gap after it and a little room for the focus rectangle around the caption.
+  const int need = GetSystemMetrics(SM_CXMENUCHECK) + 6 + s.cx + 6;
+  box.SetBounds(box.Left(), box.Top(), std::min(need, maxWidth), box.Height());
 }

@@ -16,6 +16,8 @@ bool ModuleAreaOnScreen(RECT& area);
 // Moves a top-level form (not shown yet) over the module area; without a main window it stays
 // centred on the screen.
 void PlaceOverModuleArea(TForm& dialog);
+// The main window's frame on the screen; false when there is no main window.
+bool MainWindowOnScreen(RECT& area);
 
 struct TDialogFrameColors {
   COLORREF Edge = RGB(174, 184, 194);
@@ -43,3 +45,37 @@ class TDialogBackdrop : public TForm {
   TDialogFrameColors colors_;
   int dialogW_ = 0, dialogH_ = 0;
 };
+
+// Where a dialog of the main window appears: centred over the whole main window or over its module
+// area (right of the navigation column). Without a main window it is centred on the screen.
+enum class TDialogPlace { MainWindow, ModuleArea };
+
+// A dialog of the main window drawn as one piece with it: no frame or caption bar of the system's
+// (which not every window manager draws), the skin's edge and shadow behind it (a TDialogBackdrop
+// that follows it when it is moved, resized, shown or hidden), centred over the main window or its
+// module area each time it is shown. Pressing the mouse on its background drags it.
+class TSkinnedDialog : public TForm {
+ public:
+  TSkinnedDialog(TComponent* owner, const std::wstring& className, const std::wstring& name, int clientWidth,
+                 int clientHeight);
+  ~TSkinnedDialog() override;
+
+  TDialogPlace Place = TDialogPlace::MainWindow;
+  // Resizable by its size grip (the system's sizing command) although it shows no sizing frame.
+  bool Sizeable = false;
+
+  // The backdrop; none before the dialog was first shown.
+  TDialogBackdrop* Backdrop() const { return backdrop_.get(); }
+  // Moves the dialog (shown or not) to its place.
+  void MoveToPlace();
+
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  std::unique_ptr<TDialogBackdrop> backdrop_;
+  bool following_ = false;
+};
+
+// Narrows a check box to what its box and caption need (at most `maxWidth`), so that the system's
+// control paints no plain strip beside its caption over a dialog's background picture.
+void FitCheckBoxToCaption(TCheckBox& box, int maxWidth);

@@ -49,6 +49,7 @@ void Prepare(TForm_YesNo& f, const TPicture* icon, const std::wstring& text, con
   f.HTMLabel1->SetHTMLText(text);
   f.CheckBox_Remember->SetVisible(showCheckBox);
   f.CheckBox_Remember->SetCaption(checkBoxText);
+  FitCheckBoxToCaption(*f.CheckBox_Remember, 361);
   if (!showCheckBox) f.HTMLabel1->SetHeight(113);
   f.SetCaption(caption);
   f.Button_Ja->SetCaption(OrDefault(MESSAGE_ASKER_YES, L"Ja"));
@@ -68,8 +69,7 @@ int RunModal(TForm_YesNo& f) {
 }
 }  // namespace
 
-TForm_YesNo::TForm_YesNo(TComponent* owner) : TForm(owner, L"TForm_YesNo", L"Form_YesNo", 460, 180) {
-  BorderStyle = TBorderStyle::bsDialog;
+TForm_YesNo::TForm_YesNo(TComponent* owner) : TSkinnedDialog(owner, L"TForm_YesNo", L"Form_YesNo", 460, 180) {
   TopMost = true;
   Color = RGB(255, 255, 255);
   SetCaption(L"Frage");

@@ -2,9 +2,11 @@
 // The program's modal message dialog and its entry points.
 #include <string>
 
+#include "app/shell/DialogFrame.h"
 #include "ui/Controls.h"
 
-class TForm_YesNo : public TForm {
+// Borderless, centred over the main window, with the skin's edge and shadow (TSkinnedDialog).
+class TForm_YesNo : public TSkinnedDialog {
  public:
   explicit TForm_YesNo(TComponent* owner);
   TImage* Image_Back;

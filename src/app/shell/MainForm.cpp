@@ -12,6 +12,7 @@
 #include "app/shell/Dialogs.h"
 #include "app/shell/DialogFrame.h"
 #include "app/shell/OnlineServices.h"
+#include "app/shell/SkinButtons.h"
 #include "app/shell/Options.h"
 #include "app/shell/ToolTips.h"
 #include "i18n/Languages.h"
@@ -657,8 +658,8 @@ void TForm_KV7::OpenHelp() {
 }
 
 void TForm_KV7::ShowAbout(const std::wstring& menuCaption) {
-  TForm about(nullptr, L"TForm_About", L"Form_About", 417, 372);
-  about.BorderStyle = TBorderStyle::bsDialog;
+  // Borderless over the main window with the skin's edge and shadow, like the other dialogs.
+  TSkinnedDialog about(nullptr, L"TForm_About", L"Form_About", 417, 372);
   about.TopMost = true;
   about.Color = RGB(255, 255, 255);
   about.OwnerWindow = hwnd_;
@@ -674,15 +675,20 @@ void TForm_KV7::ShowAbout(const std::wstring& menuCaption) {
   ver->Font.Color = bg.Empty() ? RGB(0, 0, 0) : RGB(255, 255, 255);
   ver->SetBounds(401 - 160, 60, 160, 16);
   auto* html = new THTMLabel(&about, &about, L"HTMLabel1", 20, 100, 373, 157);
-  html->SetHTMLText(L"<b>" + AppContext().ProductDisplayName +
-                    L"</b><br><br>Shows the traces a computer keeps about its users and removes them safely on "
-                    L"request.<br><br>Orvanta Software");
+  // The texts follow the chosen language (the catalogue), the form itself is not translated.
+  html->SetHTMLText(MESSAGEHTML_ABOUT_TEXT.empty()
+                        ? L"<b>" + AppContext().ProductDisplayName +
+                              L"</b><br><br>Shows the traces a computer keeps about its users and removes them "
+                              L"safely on request.<br><br>Orvanta Software"
+                        : MESSAGEHTML_ABOUT_TEXT);
   TFontSpec link{L"Tahoma", 8, 0, RGB(0, 0, 128)};
   TFontSpec linkHot = link;
   linkHot.Underline = true;
-  auto* eula = new TTavoUnicodeSTButton(&about, &about, L"TavoUnicodeSTButton_EULA", 20, 312, 88, 20, L"EULA");
-  auto* priv = new TTavoUnicodeSTButton(&about, &about, L"TavoUnicodeSTButton_Privacy", 20, 334, 88, 20,
-                                        L"Privacy Policy");
+  auto* eula = new TTavoUnicodeSTButton(&about, &about, L"TavoUnicodeSTButton_EULA", 20, 312, 180, 20,
+                                        MESSAGE_ABOUT_EULA.empty() ? L"EULA" : MESSAGE_ABOUT_EULA);
+  auto* priv = new TTavoUnicodeSTButton(&about, &about, L"TavoUnicodeSTButton_Privacy", 20, 334, 180, 20,
+                                        MESSAGE_ABOUT_PRIVACYPOLICY.empty() ? L"Privacy Policy"
+                                                                            : MESSAGE_ABOUT_PRIVACYPOLICY);
   for (auto* b : {eula, priv}) {
     b->Font = link;
     b->FontHOT = linkHot;
@@ -694,6 +700,7 @@ void TForm_KV7::ShowAbout(const std::wstring& menuCaption) {
   ok->OnClick = [&about](TComponent*) {
     about.ModalResult = 1;
   };
+  SkinButtonsOnForm(about);
   about.ActiveControl = about.DefaultButton = about.CancelButton = ok;
   about.ShowModal();
 }

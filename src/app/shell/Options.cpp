@@ -212,9 +212,9 @@ const std::vector<TOptionBox>& OptionBoxes() {
   return boxes;
 }
 
-TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options", L"Form_Options", kW, kH) {
-  // Borderless: its own edge and shadow come from the skin (the backdrop) on every window manager.
-  BorderStyle = TBorderStyle::bsNone;
+TForm_Options::TForm_Options(TComponent* owner)
+    : TSkinnedDialog(owner, L"TForm_Options", L"Form_Options", kW, kH) {
+  Place = TDialogPlace::ModuleArea;
   Color = RGB(255, 255, 255);
   Tag = 1;  // the window's caption is translated like its controls
   SetCaption(L"Einstellungen");
@@ -442,9 +442,7 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
   Button_Reset->OnClick = [this](TComponent*) { Button_ResetClick(); };
   DefaultButton = Button_Ok;
   CancelButton = Button_Cancel;
-  backdrop_ = std::make_unique<TDialogBackdrop>(DialogFrameColors());
   OnShow = [this] {
-    if (Handle()) backdrop_->ShowBehind(Handle());
     LOAD_OPTIONS(false);
     if (TForm_KV7* m = MainForm(); m && m->CurrentModuleForm) {
       if (m->CurrentModuleForm->IsClass(L"TForm_UNDELETE")) SelectGroup(grpDeletedFiles);
@@ -459,11 +457,6 @@ TForm_Options::TForm_Options(TComponent* owner) : TForm(owner, L"TForm_Options",
 }
 
 TForm_Options::~TForm_Options() = default;
-
-LRESULT TForm_Options::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_SHOWWINDOW && !wp && backdrop_) backdrop_->HideBackdrop();
-  return TForm::WndProc(msg, wp, lp);
-}
 
 TCheckBox* TForm_Options::Box(const std::wstring& name) const {
   return dynamic_cast<TCheckBox*>(FindComponent(name));

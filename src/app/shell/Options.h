@@ -8,9 +8,8 @@
 
 #include <memory>
 
+#include "app/shell/DialogFrame.h"
 #include "ui/Controls.h"
-
-class TDialogBackdrop;  // app/shell/DialogFrame.h
 
 // One option check box of the dialog (the table of option values).
 struct TOptionBox {
@@ -38,13 +37,11 @@ class ISafeCookieEditor {
   virtual bool EditSafeCookies(std::vector<std::wstring>& list) = 0;
 };
 
-class TForm_Options : public TForm {
+// Borderless over the main window's module area, with the skin's edge and shadow (TSkinnedDialog).
+class TForm_Options : public TSkinnedDialog {
  public:
   explicit TForm_Options(TComponent* owner);
   ~TForm_Options() override;
-  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
-  // Edge and shadow of the borderless dialog while it is shown.
-  TDialogBackdrop* Backdrop() const { return backdrop_.get(); }
   TPanel* Panel_Navi;
   TPellamMouseImage3State* NaviButtons[3];
   TAdvOfficeTabSet* AdvOfficeTabSet1;
@@ -90,7 +87,6 @@ class TForm_Options : public TForm {
  private:
   void FillCookieList();
   void FillSkinList();
-  std::unique_ptr<TDialogBackdrop> backdrop_;
   std::vector<int> tabPages_;
   int activePage_ = 0;
   TOptionsGroup group_ = grpGeneral;
