@@ -15,6 +15,7 @@
 #include "app/shell/ThreadTimer.h"
 #include "i18n/Messages.h"
 #include "i18n/Translation.h"
+#include "ui/CellPainter.h"
 #include "ui/SizeGrip.h"
 #include "ui/Skin.h"
 
@@ -179,7 +180,7 @@ TForm_JumpLists::TForm_JumpLists(TComponent* owner, TJumpListsUi* ui, int multiU
   tree.Header.AddColumn(L"Geöffnet mit", 180);
   tree.Header.AddColumn(L"Geöffnetes Objekt", 400);
   tree.Header.AddColumn(L"Aufrufe", 88);
-  tree.Header.AddColumn(L"zuletzt", 150);
+  tree.Header.AddColumn(L"zuletzt", ResultDateColumnWidth(150));
   tree.Header.AddColumn(L"Benutzer", 100);
   tree.Header.AddColumn(L"Quelle", 160);
   tree.Header.SortColumn = 3;
