@@ -243,6 +243,9 @@ class TEditField : public TControl {
 };
 }  // namespace
 
+// Where the text field starts: after the icon, if there is one.
+static int EditFieldLeft(const TPicture& icon) { return icon.Empty() ? 4 : icon.Width() + 8; }
+
 TEdit::TEdit(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h)
     : TWinControl(owner, parent, L"TEdit", name, l, t, w, h) {
   Publish(L"Text", [this] { return Text(); }, [this](const std::wstring& v) { SetText(v); });
@@ -255,7 +258,7 @@ TEdit::TEdit(TComponent* owner, TWinControl* parent, const std::wstring& name, i
 
 void TEdit::Place() {
   if (!edit_) return;
-  int left = Icon.Empty() ? 4 : Icon.Width() + 8;
+  int left = EditFieldLeft(Icon);
   int h = MeasureText(Font, L"Ag").cy + 2;
   MoveWindow(edit_, left, std::max(1, (Height() - h) / 2), std::max(1, Width() - left - 4), h, TRUE);
 }
@@ -278,6 +281,13 @@ void TEdit::SetText(const std::wstring& t) {
 }
 
 void TEdit::Paint(HDC dc) {
+  // An icon set after the box was made moves the field to its right.
+  if (edit_) {
+    RECT fr;
+    GetWindowRect(edit_, &fr);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&fr), 2);
+    if (fr.left != EditFieldLeft(Icon)) Place();
+  }
   RECT r{0, 0, Width(), Height()};
   HGDIOBJ op = SelectObject(dc, CreatePen(PS_SOLID, 1, RGB(204, 204, 204)));
   HGDIOBJ ob = SelectObject(dc, SolidBrush(Color));

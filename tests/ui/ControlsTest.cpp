@@ -237,6 +237,17 @@ TEST_F(Host, EditHintIsPaintedByTheFieldWhileEmptyAndUnfocused) {
 
   e->EmptyText.clear();
   EXPECT_FALSE(HasHintGrey(PaintedField(*e))) << "without a hint text nothing is drawn";
+
+  // A search icon given after the box was made: the field moves right of it at the next painting.
+  TPicture icon;
+  icon.TakeBitmap(CreateDib32(16, 16));
+  e->Icon = icon;
+  e->Invalidate();
+  e->Update();
+  RECT field;
+  GetWindowRect(e->EditHandle(), &field);
+  MapWindowPoints(nullptr, e->Handle(), reinterpret_cast<POINT*>(&field), 2);
+  EXPECT_EQ(field.left, 16 + 8) << "the icon is not covered by the text field";
 }
 
 // A GIF written by hand: 4-colour table (red, green, blue, white), literal LZW codes only.
