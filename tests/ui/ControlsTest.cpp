@@ -465,6 +465,13 @@ TEST(DrawTree, ComponentModelSeesHeaderColumns) {
   EXPECT_EQ(v.Tree().Header.Columns[1].Text, L"Titel");
   v.SetHeaderFontName(L"Tahoma");
   EXPECT_EQ(v.HeaderFontName(), L"Tahoma");
+  // A translated caption longer than its column's designed width widens the column; a short one
+  // leaves the width alone.
+  v.Tree().Header.AddColumn(L"Endung", 64);
+  v.SetColumnText(2, L"Extension of the file");
+  EXPECT_GE(v.Tree().Header.Columns[2].Width, 5 + static_cast<int>(MeasureText(TFontSpec{}, L"Extension of the file").cx) + 14);
+  v.SetColumnText(0, L"Tag");
+  EXPECT_EQ(v.Tree().Header.Columns[0].Width, 80);
 }
 
 }  // namespace
