@@ -414,7 +414,8 @@ void TForm_IC::BuildControls() {
   Panel_Oben = new TPanel(this, this, L"Panel_Oben", 0, 0, kW, kTopH);
   Panel_Oben->Align = TAlign::alTop;
   Panel_Oben->Color = RGB(241, 243, 246);
-  HTMLabel_Marked = new THTMLabel(this, Panel_Oben, L"HTMLabel_Marked", 16, 4, kW - 16 - 200 - 200, kTopH - 8);
+  // The status fills the bar up to the search box (the progress bar shows only while it is empty).
+  HTMLabel_Marked = new THTMLabel(this, Panel_Oben, L"HTMLabel_Marked", 16, 4, kW - 16 - 184 - 12 - 16, kTopH - 8);
   HTMLabel_Marked->VCenter = true;
   HTMLabel_Marked->Transparent = true;
   HTMLabel_Marked->Font = TFontSpec{L"Segoe UI", 0, 19, RGB(0x40, 0x40, 0x40)};

@@ -15,6 +15,7 @@
 #include "app/shell/ThreadTimer.h"
 #include "i18n/Messages.h"
 #include "i18n/Translation.h"
+#include "ui/CellPainter.h"
 #include "ui/SizeGrip.h"
 #include "ui/Skin.h"
 
@@ -113,7 +114,9 @@ std::wstring JumpListsHeaderText(uint32_t total, uint32_t visible) {
 bool JumpListsRowPasses(const TJumpListNode& row, const std::wstring& upperFilter, const std::wstring* user) {
   if (user && row.UserName != *user) return false;
   if (upperFilter.empty()) return true;
+  // The application as stored and as shown (the recent-items folder's name is translated).
   return str::Upper(row.OpenedWith).find(upperFilter) != std::wstring::npos ||
+         str::Upper(JumpList_OpenedWithText(row)).find(upperFilter) != std::wstring::npos ||
          str::Upper(row.OpenedObject).find(upperFilter) != std::wstring::npos;
 }
 
@@ -177,7 +180,7 @@ TForm_JumpLists::TForm_JumpLists(TComponent* owner, TJumpListsUi* ui, int multiU
   tree.Header.AddColumn(L"Geöffnet mit", 180);
   tree.Header.AddColumn(L"Geöffnetes Objekt", 400);
   tree.Header.AddColumn(L"Aufrufe", 88);
-  tree.Header.AddColumn(L"zuletzt", 150);
+  tree.Header.AddColumn(L"zuletzt", ResultDateColumnWidth(150));
   tree.Header.AddColumn(L"Benutzer", 100);
   tree.Header.AddColumn(L"Quelle", 160);
   tree.Header.SortColumn = 3;
@@ -490,8 +493,8 @@ void TForm_JumpLists::TavoButton_DeleteClick() {
   const std::shared_ptr<bool> alive = alive_;
   const int answer = ui_->AskYesOrNo(
       Or(MESSAGE_JUMPLISTS_SURETODELETE,
-         L"Sollen alle Sprunglisten und die Verknüpfungen im Recent-Ordner gelöscht werden? Die Dateien selbst bleiben "
-         L"erhalten."),
+         L"Sollen alle Sprunglisten und alle Verknüpfungen im Recent-Ordner gelöscht werden? Die Dateien selbst "
+         L"bleiben erhalten."),
       7);
   if (Gone(alive) || answer != 6) return;
 

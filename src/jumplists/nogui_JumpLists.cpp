@@ -568,7 +568,7 @@ bool TJumpList::DefaultEvent_GetSortKey(TVirtualDrawTree& Sender, TVirtualNode* 
   const TJumpListNode* d = Sender.GetNodeData<TJumpListNode>(Node);
   if (!d) return false;
   switch (Column) {
-    case 0: Key = TVTSortKey::OfText(d->OpenedWith); return true;
+    case 0: Key = TVTSortKey::OfText(JumpList_OpenedWithText(*d)); return true;
     case 1: Key = TVTSortKey::OfText(d->OpenedObject); return true;
     case 2: Key = TVTSortKey::OfInt(d->Calls); return true;
     case 3: Key = TVTSortKey::OfFloat(d->LastUsed); return true;
@@ -584,9 +584,17 @@ int TJumpList::DefaultEvent_CompareNodes(TVirtualDrawTree& Sender, TVirtualNode*
       Sender, Node1, Node2, Column);
 }
 
+std::wstring JumpList_OpenedWithText(const TJumpListNode& d) {
+  // Shortcut rows carry a fixed marker (the duplicate checks and the console output use it); the
+  // list shows the folder's name in the user's language.
+  if (d.OpenedWith == kRecentFolderName)
+    return MESSAGE_JUMPLISTS_SOURCE_RECENT.empty() ? L"Recent-Ordner" : MESSAGE_JUMPLISTS_SOURCE_RECENT;
+  return d.OpenedWith;
+}
+
 std::wstring JumpList_CellText(const TJumpListNode& d, int column) {
   switch (column) {
-    case 0: return d.OpenedWith;
+    case 0: return JumpList_OpenedWithText(d);
     case 1: return d.OpenedObject;
     case 2: return d.Calls > 0 ? str::IntToStr(d.Calls) : std::wstring();
     case 3: return d.LastUsed != 0 ? DateTimeToStr(d.LastUsed) : std::wstring();

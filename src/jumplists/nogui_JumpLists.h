@@ -18,7 +18,7 @@ enum class TJumpListSource : uint8_t { Automatic, Custom, RecentLink };
 
 // One row of the result list.
 struct TJumpListNode {
-  std::wstring OpenedWith;    // column 0; "recent folder" for shortcut rows
+  std::wstring OpenedWith;    // column 0; kRecentFolderName for shortcut rows (shown translated)
   std::wstring OpenedObject;  // column 1
   int64_t Calls = 0;          // column 2; 0 for shortcut rows
   std::wstring UserName;      // column 4; empty for the account the program runs under
@@ -56,6 +56,8 @@ double JumpList_FileTimeToDateTime(uint64_t fileTime);
 
 // The source column's text: the kind of list, with a custom list's category.
 std::wstring JumpList_SourceText(const TJumpListNode& d);
+// The first column's text: the application, or the recent-items folder's translated name.
+std::wstring JumpList_OpenedWithText(const TJumpListNode& d);
 // The text a cell shows (column numbers as in the list).
 std::wstring JumpList_CellText(const TJumpListNode& d, int column);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/DateTime.h"
 #include "ui/Graphics.h"
 
 // ---- the parts of a row ---------------------------------------------------------------------------
@@ -149,6 +150,25 @@ void PaintResultCell(const TVTPaintInfo& info, const std::wstring& text, const T
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, CellTextColor(info, look.Color));
   DrawCellIcon(dc, icon, iconRect);
-  DrawCellText(dc, RECT{textRect.left, info.CellRect.top, textRect.right, info.CellRect.bottom}, 0, look.TextTop, text);
+  RECT textCell{textRect.left, info.CellRect.top, textRect.right, info.CellRect.bottom};
+  if (textCell.left <= info.CellRect.left) textCell.left = info.CellRect.left + kCellTextPadding;
+  textCell.right = std::max(textCell.left, static_cast<LONG>(textCell.right - kCellTextPadding));
+  DrawCellText(dc, textCell, 0, look.TextTop, text);
   RestoreDC(dc, saved);
+}
+
+int ResultCellWidthFor(const std::wstring& text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, ResultListFont());
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return static_cast<int>(size.cx) + 2 * kCellTextPadding + 1;
+}
+
+int ResultDateColumnWidth(int designedWidth) {
+  // 28 December 2026, 22:58:58: two-digit day, month and hour in every format.
+  const double widest = 46384 + (22 * 3600 + 58 * 60 + 58) / 86400.0;
+  return std::max(designedWidth, ResultCellWidthFor(DateTimeToStr(widest)));
 }

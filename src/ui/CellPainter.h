@@ -86,6 +86,14 @@ struct TCellLook {
 // Nothing for a cell without a canvas. Font, colours and background mode are restored.
 void PaintResultCell(const TVTPaintInfo& info, const std::wstring& text, const TCellIcon& icon = {},
                      const TCellLook& look = {});
+// Room between a cell's text and the grid line on either side (a text that starts at the cell's
+// edge is moved in; every text stops this far before the next column).
+inline constexpr int kCellTextPadding = 4;
+// The width a column needs to show `text` whole in the list font, padding and grid line included.
+int ResultCellWidthFor(const std::wstring& text);
+// A column of date-times (DateTimeToStr): the designed width, or more where the user's date and
+// time format is longer (a 12-hour clock's AM/PM mark).
+int ResultDateColumnWidth(int designedWidth);
 // The text colour of the shared rule: white on a selection in a focused list, else `normal`.
 COLORREF CellTextColor(const TVTPaintInfo& info, COLORREF normal = RGB(0, 0, 0));
 // The font of the result lists (made once, never deleted).

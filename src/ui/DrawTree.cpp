@@ -5,6 +5,8 @@
 namespace {
 constexpr int kResizeZone = 4;
 constexpr int kDragThreshold = 6;
+// The header caption's room inside its column: a margin on the left, the sort glyph on the right.
+constexpr int kHeaderTextLeft = 5, kHeaderTextRight = 14;
 }  // namespace
 
 TDrawTreeControl::TDrawTreeControl(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t,
@@ -42,7 +44,12 @@ std::wstring TDrawTreeControl::ColumnText(int i) const {
 }
 void TDrawTreeControl::SetColumnText(int i, const std::wstring& t) {
   if (i < 0 || i >= ColumnCount()) return;
-  tree_.Header.Columns[static_cast<size_t>(i)].Text = t;
+  TVirtualTreeColumn& col = tree_.Header.Columns[static_cast<size_t>(i)];
+  col.Text = t;
+  // A caption (a translated one may be longer) is never shortened by the column: room for the
+  // text, its margin and the sort glyph, as the header paints them.
+  const int need = static_cast<int>(MeasureText(headerFont_, t).cx) + kHeaderTextLeft + kHeaderTextRight;
+  if (!t.empty() && col.Width < need) col.Width = need;
   Invalidate();
 }
 
@@ -300,7 +307,7 @@ void TDrawTreeControl::PaintTo(HDC dc, int width, int height) {
       const TVirtualTreeColumn& col = cols[static_cast<size_t>(c)];
       RECT cell{x, 0, x + col.Width, headerH};
       x += col.Width;
-      RECT text{cell.left + 5, cell.top, cell.right - 14, cell.bottom};
+      RECT text{cell.left + kHeaderTextLeft, cell.top, cell.right - kHeaderTextRight, cell.bottom};
       UINT align = col.Alignment == 1 ? DT_RIGHT : col.Alignment == 2 ? DT_CENTER : DT_LEFT;
       DrawTextW(dc, col.Text.c_str(), -1, &text, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
       if (tree_.Header.SortColumn == c) {

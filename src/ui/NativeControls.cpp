@@ -213,17 +213,38 @@ namespace {
 // focus on with Tab and passes Enter and Escape to its form.
 class TEditField : public TControl {
  public:
-  explicit TEditField(TEdit* box) : TControl(box, box, L"TEditField", L"", 0, 0, 10, 10) {
+  explicit TEditField(TEdit* box) : TControl(box, box, L"TEditField", L"", 0, 0, 10, 10), box_(box) {
     Font = box->Font;
     tabStop_ = true;
     CreateHandle();
   }
 
+  // The hint goes over what the system control has painted, in the same paint pass: the system
+  // does not draw a cue banner in every version, and a hint drawn by the box around it would be
+  // painted over as soon as the field paints itself.
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override {
+    LRESULT r = TControl::WndProc(msg, wp, lp);
+    if ((msg == WM_PAINT || msg == WM_PRINTCLIENT) && hwnd_ && box_->ShowsEmptyText()) {
+      HDC dc = msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wp) : GetDC(hwnd_);
+      RECT rc;
+      GetClientRect(hwnd_, &rc);
+      box_->PaintEmptyText(dc, rc);
+      if (msg == WM_PAINT) ReleaseDC(hwnd_, dc);
+    }
+    return r;
+  }
+
  protected:
   const wchar_t* WindowClass() const override { return L"EDIT"; }
   DWORD WindowStyle() const override { return WS_CHILD | ES_AUTOHSCROLL; }
+
+ private:
+  TEdit* box_;
 };
 }  // namespace
+
+// Where the text field starts: after the icon, if there is one.
+static int EditFieldLeft(const TPicture& icon) { return icon.Empty() ? 4 : icon.Width() + 8; }
 
 TEdit::TEdit(TComponent* owner, TWinControl* parent, const std::wstring& name, int l, int t, int w, int h)
     : TWinControl(owner, parent, L"TEdit", name, l, t, w, h) {
@@ -237,7 +258,7 @@ TEdit::TEdit(TComponent* owner, TWinControl* parent, const std::wstring& name, i
 
 void TEdit::Place() {
   if (!edit_) return;
-  int left = Icon.Empty() ? 4 : Icon.Width() + 8;
+  int left = EditFieldLeft(Icon);
   int h = MeasureText(Font, L"Ag").cy + 2;
   MoveWindow(edit_, left, std::max(1, (Height() - h) / 2), std::max(1, Width() - left - 4), h, TRUE);
 }
@@ -252,11 +273,21 @@ std::wstring TEdit::Text() const {
 }
 
 void TEdit::SetText(const std::wstring& t) {
-  if (edit_) SetWindowTextW(edit_, t.c_str());
+  if (edit_) {
+    SetWindowTextW(edit_, t.c_str());
+    InvalidateRect(edit_, nullptr, TRUE);  // the hint may come or go
+  }
   Invalidate();
 }
 
 void TEdit::Paint(HDC dc) {
+  // An icon set after the box was made moves the field to its right.
+  if (edit_) {
+    RECT fr;
+    GetWindowRect(edit_, &fr);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&fr), 2);
+    if (fr.left != EditFieldLeft(Icon)) Place();
+  }
   RECT r{0, 0, Width(), Height()};
   HGDIOBJ op = SelectObject(dc, CreatePen(PS_SOLID, 1, RGB(204, 204, 204)));
   HGDIOBJ ob = SelectObject(dc, SolidBrush(Color));
@@ -264,6 +295,20 @@ void TEdit::Paint(HDC dc) {
   SelectObject(dc, ob);
   DeleteObject(SelectObject(dc, op));
   if (!Icon.Empty()) Icon.Draw(dc, 4, (Height() - Icon.Height()) / 2);
+}
+
+bool TEdit::ShowsEmptyText() const {
+  return edit_ && !EmptyText.empty() && GetWindowTextLengthW(edit_) == 0 && GetFocus() != edit_;
+}
+
+void TEdit::PaintEmptyText(HDC dc, const RECT& field) {
+  RECT r = field;
+  r.left += 1;  // where the field's own text starts
+  HGDIOBJ old = SelectObject(dc, GetUiFont(Font));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kEmptyTextColor);
+  DrawTextW(dc, EmptyText.c_str(), -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  SelectObject(dc, old);
 }
 
 LRESULT TEdit::Notify(UINT msg, WPARAM wp, LPARAM) {
@@ -299,22 +344,6 @@ LRESULT TEdit::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       SetBkColor(dc, Color);
       SetTextColor(dc, Font.Color);
       return reinterpret_cast<LRESULT>(SolidBrush(Color));
-    }
-    case WM_PAINT: {
-      LRESULT r = TWinControl::WndProc(msg, wp, lp);
-      // The empty-text hint is drawn over the empty edit field.
-      if (edit_ && GetWindowTextLengthW(edit_) == 0 && GetFocus() != edit_ && !EmptyText.empty()) {
-        HDC dc = GetDC(edit_);
-        RECT er;
-        GetClientRect(edit_, &er);
-        HGDIOBJ old = SelectObject(dc, GetUiFont(Font));
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(160, 160, 160));
-        DrawTextW(dc, EmptyText.c_str(), -1, &er, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        SelectObject(dc, old);
-        ReleaseDC(edit_, dc);
-      }
-      return r;
     }
   }
   return TWinControl::WndProc(msg, wp, lp);

@@ -106,6 +106,11 @@ class TEdit : public TWinControl {
   LRESULT Notify(UINT msg, WPARAM wp, LPARAM lp) override;
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   HWND EditHandle() const { return edit_; }
+  // The hint shows while the box is empty and its field does not have the focus; the field
+  // paints it over its own painting.
+  bool ShowsEmptyText() const;
+  void PaintEmptyText(HDC dc, const RECT& field);
+  static constexpr COLORREF kEmptyTextColor = RGB(150, 150, 150);
 
  private:
   void Place();

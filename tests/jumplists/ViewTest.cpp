@@ -9,7 +9,10 @@
 #include "app/UserAccounts.h"
 #include "app/main/ModuleForms.h"
 #include "app/shell/MainForm.h"
+#include "i18n/Lang.h"
+#include "i18n/Messages.h"
 #include "jumplists/FormJumpLists.h"
+#include "ui/CellPainter.h"
 #include "ui/Synchronize.h"
 
 using namespace jltest;
@@ -290,6 +293,52 @@ TEST_F(JumpListsView, DeleteAsksThenEmptiesEveryAccountAndReadsAgain) {
   EXPECT_FALSE(v.ProgressBar1->Visible());
   EXPECT_TRUE(v.Panel_NothingFound->Visible());
   EXPECT_EQ(WindowTextOf(v.Label_Total), L"0 zuletzt verwendete Objekte");
+}
+
+// Each shipped language: the recent-items folder's name in the first column and the delete
+// question come from the catalogue; the question speaks of everything listed (the deletion takes
+// every list and shortcut, whatever is filtered), not of chosen entries; the dates fit their column.
+TEST_F(JumpListsView, RecentRowsAndTheDeleteQuestionInEachShippedLanguage) {
+  accounts.Fill();
+  struct CatalogueReset {
+    ~CatalogueReset() { ResetMessageCatalogueForTests(); }
+  } reset;
+  const std::wstring folder = testing_support::DistDir() + L"\\translation";
+  struct Case {
+    const wchar_t* file;
+    const wchar_t* recent;
+    std::vector<const wchar_t*> notSaid;
+  } const cases[] = {
+      {L"de-de.nlang3", L"Recent-Ordner", {L"markiert", L"ausgewählt"}},
+      {L"en-us.nlang3", L"Recent folder", {L"checked", L"marked", L"selected"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(str::WideToUtf8(c.file));
+    TLang lang;
+    lang.Load_Translation(folder + L"\\" + c.file, folder + L"\\index.txt");
+    ResetMessageCatalogueForTests();
+    FillMessageCatalogue([&](const std::wstring& id) { return lang.Get_StringW(L"MESSAGES", id); });
+    ASSERT_FALSE(MESSAGE_JUMPLISTS_SURETODELETE.empty());
+    auto view = OpenView();
+    TForm_JumpLists& v = *view;
+    std::vector<std::wstring> recentTexts;
+    v.Tree().ForEach([&](TVirtualNode* n) {
+      const TJumpListNode* d = v.Tree().GetNodeData<TJumpListNode>(n);
+      if (d->Source == TJumpListSource::RecentLink) recentTexts.push_back(JumpList_CellText(*d, 0));
+      EXPECT_LE(ResultCellWidthFor(JumpList_CellText(*d, 3)), v.Tree().Header.Columns[3].Width)
+          << "the last-used time fits its column";
+    });
+    EXPECT_EQ(recentTexts, (std::vector<std::wstring>{c.recent, c.recent}));
+    v.CurvyEdit_Filter->SetText(c.recent);
+    EXPECT_EQ(Objects(v), (std::vector<std::wstring>{L"C:\\Money\\budget.xlsx", L"E:\\notes\\todo.txt"}))
+        << "the shown name finds the rows";
+    ui.Answer = 7;
+    v.TavoButton_Delete->Click();
+    ASSERT_FALSE(ui.Asked.empty());
+    EXPECT_EQ(ui.Asked.back(), MESSAGE_JUMPLISTS_SURETODELETE);
+    const std::wstring asked = str::Lower(ui.Asked.back());
+    for (const wchar_t* word : c.notSaid) EXPECT_EQ(asked.find(word), std::wstring::npos) << str::WideToUtf8(word);
+  }
 }
 
 TEST_F(JumpListsView, AListHeldOpenIsReportedWithTheNumberOfFailedDeletions) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "app/DateTime.h"
 #include "browserdata/nogui_WebSites.h"
 #include "ui/CellPainter.h"
 #include "ui/DrawTree.h"
@@ -192,6 +193,34 @@ TEST_F(PainterHost, TextRuleAndTheFontMadeOnce) {
   EXPECT_EQ(spy.fonts[1], ResultListFont()) << "the same font every time";
   EXPECT_EQ(spy.codes, (std::vector<int>{5, 2}));
   EXPECT_EQ(GetCurrentObject(c.dc, OBJ_FONT), before) << "the canvas gets its font back";
+}
+
+TEST_F(PainterHost, AColumnFittedToItsTextShowsItWholeAndClearOfBothGridLines) {
+  // A 12-hour clock's date-time, the longest cell text of the lists' date columns.
+  const std::wstring text = L"12/28/2026 10:58:58 PM";
+  const int fit = ResultCellWidthFor(text);
+  auto paint = [&](Canvas& c, int width) {
+    RECT all{0, 0, c.w, c.h};
+    FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    TVTPaintInfo info;
+    info.Canvas = c.dc;
+    info.CellRect = info.ContentRect = RECT{0, 0, width, 20};
+    PaintResultCell(info, text);
+  };
+  Canvas fitted(400, 20), wide(400, 20), narrow(400, 20);
+  paint(fitted, fit);
+  paint(wide, 400);
+  paint(narrow, fit - 12);
+  bool same = true;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < fit; ++x) same = same && fitted.At(x, y) == wide.At(x, y);
+  EXPECT_TRUE(same) << "the fitted column shows the whole text, not shortened";
+  EXPECT_EQ(fitted.CountIn(RECT{0, 0, kCellTextPadding - 1, 20}, Dark), 0) << "room after the left grid line";
+  EXPECT_EQ(fitted.CountIn(RECT{fit - kCellTextPadding, 0, fit, 20}, Dark), 0) << "room before the next column";
+  EXPECT_GT(fitted.CountIn(RECT{0, 0, fit, 20}, Dark), 10);
+  EXPECT_EQ(narrow.CountIn(RECT{fit - 12 - kCellTextPadding, 0, fit, 20}, Dark), 0)
+      << "a shortened text also stops before the next column";
+  EXPECT_GE(ResultDateColumnWidth(60), ResultCellWidthFor(DateTimeToStr(46384 + 0.95))) << "a date column fits a date";
 }
 
 TEST_F(PainterHost, AReadersListPaintsThroughThePainter) {

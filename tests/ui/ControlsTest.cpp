@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "TestSupport.h"
 #include "ui/Controls.h"
 #include "ui/DrawTree.h"
@@ -177,6 +181,73 @@ TEST_F(Host, EditComboAndListBoxKeepTheirValues) {
   l->SimulateMouseDown(TMouseButton::mbLeft, 5, l->ItemHeight * 7);
   EXPECT_EQ(l->ItemIndex, 2) << "below the last item nothing changes";
   EXPECT_EQ(picked, 1);
+}
+
+// What the edit field paints of itself (the system control's painting and the hint over it), as
+// the pixels of its client area.
+std::vector<uint32_t> PaintedField(TEdit& e) {
+  RECT rc;
+  GetClientRect(e.EditHandle(), &rc);
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateDib32(rc.right, rc.bottom, &bits);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(dc, &rc, white);
+  DeleteObject(white);
+  SendMessageW(e.EditHandle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  GdiFlush();
+  std::vector<uint32_t> px(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + rc.right * rc.bottom);
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  return px;
+}
+// Pixels in the hint's grey (text smoothing may lighten edges, never darken the hint).
+bool HasHintGrey(const std::vector<uint32_t>& px) {
+  const int want = GetRValue(TEdit::kEmptyTextColor);
+  return std::any_of(px.begin(), px.end(), [&](uint32_t p) {
+    int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+    return r == g && g == b && std::abs(r - want) <= 12;
+  });
+}
+
+TEST_F(Host, EditHintIsPaintedByTheFieldWhileEmptyAndUnfocused) {
+  auto* other = new TEdit(&form, &form, L"Edit_Other", 10, 50, 200, 26);
+  auto* e = new TEdit(&form, &form, L"Edit_Filter", 10, 10, 200, 26);
+  e->EmptyText = L"Suchen \u2026";
+  e->Font.Color = RGB(200, 0, 0);  // typed text: never in the hint's grey, smoothed or not
+  form.ShowForm();
+  SetFocus(other->EditHandle());
+  ProcessMessagesOnce();
+  EXPECT_TRUE(e->ShowsEmptyText());
+  EXPECT_TRUE(HasHintGrey(PaintedField(*e))) << "the empty, unfocused field shows the hint";
+
+  SetFocus(e->EditHandle());
+  ProcessMessagesOnce();
+  EXPECT_FALSE(e->ShowsEmptyText());
+  EXPECT_FALSE(HasHintGrey(PaintedField(*e))) << "typing into the field: no hint under the caret";
+
+  SetFocus(other->EditHandle());
+  e->SetText(L"chrome");
+  EXPECT_FALSE(e->ShowsEmptyText());
+  EXPECT_FALSE(HasHintGrey(PaintedField(*e))) << "a text replaces the hint";
+  e->SetText(L"");
+  EXPECT_TRUE(HasHintGrey(PaintedField(*e))) << "cleared again, the hint is back";
+
+  e->EmptyText.clear();
+  EXPECT_FALSE(HasHintGrey(PaintedField(*e))) << "without a hint text nothing is drawn";
+
+  // A search icon given after the box was made: the field moves right of it at the next painting.
+  TPicture icon;
+  icon.TakeBitmap(CreateDib32(16, 16));
+  e->Icon = icon;
+  e->Invalidate();
+  e->Update();
+  RECT field;
+  GetWindowRect(e->EditHandle(), &field);
+  MapWindowPoints(nullptr, e->Handle(), reinterpret_cast<POINT*>(&field), 2);
+  EXPECT_EQ(field.left, 16 + 8) << "the icon is not covered by the text field";
 }
 
 // A GIF written by hand: 4-colour table (red, green, blue, white), literal LZW codes only.
@@ -394,6 +465,13 @@ TEST(DrawTree, ComponentModelSeesHeaderColumns) {
   EXPECT_EQ(v.Tree().Header.Columns[1].Text, L"Titel");
   v.SetHeaderFontName(L"Tahoma");
   EXPECT_EQ(v.HeaderFontName(), L"Tahoma");
+  // A translated caption longer than its column's designed width widens the column; a short one
+  // leaves the width alone.
+  v.Tree().Header.AddColumn(L"Endung", 64);
+  v.SetColumnText(2, L"Extension of the file");
+  EXPECT_GE(v.Tree().Header.Columns[2].Width, 5 + static_cast<int>(MeasureText(TFontSpec{}, L"Extension of the file").cx) + 14);
+  v.SetColumnText(0, L"Tag");
+  EXPECT_EQ(v.Tree().Header.Columns[0].Width, 80);
 }
 
 }  // namespace
