@@ -589,6 +589,63 @@ void TVirtualDrawTree::Sort(TVirtualNode* parent, int column, TSortDirection dir
   Changed();
 }
 
+std::vector<TVirtualNode*> TVirtualDrawTree::FirstSorted(int column, TSortDirection dir, size_t count) {
+  std::vector<TVirtualNode*> out;
+  if (count == 0) return out;
+  const bool sorts = OnCompareNodes || OnGetSortKey;  // as Sort: without either, nothing moves
+  const bool down = dir == TSortDirection::sdDescending;
+  struct TItem {
+    TVirtualNode* node;
+    size_t index;
+    TVTSortKey key;
+  };
+  std::vector<TItem> items;
+  // Appends the first `count - out.size()` nodes below p in sorted pre-order. Each node takes at
+  // least one place, so no sibling list needs more than that many of its own in order.
+  auto walk = [&](auto&& self, TVirtualNode* p) -> void {
+    const size_t room = count - out.size();
+    std::vector<TVirtualNode*> kids;
+    if (sorts && p->ChildCount > 1) {
+      items.clear();
+      bool keyed = static_cast<bool>(OnGetSortKey);
+      size_t i = 0;
+      for (TVirtualNode* c = p->FirstChild; c; c = c->NextSibling, ++i) {
+        TVTSortKey k;
+        if (keyed) {
+          // What Sort takes as a usable key: every child gives one of the same kind (NaN is
+          // equal to everything and sends the list to the compare callback).
+          keyed = OnGetSortKey(*this, c, column, k) && k.Kind != TVTSortKey::TKind::None &&
+                  (items.empty() || k.Kind == items[0].key.Kind) &&
+                  !(k.Kind == TVTSortKey::TKind::Float && std::isnan(k.Float));
+        }
+        items.push_back({c, i, k});
+      }
+      if (keyed || OnCompareNodes) {
+        const TVTCompareEvent& cmp = OnCompareNodes;
+        // The stable order: by the key (or the callback) in the direction asked, ties as they stand.
+        auto before = [&](const TItem& a, const TItem& b) {
+          const int c = keyed ? CompareSortKeys(a.key, b.key) : cmp(*this, a.node, b.node, column);
+          if (c != 0) return down ? c > 0 : c < 0;
+          return a.index < b.index;
+        };
+        const size_t take = std::min(room, items.size());
+        std::partial_sort(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(take), items.end(), before);
+        items.resize(take);
+      }
+      for (const TItem& it : items) kids.push_back(it.node);
+    } else {
+      for (TVirtualNode* c = p->FirstChild; c && kids.size() < room; c = c->NextSibling) kids.push_back(c);
+    }
+    for (TVirtualNode* c : kids) {
+      if (out.size() >= count) return;
+      out.push_back(c);
+      if (c->FirstChild) self(self, c);
+    }
+  };
+  walk(walk, &root_);
+  return out;
+}
+
 void TVirtualDrawTree::EndUpdate() {
   if (updateCount_ > 0 && --updateCount_ == 0 && pendingChange_) {
     pendingChange_ = false;

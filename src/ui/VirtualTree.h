@@ -195,6 +195,10 @@ class TVirtualDrawTree {
   // OnGetSortKey where every child of a list gives one of the same kind, else by OnCompareNodes.
   void Sort(TVirtualNode* parent, int column, TSortDirection dir, bool recursive = true);
   void SortTree(int column, TSortDirection dir) { Sort(nullptr, column, dir, true); }
+  // The first `count` nodes of the pre-order walk as they would stand after SortTree(column, dir),
+  // found without moving a node: the list keeps its order and no change is signalled. Costs one
+  // key (or a few compares) per node instead of a sort; for a summary of the top rows.
+  std::vector<TVirtualNode*> FirstSorted(int column, TSortDirection dir, size_t count);
   // Whether the last sort met a selected node among the nodes it visited (all of them for a
   // whole-tree sort): the header click skips its search for the selection when it did not.
   bool LastSortMetSelection() const { return sortMetSelection_; }

@@ -192,6 +192,11 @@ TEST_F(StartPage, TotalsAreTheSumOfTheViewsAndEachLineCountsItsModule) {
   Profile(5, 3, 4, 2);
   views->cleaner.checkedCount = 11;
   views->cleaner.checkedBytes = 4096;
+  std::vector<std::wstring> siteOrder;
+  views->duringRead = [&](TStartModule m) {
+    if (m != TStartModule::WebSites) return;
+    views->views[m]->tree.ForEach([&](TVirtualNode* n) { siteOrder.push_back(views->views[m]->tree.GetNodeData<FakeRow>(n)->text); });
+  };
   RunSequence();
   EXPECT_EQ(page->Total(), 5 + 3 + 4 + 2 + 11);
   EXPECT_NE(page->HTMLabel_Header->HTMLText().find(MESSAGE_LM_STARTPAGE_HEADER_FOUND.substr(0, 10)), std::wstring::npos);
@@ -203,7 +208,11 @@ TEST_F(StartPage, TotalsAreTheSumOfTheViewsAndEachLineCountsItsModule) {
   // The lists: most visited first, then by visits; the tree keeps its own order afterwards.
   const std::wstring most = page->HTMLabel_WebSites_Most->HTMLText();
   EXPECT_LT(most.find(L"site4"), most.find(L"site0")) << most;
-  EXPECT_EQ(views->views[TStartModule::WebSites]->tree.Header.SortColumn, -1);
+  TVirtualDrawTree& sites = views->views[TStartModule::WebSites]->tree;
+  EXPECT_EQ(sites.Header.SortColumn, -1);
+  std::vector<std::wstring> orderAfter;
+  sites.ForEach([&](TVirtualNode* n) { orderAfter.push_back(sites.GetNodeData<FakeRow>(n)->text); });
+  EXPECT_EQ(orderAfter, siteOrder) << "the view's rows stand as its read left them";
   // A site with no visits counts as one.
   EXPECT_NE(most.find(L"<b>1</b></FONT><IND x=\"48\">site0"), std::wstring::npos) << most;
   const std::wstring recent = page->HTMLabel_WebSearches_Recent->HTMLText();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -386,6 +388,74 @@ TEST(VirtualTree, SortKeysOrderAsTheCompareCallback) {
   keyed.SortTree(0, TSortDirection::sdAscending);
   plain.SortTree(0, TSortDirection::sdAscending);
   EXPECT_EQ(order(keyed), order(plain));
+}
+
+// The first rows in the order a sort would give, read without sorting: for every route a sort
+// takes (text keys, numbers, a list without a key for every child or with a NaN, the compare
+// callback alone, keys alone, neither), on two levels, the same nodes as the first rows after
+// SortTree on an identical tree, and the tree keeps its order and tells nobody of a change.
+TEST(VirtualTree, FirstSortedIsTheHeadOfTheSortedTreeAndMovesNothing) {
+  const std::wstring words[] = {L"", L"a", L"A", L"ab", L"aB_", L"\u00e4x", L"\u00c4X", L"host1.example.org",
+                                L"HOST10.example.org", L"z"};
+  auto fill = [&](TVirtualDrawTree& t) {
+    uint32_t seed = 41;
+    for (int i = 0; i < 1500; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      TVirtualNode* n = t.AddChild(nullptr, Rec{static_cast<int>(seed >> 22), words[(seed >> 8) % std::size(words)]});
+      if (i % 7 == 0)  // children first in line: a head of few rows reaches into them
+        for (int k = 0; k < 9; ++k) t.AddChild(n, Rec{(k * 5) % 4, words[k % std::size(words)]});
+    }
+  };
+  // Column 0: text; 1: number, none for key 3; 2: floating point, NaN for keys divisible by 13;
+  // 3: number for most, text for key 7; 4: never a key.
+  auto key = [](TVirtualDrawTree& tr, TVirtualNode* n, int column, TVTSortKey& k) {
+    Rec* r = tr.GetNodeData<Rec>(n);
+    switch (column) {
+      case 0: k = TVTSortKey::OfText(r->text); return true;
+      case 1: k = TVTSortKey::OfInt(r->key % 11); return r->key != 3;
+      case 2: k = TVTSortKey::OfFloat(r->key % 13 == 0 ? std::nan("") : (r->key % 6) * 0.5); return true;
+      case 3: k = r->key == 7 ? TVTSortKey::OfText(r->text) : TVTSortKey::OfInt(r->key % 11); return true;
+    }
+    return false;
+  };
+  auto compare = [](TVirtualDrawTree& tr, TVirtualNode* a, TVirtualNode* b, int column) {
+    Rec* x = tr.GetNodeData<Rec>(a);
+    Rec* y = tr.GetNodeData<Rec>(b);
+    return column == 0 ? CompareTextNoCase(x->text, y->text) : CompareInt(x->key % 11, y->key % 11);
+  };
+  // A node's place in the first tree's walk before anything happened, the same for its twin.
+  auto places = [](TVirtualDrawTree& t) {
+    std::map<TVirtualNode*, int> at;
+    int i = 0;
+    t.ForEach([&](TVirtualNode* n) { at[n] = i++; });
+    return at;
+  };
+  for (int callbacks : {0, 1, 2, 3})  // keys and compare, compare alone, keys alone, neither
+    for (int column : {0, 1, 2, 3, 4})
+      for (TSortDirection dir : {TSortDirection::sdAscending, TSortDirection::sdDescending})
+        for (size_t count : {size_t{1}, size_t{6}, size_t{40}, size_t{100000}}) {
+          TVirtualDrawTree head, sorted;
+          for (TVirtualDrawTree* t : {&head, &sorted}) {
+            fill(*t);
+            if (callbacks == 0 || callbacks == 2) t->OnGetSortKey = key;
+            if (callbacks <= 1) t->OnCompareNodes = compare;
+          }
+          const auto headAt = places(head), sortedAt = places(sorted);
+          int changes = 0;
+          head.OnStructureChange = [&] { ++changes; };
+          std::vector<int> got, want;
+          for (TVirtualNode* n : head.FirstSorted(column, dir, count)) got.push_back(headAt.at(n));
+          sorted.SortTree(column, dir);
+          sorted.ForEach([&](TVirtualNode* n) {
+            if (want.size() < count) want.push_back(sortedAt.at(n));
+          });
+          const std::string what = "callbacks " + std::to_string(callbacks) + ", column " + std::to_string(column) +
+                                   (dir == TSortDirection::sdAscending ? " up" : " down") + ", " + std::to_string(count);
+          ASSERT_EQ(got, want) << what;
+          int i = 0;
+          head.ForEach([&](TVirtualNode* n) { EXPECT_EQ(headAt.at(n), i++) << what; });
+          EXPECT_EQ(changes, 0) << what;
+        }
 }
 
 // The header click scrolls to the first selected node in the new order, wherever it sits; with

@@ -343,15 +343,10 @@ std::vector<TStartListRow> TForm_LM_Start::TopRows(TStartModule m, int column, i
   TForm* view = views_->Find(m);
   TVirtualDrawTree* tree = view ? views_->Tree(m, view) : nullptr;
   if (!tree) return rows;
-  const int savedColumn = tree->Header.SortColumn;
-  const TSortDirection savedDirection = tree->Header.SortDirection;
-  tree->SortTree(column, TSortDirection::sdDescending);
-  for (TVirtualNode* node = tree->GetFirst(); node && static_cast<int>(rows.size()) < n; node = tree->GetNext(node))
+  // The rows a descending sort by the column would put first, read without sorting: the view
+  // keeps its own order (and its row list), however often the page repaints.
+  for (TVirtualNode* node : tree->FirstSorted(column, TSortDirection::sdDescending, static_cast<size_t>(std::max(n, 0))))
     rows.push_back(views_->Row(m, *tree, node));
-  // The view keeps its own order.
-  if (savedColumn >= 0) tree->SortTree(savedColumn, savedDirection);
-  tree->Header.SortColumn = savedColumn;
-  tree->Header.SortDirection = savedDirection;
   return rows;
 }
 
