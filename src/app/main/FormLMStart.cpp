@@ -268,6 +268,10 @@ void TForm_LM_Start::SetListBoxesVisible(bool visible) {
   AdvSmoothPanel_JumpLists->SetVisible(visible);
   AdvSmoothPanel_WebSites->SetVisible(visible);
   AdvSmoothPanel_WebSearches->SetVisible(visible);
+  // The cleaner's box has nothing to show before its first search, and at its designed place it
+  // would stand cut off below the status line of a window of the smallest size. The layout shows
+  // it again once the search is done, where it fits.
+  if (!visible) AdvSmoothPanel_IC->SetVisible(false);
   ProcessMessagesOnce();
   FormResizeHandler();
   ProcessMessagesOnce();
