@@ -171,6 +171,8 @@ TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> v
     d = new TTavoButton2(this, parent, del, x, 10, 36, 32);
     dt = new TTavoButton2(this, parent, details, x + 42, 10, 36, 32);
     d->AutoWidth = dt->AutoWidth = false;
+    // They keep to the box's right edge when the box grows with the page.
+    d->Anchors = dt->Anchors = akTop | akRight;
     d->Glyph = Stripe(24, 253);
     dt->Glyph = Stripe(24, 255);
     ToolTipManager().AddToList(d, Or(MESSAGE_DELETE, L"Löschen"), MESSAGEHTML_TOOLTIPS_LM_DELETE);
