@@ -81,7 +81,7 @@ for scene in ${LUMENTRA_SCENES:-$PROGRAM_SCENES main tooltip yesno info reboot o
   [ "$scene" = privacybackups ] && delay=$((delay + 10))
   case "$scene" in cleaner*) delay=$((delay + 10)) ;; esac
   case "$scene" in program|overviewtall) delay=$((delay + ${LUMENTRA_SHOT_PROGRAM_EXTRA:-25})) ;; esac
-  [ "$scene" = programstart ] && delay="${LUMENTRA_SHOT_START_DELAY:-2}"
+  [ "$scene" = programstart ] && delay="${LUMENTRA_SHOT_START_DELAY:-3}"
   sleep "$delay"
   import -window root "$OUT/$scene.png"
   kill "$pid" 2>/dev/null || true

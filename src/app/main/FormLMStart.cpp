@@ -59,6 +59,21 @@ TPicture StripeWithAddon(int size, int index, int addon) {
   return p;
 }
 
+// The picture's shape in one colour (its transparency kept). The result line stands on the head's
+// dark tile in every skin, while a light skin draws its navigation pictures dark.
+TPicture InColour(const TPicture& picture, COLORREF colour) {
+  if (picture.Empty()) return picture;
+  const int w = picture.Width(), h = picture.Height();
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = picture.PixelAt(x, y) >> 24;
+      pixels[static_cast<size_t>(y) * w + x] = a << 24 | (GetRValue(colour) * a / 255) << 16 |
+                                               (GetGValue(colour) * a / 255) << 8 | GetBValue(colour) * a / 255;
+    }
+  return TPicture::FromPixels(w, h, pixels.data());
+}
+
 std::wstring Or(const std::wstring& text, const wchar_t* fallback) { return text.empty() ? fallback : text; }
 
 // Every control the page puts into the cleaner box for a browser row carries this help context,
@@ -231,10 +246,10 @@ TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> v
   Image_IC->SetPicture(Stripe(48, 247));
   Image_WebSites2->SetPicture(StripeWithAddon(48, 239, 183));
   Image_JumpLists2->SetPicture(StripeWithAddon(48, 245, 183));
-  // The result images are the navigation entries' pictures.
+  // The result images are the navigation entries' pictures, in the colour of the result labels.
   for (int i = 0; i < 7; ++i) {
     if (const TModuleForm* f = FindModuleForm(Info(kResultModule[i]).formClass))
-      Image_Result[i]->SetPicture(Stripe(24, f->Navi.IconNormal));
+      Image_Result[i]->SetPicture(InColour(Stripe(24, f->Navi.IconNormal), Label_Result[i]->Font.Color));
   }
   SkinDashboard(*this);
   AdvPicture_Tile->LoadFromFile(AppContext().SkinFolder + L"\\startseite\\header_tile.bmp", false);
