@@ -46,11 +46,33 @@ WEB_SCENES="websites websitesnothing webvisits downloads websearch formdata form
 # undeletefilled, undeleterestoring and undeletedone list a generated disk image, restore from it
 # and show the result.
 UNDELETE_SCENES="undelete undeletedrive undeletefilled undeleterestoring undeletedone"
-for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options about tree privacy privacy10 privacybackups
+# The program itself (lumentra.exe and its real start sequence) over a generated profile of the
+# prefix's accounts (fixtures/profile, as tools/gen-profile.sh --quick writes it), in the skin and
+# language of LUMENTRA_SHOT_SKIN and LUMENTRA_SHOT_LANGUAGE (default: German), which go into the
+# scratch prefix's settings: "programstart" is taken while the start page reads the modules
+# (LUMENTRA_SHOT_START_DELAY seconds after the start), "program" once its overview is finished.
+# "overviewtall" is the same overview with the window drawn out over the whole screen (the
+# showcase does that), where the internet cleaner's box with its browser rows has room.
+PROGRAM_SCENES="programstart program overviewtall"
+program_ready=""
+prepare_program() {
+  [ -n "$program_ready" ] && return 0
+  wine "$BUILD/bench/lumentra_gen_profile.exe" --quick </dev/null >&2 || { echo "screenshots: no generated profile" >&2; exit 1; }
+  # The program reads its settings in the 64-bit view of the registry.
+  local key='HKLM\SOFTWARE\Orvanta\Orvanta Lumentra\Options'
+  wine reg add "$key" /v UseSkin /t REG_SZ /d "${LUMENTRA_SHOT_SKIN:-default}" /reg:64 /f >/dev/null 2>&1 </dev/null
+  wine reg add "$key" /v ForceLanguage_LCID /t REG_SZ /d "${LUMENTRA_SHOT_LANGUAGE:-de-de}" /reg:64 /f >/dev/null 2>&1 </dev/null
+  program_ready=1
+}
+for scene in ${LUMENTRA_SCENES:-$PROGRAM_SCENES main tooltip yesno info reboot options about tree privacy privacy10 privacybackups
                cleaner cleanersearch cleanernothing cleanertutorial cleanersafesites cleanerwarning $inet_scenes $JUMPLIST_SCENES
                $OPTIONS_PAGES $WEB_SCENES $UNDELETE_SCENES}; do
-  if [ "$scene" = program ]; then
+  case "$scene" in program*|overviewtall) prepare_program ;; esac
+  if [ "$scene" = program ] || [ "$scene" = programstart ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
+  elif [ "$scene" = overviewtall ]; then
+    # In the language the program scenes have.
+    wine "$SHOW" "$scene" "$DIST" ${LUMENTRA_SHOT_SKIN:-default} ${LUMENTRA_SHOT_LANGUAGE:-de-de} >/dev/null 2>&1 </dev/null &
   else
     wine "$SHOW" "$scene" "$DIST" ${LUMENTRA_SHOT_SKIN:-default} ${LUMENTRA_SHOT_LANGUAGE:-} >/dev/null 2>&1 </dev/null &
   fi
@@ -58,6 +80,8 @@ for scene in ${LUMENTRA_SCENES:-program main tooltip yesno info reboot options a
   delay="${LUMENTRA_SHOT_DELAY:-5}"
   [ "$scene" = privacybackups ] && delay=$((delay + 10))
   case "$scene" in cleaner*) delay=$((delay + 10)) ;; esac
+  case "$scene" in program|overviewtall) delay=$((delay + ${LUMENTRA_SHOT_PROGRAM_EXTRA:-25})) ;; esac
+  [ "$scene" = programstart ] && delay="${LUMENTRA_SHOT_START_DELAY:-3}"
   sleep "$delay"
   import -window root "$OUT/$scene.png"
   kill "$pid" 2>/dev/null || true

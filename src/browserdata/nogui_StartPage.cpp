@@ -113,14 +113,19 @@ std::vector<TBrowserRowPlace> BrowserRowPlaces(const std::vector<bool>& hasCheck
   for (size_t i = 0; i < hasCheckedBytes.size(); ++i) {
     const int y = 80 + 40 * static_cast<int>(i);
     TBrowserRowPlace p{{x, y, 32, 32}, {x + 40, y - 1, 200, 36}, {x + 264, y, 100, 40}};
-    if (y + 40 < boxHeight) ++fitted;
-    else toSecondColumn(p.icon);
-    if (p.name.top + 40 >= boxHeight) toSecondColumn(p.name);
     if (!hasCheckedBytes[i]) {
       p.count.top += 10;
       p.count.height = 20;
     }
-    if (p.count.top + p.count.height + 24 >= boxHeight) toSecondColumn(p.count);
+    // The icon decides for its row: a count or name that went to the other column by a test of
+    // its own would stand beside another browser, or up in the box's text.
+    if (y + 40 < boxHeight) {
+      ++fitted;
+    } else {
+      toSecondColumn(p.icon);
+      toSecondColumn(p.name);
+      toSecondColumn(p.count);
+    }
     out.push_back(p);
   }
   return out;

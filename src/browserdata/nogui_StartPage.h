@@ -58,8 +58,9 @@ std::wstring CleanerText(const TCleanerFigures& f, const TCleanerTexts& texts,
 // client width of 910, in two above; the designed height while there is nothing to show.
 int CleanerBoxHeight(bool doneIC, int topLevelRows, int allRows, int boxClientWidth, int defaultHeight);
 
-// Places of the three controls of each browser row in the cleaner box. A control that does not
-// fit below the box's bottom moves into the second column, each by its own test.
+// Places of the three controls of each browser row in the cleaner box. A row whose icon does not
+// fit above the box's bottom moves into the second column as a whole, lined up with the rows of
+// the first column: its name and count stay beside its icon.
 struct TRect {
   int left, top, width, height;
   bool operator==(const TRect&) const = default;

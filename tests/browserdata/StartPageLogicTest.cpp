@@ -81,17 +81,18 @@ TEST(StartPageLogic, CleanerBoxGrowsWithTheBrowsers) {
   EXPECT_EQ(CleanerBoxHeight(true, 0, 0, 1200, 164), 164);
 }
 
-TEST(StartPageLogic, BrowserRowsMoveIntoTheSecondColumnOneControlAtATime) {
+TEST(StartPageLogic, BrowserRowsMoveIntoTheSecondColumnAsWholeRows) {
   // Four browsers with checked bytes in a box of height 184 (two columns).
   const auto p = BrowserRowPlaces({true, true, true, true}, 184);
   ASSERT_EQ(p.size(), 4u);
   EXPECT_EQ(p[0].icon, (TRect{70, 80, 32, 32}));
   EXPECT_EQ(p[0].name, (TRect{110, 79, 200, 36}));
   EXPECT_EQ(p[0].count, (TRect{334, 80, 100, 40}));
-  // The second row's icon and name fit; its two-line count does not.
+  // The second row's two-line count reaches near the bottom, and still stays beside its name
+  // (in the other column it would stand up in the box's text, beside no browser).
   EXPECT_EQ(p[1].icon, (TRect{70, 120, 32, 32}));
   EXPECT_EQ(p[1].name, (TRect{110, 119, 200, 36}));
-  EXPECT_EQ(p[1].count, (TRect{754, 40, 100, 40}));
+  EXPECT_EQ(p[1].count, (TRect{334, 120, 100, 40}));
   // Rows three and four stand in the second column, lined up with the first two.
   EXPECT_EQ(p[2].icon, (TRect{490, 80, 32, 32}));
   EXPECT_EQ(p[2].name, (TRect{530, 79, 200, 36}));
@@ -101,6 +102,16 @@ TEST(StartPageLogic, BrowserRowsMoveIntoTheSecondColumnOneControlAtATime) {
   const auto q = BrowserRowPlaces({false, false, false, false}, 184);
   EXPECT_EQ(q[1].count, (TRect{334, 130, 100, 20}));
   EXPECT_EQ(q[2].count, (TRect{754, 90, 100, 20}));
+  // One column (a box of n * 40 + 104): every row there, the last one's two-line count included;
+  // and a row whose icon just misses the bottom takes its name along.
+  const auto one = BrowserRowPlaces({true, true, true}, 3 * 40 + 104);
+  for (const TBrowserRowPlace& r : one) {
+    EXPECT_EQ(r.count.left, 334);
+    EXPECT_EQ(r.count.top, r.icon.top);
+  }
+  const auto edge = BrowserRowPlaces({true, true}, 160);
+  EXPECT_EQ(edge[1].icon, (TRect{490, 80, 32, 32}));
+  EXPECT_EQ(edge[1].name, (TRect{530, 79, 200, 36}));
 }
 
 TEST(StartPageLogic, BoxColumnsAtTheWidthThresholds) {

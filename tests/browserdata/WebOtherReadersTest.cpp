@@ -166,6 +166,35 @@ TEST_F(ReadersTest, SearchTermsMergeAndFirefoxSources) {
   EXPECT_TRUE(testing_support::FileExists(profile + L"formhistory-LM.sqlite"));
 }
 
+// Two accounts that searched the same: the second one's terms merge into the first one's records,
+// and deleting the second account's terms still empties its own file.
+TEST_F(ReadersTest, SearchTermsMergedFromAnotherAccountAreDeletedForIt) {
+  std::vector<std::wstring> files;
+  for (const wchar_t* user : {L"anna", L"ben"}) {
+    const std::wstring chrome = Account(user).ChromeFile(L"history");
+    ASSERT_TRUE(fixtures::CreateDatabase(chrome, Schema::ChromiumHistory));
+    Sql(chrome, "INSERT INTO urls(id,url,title,visit_count,last_visit_time) VALUES"
+                "(1,'https://s.example/search?q=cats','',2," + std::to_string(ChromeTime(2024, 1, 1)) + ");"
+                "INSERT INTO keyword_search_terms VALUES(2,1,'cats','cats');");
+    files.push_back(chrome);
+  }
+  TVirtualDrawTree tree;
+  TWebSearch search(&tree);
+  search.Search_Chrome(L"anna");
+  search.Search_Chrome(L"ben");
+  auto rows = Records<TWebSearchRecord>(tree);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].UserName, L"anna");
+  EXPECT_EQ(rows[0].Count, 4);
+  TBrowserSet refused;
+  search.Delete_all(refused, L"ben");
+  EXPECT_TRUE(refused.Empty());
+  EXPECT_EQ(fixtures::QueryInt(files[1], "SELECT count(*) FROM keyword_search_terms"), 0);
+  EXPECT_EQ(fixtures::QueryInt(files[0], "SELECT count(*) FROM keyword_search_terms"), 1) << "the other account's stay";
+  search.Delete_all(refused, L"anna");
+  EXPECT_EQ(fixtures::QueryInt(files[0], "SELECT count(*) FROM keyword_search_terms"), 0);
+}
+
 TEST_F(ReadersTest, FormDataOfFirefoxChromeAndEdge) {
   auto anna = Account(L"anna");
   std::wstring form = anna.FirefoxProfile(L"p") + L"formhistory.sqlite";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeOnlineLibrary.h"
 #include "TestSupport.h"
 #include "app/AppContext.h"
 #include "app/Files.h"
@@ -41,78 +42,8 @@ bool PumpUntil(F cond, DWORD timeoutMs) {
   return true;
 }
 
-// ---- a stand-in library that writes down every call --------------------------------------------------
-namespace fake {
-std::vector<std::wstring> calls;
-int checksResult = 0;
-int processResult = 0;
-int menuCountCalls = 0;
-
-std::wstring T(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(L"(null)"); }
-std::wstring H(const void* h) { return std::to_wstring(reinterpret_cast<uintptr_t>(h)); }
-int Note(const std::wstring& call) {
-  calls.push_back(call);
-  return 1;
-}
-int __stdcall Init(int mode) { return Note(L"Init " + std::to_wstring(mode)); }
-int __stdcall SetBaseFolder(const wchar_t* s) { return Note(L"SetBaseFolder " + T(s)); }
-int __stdcall SetProductID(const wchar_t* s) { return Note(L"SetProductID " + T(s)); }
-int __stdcall SetProductVersion(const wchar_t* s) { return Note(L"SetProductVersion " + T(s)); }
-int __stdcall SetProductName(const wchar_t* s) { return Note(L"SetProductName " + T(s)); }
-int __stdcall SetProductLang(const wchar_t* s) { return Note(L"SetProductLang " + T(s)); }
-int __stdcall SetRegistryKey(HKEY r, const wchar_t* k) { return Note(L"SetRegistryKey " + H(r) + L" " + T(k)); }
-int __stdcall SetUserRegistryKey(HKEY r, const wchar_t* k) {
-  return Note(L"SetUserRegistryKey " + H(r) + L" " + T(k));
-}
-int __stdcall SetSystemRegistryKey(HKEY r, const wchar_t* k) {
-  return Note(L"SetSystemRegistryKey " + H(r) + L" " + T(k));
-}
-int __stdcall InitAnalyticsManager() { return Note(L"InitAnalyticsManager"); }
-int __stdcall StartAllChecks(HWND w) {
-  Note(L"StartAllChecks " + H(w));
-  return checksResult;
-}
-int __stdcall GetMenuItemsCount(int menu) {
-  ++menuCountCalls;
-  return menu == 1 ? 3 : 0;
-}
-int __stdcall GetMenuItemsID(int, int i) { return i == 1 ? 0 : 20 + i; }
-const wchar_t* __stdcall GetMenuItemsText(int, int i) { return i == 0 ? L"Eins" : i == 1 ? L"" : L"Zwei"; }
-HICON __stdcall GetMenuItemsImage(int, int) { return nullptr; }
-int __stdcall ProcessMenuItem(HWND w, int id) {
-  Note(L"ProcessMenuItem " + H(w) + L" " + std::to_wstring(id));
-  return processResult;
-}
-int __stdcall OpenLinkTargetInBrowser(const wchar_t* target, const wchar_t* product, const wchar_t* version, int ed,
-                                      const wchar_t* lang, const wchar_t* extra) {
-  return Note(L"OpenLinkTargetInBrowser " + T(target) + L"|" + T(product) + L"|" + T(version) + L"|" +
-              std::to_wstring(ed) + L"|" + T(lang) + L"|" + T(extra));
-}
-int __stdcall AnalyticsManagerAddFeature(const wchar_t* f, int n) {
-  return Note(L"AnalyticsManagerAddFeature " + T(f) + L" " + std::to_wstring(n));
-}
-int __stdcall StartInfoChannelsConfig(HWND w) { return Note(L"StartInfoChannelsConfig " + H(w)); }
-int __stdcall Shutdown(HWND w) { return Note(L"Shutdown " + H(w)); }
-int __stdcall Destroy() { return Note(L"Destroy"); }
-
-const TOrvInetCalls& Calls() {
-  static const TOrvInetCalls c = [] {
-    TOrvInetCalls t;
-    t.Init = &Init, t.SetBaseFolder = &SetBaseFolder, t.SetProductID = &SetProductID;
-    t.SetProductVersion = &SetProductVersion, t.SetProductName = &SetProductName;
-    t.SetProductLang = &SetProductLang, t.SetRegistryKey = &SetRegistryKey;
-    t.SetUserRegistryKey = &SetUserRegistryKey, t.SetSystemRegistryKey = &SetSystemRegistryKey;
-    t.InitAnalyticsManager = &InitAnalyticsManager, t.StartAllChecks = &StartAllChecks;
-    t.GetMenuItemsCount = &GetMenuItemsCount, t.GetMenuItemsID = &GetMenuItemsID;
-    t.GetMenuItemsText = &GetMenuItemsText, t.GetMenuItemsImage = &GetMenuItemsImage;
-    t.ProcessMenuItem = &ProcessMenuItem, t.OpenLinkTargetInBrowser = &OpenLinkTargetInBrowser;
-    t.AnalyticsManagerAddFeature = &AnalyticsManagerAddFeature;
-    t.StartInfoChannelsConfig = &StartInfoChannelsConfig, t.Shutdown = &Shutdown, t.Destroy = &Destroy;
-    return t;
-  }();
-  return c;
-}
-}  // namespace fake
+// The stand-in library that writes down every call (FakeOnlineLibrary.h).
+namespace fake = fake_inet;
 
 // The shipped library, loaded by name, as the program's table.
 struct ShippedLibrary {

@@ -1,6 +1,6 @@
 // The program's real start page (the form table's views, reached through MakeProgramStartViews)
-// over a small generated profile of two accounts: its sequence comes to its end, and its headline
-// counts what the module views found.
+// over a small generated profile of two accounts: its sequence comes to its end, its headline
+// counts what the module views found, and each box's Delete empties its module through the view.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -16,8 +16,11 @@
 #include "app/main/ModuleForms.h"
 #include "app/main/StartViews.h"
 #include "app/shell/MainForm.h"
+#include "app/shell/ModuleForms.h"
 #include "app/shell/ToolTips.h"
+#include "browserdata/FormWebView.h"
 #include "browserdata/nogui_StartPage.h"
+#include "jumplists/FormJumpLists.h"
 #include "ui/Synchronize.h"
 #include "ui/VirtualTree.h"
 
@@ -50,6 +53,50 @@ profile_fixture::TProfileSizes SmallProfile() {
   return s;
 }
 
+// The views' questions answered with yes; everything they tell is written down.
+struct YesWebViewUi : TWebViewUi {
+  std::vector<std::wstring> told;
+  int AskYesOrNo(const std::wstring& text, int) override {
+    told.push_back(L"ask " + text);
+    return 6;
+  }
+  void Show_Info(const std::wstring& text) override { told.push_back(L"info " + text); }
+  void Show_Error(const std::wstring& text) override { told.push_back(L"error " + text); }
+  bool AskCloseBrowsers(const TBrowserSet&) override {
+    told.push_back(L"browsers open");
+    return false;
+  }
+  bool ShowInfoWindow(const std::wstring&, const std::wstring&, const std::wstring&) override { return true; }
+  void Wait(unsigned) override {}
+};
+
+struct YesJumpListsUi : TJumpListsUi {
+  std::vector<std::wstring> told;
+  int AskYesOrNo(const std::wstring& text, int) override {
+    told.push_back(L"ask " + text);
+    return 6;
+  }
+  void ShowDeleteErrors(const std::wstring&, const std::wstring& html) override { told.push_back(L"errors " + html); }
+  bool ShowTutorial(const std::wstring&, const std::wstring&, const std::wstring&) override { return true; }
+};
+
+// What the headline must count: every list module's rows, the web sites only when not bookmarks
+// alone, the cleaner's checked objects.
+int64_t ExpectedTotal(TStartViews& views) {
+  int64_t sum = 0;
+  for (TStartModule m : kStartSequence) {
+    TForm* view = views.Find(m);
+    if (!view) continue;
+    if (m == TStartModule::Cleaner) {
+      sum += views.Cleaner(view).checkedCount;
+      continue;
+    }
+    TVirtualDrawTree* tree = views.Tree(m, view);
+    if (tree && (m != TStartModule::WebSites || views.WebSitesBeyondBookmarks(view))) sum += tree->TotalCount();
+  }
+  return sum;
+}
+
 struct StartPageOverProfile : ::testing::Test {
   ScratchDir dir;
   std::wstring savedUsers = UsersFolder(), savedProgramFolder = AppContext().ProgramFolder;
@@ -77,6 +124,24 @@ struct StartPageOverProfile : ::testing::Test {
     BuildUserAccountsFrom(users);
     InstallModuleForms();
   }
+  // The main window opened on the start page, its sequence run to its end.
+  TForm_LM_Start* RunToOverview() {
+    main = std::make_unique<TForm_KV7>();
+    main->ShowForm();
+    main->Perform_EveryThingAfterOnCreate();
+    main->ShowMainmenu_Real();
+    auto* page = dynamic_cast<TForm_LM_Start*>(main->CurrentModuleForm);
+    if (!page) {
+      ADD_FAILURE() << "the program opens on the start page";
+      return nullptr;
+    }
+    // The sequence unlocks the module switch as its last step; a read that hangs fails here.
+    if (!PumpUntil([&] { return page->FIRST_SCAN_DONE && main->ModuleSwitchEnabled(); }, 180000)) {
+      ADD_FAILURE() << "status lines so far: " << page->StatusLines().size();
+      return nullptr;
+    }
+    return page;
+  }
   void TearDown() override {
     if (main) main->KeepFormLoaded_ClearAll();
     main.reset();
@@ -88,41 +153,106 @@ struct StartPageOverProfile : ::testing::Test {
 };
 
 TEST_F(StartPageOverProfile, SequenceEndsAndTheHeadlineIsTheSumOfTheModuleViews) {
-  main = std::make_unique<TForm_KV7>();
-  main->ShowForm();
-  main->Perform_EveryThingAfterOnCreate();
-  main->ShowMainmenu_Real();
-  auto* page = dynamic_cast<TForm_LM_Start*>(main->CurrentModuleForm);
-  ASSERT_NE(page, nullptr) << "the program opens on the start page";
-  // The sequence unlocks the module switch as its last step; a read that hangs fails here.
-  ASSERT_TRUE(PumpUntil([&] { return page->FIRST_SCAN_DONE && main->ModuleSwitchEnabled(); }, 180000))
-      << "status lines so far: " << page->StatusLines().size();
+  TForm_LM_Start* page = RunToOverview();
+  ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->StatusLines().size(), std::size(kStartSequence) + 2) << "connecting, initialising, one per module";
   EXPECT_EQ(main->CurrentModuleForm, page);
 
-  // The views the page made, counted through the same interface: every list module's rows, the
-  // web sites only when not bookmarks alone, the cleaner's checked objects.
+  // The views the page made, counted through the same interface.
   std::unique_ptr<TStartViews> views = MakeProgramStartViews();
-  int64_t sum = 0;
   for (TStartModule m : kStartSequence) {
     TForm* view = views->Find(m);
-    if (!view) continue;
-    if (m == TStartModule::Cleaner) {
-      sum += views->Cleaner(view).checkedCount;
-      continue;
-    }
-    TVirtualDrawTree* tree = views->Tree(m, view);
-    if (!tree) continue;
+    TVirtualDrawTree* tree = view && m != TStartModule::Cleaner ? views->Tree(m, view) : nullptr;
     // The profile holds traces of every kind in both accounts.
-    EXPECT_GT(static_cast<int64_t>(tree->TotalCount()), 0) << "module " << static_cast<int>(m);
-    if (m != TStartModule::WebSites || views->WebSitesBeyondBookmarks(view)) sum += tree->TotalCount();
+    if (tree) {
+      EXPECT_GT(static_cast<int64_t>(tree->TotalCount()), 0) << "module " << static_cast<int>(m);
+    }
   }
+  const int64_t sum = ExpectedTotal(*views);
   EXPECT_EQ(page->Total(), sum);
   const std::wstring headline = startpage::WithoutMarkup(page->HTMLabel_Header->HTMLText());
   if (sum > 0) {
     EXPECT_NE(headline.find(std::to_wstring(sum)), std::wstring::npos) << headline;
   }
   EXPECT_EQ(page->Label_Result[TForm_LM_Start::rJumpLists]->Visible(), sum > 0);
+}
+
+// A box's Delete runs its module view's own deletion (its question answered yes): the module's
+// files lose their traces, the view reads them anew, and the page shows what is left.
+TEST_F(StartPageOverProfile, EachBoxDeletesItsModuleThroughTheViewAndThePageRepaints) {
+  YesWebViewUi webUi;
+  YesJumpListsUi jumpUi;
+  SetWebViewUiForTests(&webUi);
+  std::vector<TModuleForm> forms = ModuleForms();
+  for (TModuleForm& f : forms)
+    if (std::wstring(f.FormClass) == L"TForm_JumpLists")
+      f.Create = [&jumpUi](TComponent* o) { return new TForm_JumpLists(o, &jumpUi); };
+  SetModuleForms(forms);
+  struct Restore {
+    ~Restore() {
+      SetWebViewUiForTests(nullptr);
+      InstallModuleForms();
+    }
+  } restore;
+
+  TForm_LM_Start* page = RunToOverview();
+  ASSERT_NE(page, nullptr);
+  std::unique_ptr<TStartViews> views = MakeProgramStartViews();
+  struct Box {
+    TStartModule module;
+    TTavoButton2* del;
+    TTavoButton2* details;
+    std::vector<THTMLabel*> lists;
+    TForm_LM_Start::TResult result;
+  } boxes[] = {
+      {TStartModule::WebSearch, page->TavoButton_WebSearches_Delete, page->TavoButton_WebSearches_Details,
+       {page->HTMLabel_WebSearches_Recent}, TForm_LM_Start::rWebSearches},
+      {TStartModule::JumpLists, page->TavoButton_JumpLists_Delete, page->TavoButton_JumpLists_Details,
+       {page->HTMLabel_JumpLists_Most}, TForm_LM_Start::rJumpLists},
+      {TStartModule::WebSites, page->TavoButton_WebSites_Delete, page->TavoButton_WebSites_Details,
+       {page->HTMLabel_WebSites_Most, page->HTMLabel_WebSites_Recent}, TForm_LM_Start::rWebSites},
+  };
+  for (const Box& box : boxes) {
+    SCOPED_TRACE(static_cast<int>(box.module));
+    TForm* view = views->Find(box.module);
+    ASSERT_NE(view, nullptr);
+    TVirtualDrawTree* tree = views->Tree(box.module, view);
+    ASSERT_NE(tree, nullptr);
+    const int64_t before = tree->TotalCount();
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(box.del->Enabled());
+    std::vector<std::wstring> listsBefore;
+    for (THTMLabel* l : box.lists) listsBefore.push_back(l->HTMLText());
+    const int64_t totalBefore = page->Total();
+
+    box.del->Click();
+
+    const int64_t after = views->Tree(box.module, view)->TotalCount();
+    if (box.module == TStartModule::WebSites) {
+      // The bookmarks stay (they are no history); every visited site is gone.
+      EXPECT_LT(after, before);
+      EXPECT_FALSE(views->WebSitesBeyondBookmarks(view)) << after << " rows left";
+    } else {
+      EXPECT_EQ(after, 0);
+    }
+    // The page shows the views as they are now.
+    EXPECT_LT(page->Total(), totalBefore);
+    EXPECT_EQ(page->Total(), ExpectedTotal(*views));
+    EXPECT_EQ(box.del->Enabled(), after > 0);
+    EXPECT_TRUE(box.details->Enabled());
+    for (size_t i = 0; i < box.lists.size(); ++i)
+      EXPECT_NE(box.lists[i]->HTMLText(), listsBefore[i]) << "the list is painted anew";
+    if (page->Total() > 0) {
+      EXPECT_EQ(page->Label_Result[box.result]->Caption().rfind(std::to_wstring(after) + L" ", 0), 0u)
+          << str::WideToUtf8(page->Label_Result[box.result]->Caption());
+    }
+  }
+  // Each deletion was asked once and went through without an error.
+  EXPECT_EQ(jumpUi.told.size(), 1u);
+  ASSERT_EQ(webUi.told.size(), 2u);
+  for (const std::wstring& t : webUi.told) EXPECT_EQ(t.rfind(L"ask ", 0), 0u) << str::WideToUtf8(t);
+  // The search and jump-list lists name nothing of what was there.
+  EXPECT_EQ(page->HTMLabel_WebSearches_Recent->HTMLText().find(L"<b>• </b>"), std::wstring::npos);
 }
 
 // The generator writes into accounts that may hold real browser data: it must only ever replace

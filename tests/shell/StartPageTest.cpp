@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
+#include "FakeOnlineLibrary.h"
 #include "TestSupport.h"
 #include "app/AppContext.h"
+#include "app/Str.h"
 #include "app/main/FormLMStart.h"
 #include "app/shell/MainForm.h"
+#include "app/shell/OnlineServices.h"
 #include "i18n/Messages.h"
 #include "ui/SmoothPanel.h"
 #include "ui/Synchronize.h"
@@ -171,6 +175,66 @@ TEST_F(StartPage, SequenceReadsEveryModuleInOrderWithItsStatusLine) {
   // Showing the page again does not read again.
   page->FormShowHandler();
   EXPECT_EQ(views->views[TStartModule::WebSites]->firstReads, 1);
+}
+
+// The sequence's first step starts the online services with the main window's handle, after its
+// status line and before any module; the internet menu is built from the library afterwards. A
+// library that orders the end stops the sequence there: no module is read and nothing stays locked.
+TEST_F(StartPage, OnlineServicesStartFirstAndAnOrderedEndStopsTheSequence) {
+  auto main = std::make_unique<TForm_KV7>();
+  int processEnds = 0;
+  SetProcessEndForTests([&] { ++processEnds; });
+  for (int checks : {0, kOrvInetEndProgram}) {
+    SCOPED_TRACE(checks);
+    fake_inet::calls.clear();
+    fake_inet::checksResult = checks;
+    fake_inet::menuCountCalls = 0;
+    AppContext().TerminateNow = 0;
+    ResetOnlineServicesForTests();
+    InstallOnlineServices(&fake_inet::Calls());
+    main->AdvPopupMenu_IM->Items.clear();
+    log.clear();
+    auto v = std::make_unique<FakeViews>();
+    views = v.get();
+    views->log = &log;
+    page = std::make_unique<TForm_LM_Start>(nullptr, std::move(v));
+    Profile(3, 2, 4, 1);
+    page->OnStatusLine = [&](const std::wstring& text) {
+      fake_inet::calls.push_back(L"status " + text);
+      if (text == MESSAGE_LM_STARTPAGE_STATUS_INIT)
+        fake_inet::calls.push_back(L"menu entries " + std::to_wstring(main->AdvPopupMenu_IM->Items.size()));
+    };
+    RunSequence();
+    auto at = [](const std::wstring& call) {
+      return std::find(fake_inet::calls.begin(), fake_inet::calls.end(), call) - fake_inet::calls.begin();
+    };
+    const long calls = static_cast<long>(fake_inet::calls.size());
+    const long status = at(L"status " + MESSAGE_LM_STARTPAGE_STATUS_ORVINET);
+    const long checked = at(L"StartAllChecks " + fake_inet::H(main->Handle()));
+    ASSERT_LT(status, calls);
+    ASSERT_LT(checked, calls) << "the library's checks get the main window";
+    EXPECT_LT(status, checked);
+    if (checks == 0) {
+      // Before the first module: the internet menu holds the library's three entries.
+      EXPECT_LT(checked, at(L"menu entries 3"));
+      EXPECT_LT(at(L"menu entries 3"), at(L"status " + MESSAGE_LM_STARTPAGE_STATUS_JUMPLISTS));
+      EXPECT_TRUE(page->FIRST_SCAN_DONE);
+      EXPECT_EQ(processEnds, 0);
+      continue;
+    }
+    EXPECT_EQ(AppContext().TerminateNow.load(), 1);
+    EXPECT_EQ(processEnds, 1) << "the end sequence ran";
+    EXPECT_EQ(fake_inet::menuCountCalls, 0) << "no internet menu for a program that ends";
+    EXPECT_EQ(page->StatusLines(), std::vector<std::wstring>{MESSAGE_LM_STARTPAGE_STATUS_ORVINET});
+    EXPECT_TRUE(log.empty()) << "no module made or read: " << (log.empty() ? "" : str::WideToUtf8(log.front()));
+    EXPECT_TRUE(views->locks.empty()) << "the module switch was never locked";
+    EXPECT_FALSE(page->FIRST_SCAN_DONE);
+  }
+  page.reset();
+  InstallOnlineServices(nullptr);
+  ResetOnlineServicesForTests();
+  SetProcessEndForTests(nullptr);
+  AppContext().TerminateNow = 0;
 }
 
 TEST_F(StartPage, APageFreedDuringTheSequenceIsNotTouchedAgain) {

@@ -59,6 +59,21 @@ TPicture StripeWithAddon(int size, int index, int addon) {
   return p;
 }
 
+// The picture's shape in one colour (its transparency kept). The result line stands on the head's
+// dark tile in every skin, while a light skin draws its navigation pictures dark.
+TPicture InColour(const TPicture& picture, COLORREF colour) {
+  if (picture.Empty()) return picture;
+  const int w = picture.Width(), h = picture.Height();
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = picture.PixelAt(x, y) >> 24;
+      pixels[static_cast<size_t>(y) * w + x] = a << 24 | (GetRValue(colour) * a / 255) << 16 |
+                                               (GetGValue(colour) * a / 255) << 8 | GetBValue(colour) * a / 255;
+    }
+  return TPicture::FromPixels(w, h, pixels.data());
+}
+
 std::wstring Or(const std::wstring& text, const wchar_t* fallback) { return text.empty() ? fallback : text; }
 
 // Every control the page puts into the cleaner box for a browser row carries this help context,
@@ -171,6 +186,8 @@ TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> v
     d = new TTavoButton2(this, parent, del, x, 10, 36, 32);
     dt = new TTavoButton2(this, parent, details, x + 42, 10, 36, 32);
     d->AutoWidth = dt->AutoWidth = false;
+    // They keep to the box's right edge when the box grows with the page.
+    d->Anchors = dt->Anchors = akTop | akRight;
     d->Glyph = Stripe(24, 253);
     dt->Glyph = Stripe(24, 255);
     ToolTipManager().AddToList(d, Or(MESSAGE_DELETE, L"Löschen"), MESSAGEHTML_TOOLTIPS_LM_DELETE);
@@ -229,10 +246,10 @@ TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> v
   Image_IC->SetPicture(Stripe(48, 247));
   Image_WebSites2->SetPicture(StripeWithAddon(48, 239, 183));
   Image_JumpLists2->SetPicture(StripeWithAddon(48, 245, 183));
-  // The result images are the navigation entries' pictures.
+  // The result images are the navigation entries' pictures, in the colour of the result labels.
   for (int i = 0; i < 7; ++i) {
     if (const TModuleForm* f = FindModuleForm(Info(kResultModule[i]).formClass))
-      Image_Result[i]->SetPicture(Stripe(24, f->Navi.IconNormal));
+      Image_Result[i]->SetPicture(InColour(Stripe(24, f->Navi.IconNormal), Label_Result[i]->Font.Color));
   }
   SkinDashboard(*this);
   AdvPicture_Tile->LoadFromFile(AppContext().SkinFolder + L"\\startseite\\header_tile.bmp", false);
@@ -268,6 +285,10 @@ void TForm_LM_Start::SetListBoxesVisible(bool visible) {
   AdvSmoothPanel_JumpLists->SetVisible(visible);
   AdvSmoothPanel_WebSites->SetVisible(visible);
   AdvSmoothPanel_WebSearches->SetVisible(visible);
+  // The cleaner's box has nothing to show before its first search, and at its designed place it
+  // would stand cut off below the status line of a window of the smallest size. The layout shows
+  // it again once the search is done, where it fits.
+  if (!visible) AdvSmoothPanel_IC->SetVisible(false);
   ProcessMessagesOnce();
   FormResizeHandler();
   ProcessMessagesOnce();

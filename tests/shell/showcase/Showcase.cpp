@@ -588,6 +588,18 @@ void UndeleteScene(const std::wstring& scene) {
   }
   SetTimer(nullptr, 0, 300, UndeleteSceneStep);
 }
+// The program's own start page over whatever the prefix holds (tools/screenshots.sh writes a
+// generated profile there first), its window drawn out over the whole work area as a user would:
+// tall enough for every box, the internet cleaner's with its browser rows included.
+void OverviewTallScene() {
+  TForm_KV7* m = MainForm();
+  if (!m) return;
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  SetWindowPos(m->Handle(), nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -684,6 +696,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (scene.rfind(L"web", 0) == 0 || scene == L"downloads" || scene.rfind(L"downloads", 0) == 0 ||
       scene.rfind(L"formdata", 0) == 0 || scene.rfind(L"logins", 0) == 0 || scene == L"browsersopen")
     WebViewScene(scene);
+  if (scene == L"overviewtall") OverviewTallScene();
   if (scene == L"tooltip") {
     ToolTipManager().AddToList(MainForm()->Image_Help, L"Hilfe", L"Öffnet die <b>Hilfe</b> zu diesem Modul.");
     // The start page's first reads lock the navigation, which hides tool tips: hover afterwards.
