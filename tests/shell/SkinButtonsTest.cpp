@@ -26,8 +26,18 @@ TEST(SkinButtons, PanelButtonsTakeTheSkinColoursAndTheBackButtonItsGlyph) {
   AppContext().ProgramFolder = DistDir();
   MESSAGE_BACKTOMAINMENU = L"Zurück";
 
+  // The tool-tip list is the process's: it keeps the first registration of a (parent class, button
+  // name) key for the whole run, and every module view's back button sits on a TPanel. The panel
+  // here has a class of its own so that the entry looked at below is this test's registration,
+  // whichever tests ran before; registrations are on whatever an earlier test left switched.
+  struct ToolTipsOn {
+    std::function<bool()> saved = ToolTipManager().Enabled;
+    ToolTipsOn() { ToolTipManager().Enabled = nullptr; }
+    ~ToolTipsOn() { ToolTipManager().Enabled = saved; }
+  } toolTipsOn;
+  const std::wstring panelClass = L"TPanel_SkinButtonsTest";
   TForm form(nullptr, L"TForm_SkinTest", L"Form_SkinTest", 400, 300);
-  auto* panel = new TPanel(&form, &form, L"Panel_Bottom", 0, 200, 400, 100);
+  auto* panel = new TWinControl(&form, &form, panelClass, L"Panel_Bottom", 0, 200, 400, 100);
   auto* del = new TTavoButton2(&form, panel, L"TavoButton_Delete", 10, 10, 100, 30, L"Löschen");
   auto* back = new TTavoButton2(&form, panel, L"TavoButton_MainMenu", 120, 10, 40, 30, L"");
   auto* onForm = new TTavoButton2(&form, &form, L"TavoButton_Other", 10, 10, 100, 30, L"Andere");
@@ -44,10 +54,16 @@ TEST(SkinButtons, PanelButtonsTakeTheSkinColoursAndTheBackButtonItsGlyph) {
   EXPECT_EQ(del->Font.Size, 10);
   EXPECT_FALSE(back->Glyph.Empty()) << "the back button shows skins\\back.png";
   EXPECT_TRUE(del->Glyph.Empty());
-  bool registered = false;
+  int registered = 0;
   for (const auto& t : ToolTipManager().List())
-    registered |= t.ControlName == L"TavoButton_MainMenu" && t.Caption == L"Zurück";
-  EXPECT_TRUE(registered) << "the back button gets its tool tip";
+    if (t.ParentClassName == panelClass && t.ControlName == L"TavoButton_MainMenu") {
+      ++registered;
+      EXPECT_EQ(t.Caption, L"Zurück");
+      EXPECT_EQ(t.Text, MESSAGEHTML_TOOLTIPS_BACK);
+    }
+  EXPECT_EQ(registered, 1) << "the back button gets its tool tip";
+  EXPECT_EQ(back->AccessibleName(), L"Zurück");
+  EXPECT_TRUE(static_cast<bool>(back->OnMouseEnter)) << "hovering the back button shows the tip";
   EXPECT_NE(onForm->BorderColor, (COLORREF)255) << "buttons on the form are not the panel's";
 
   SkinButtonsOnForm(form);
