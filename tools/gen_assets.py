@@ -166,6 +166,8 @@ def stripe(light_navi):
     for n, s, cp in NAVI:
         defined[n] = ('g', cp, navi_normal)
         defined[s] = ('g', cp, ACCENT)
+    # The Options dialog's "general" group sits on the navigation's colour as well.
+    defined[127] = ('g', ICONS[127][1], navi_normal)
     for i in range(CELLS):
         icon = defined.get(i)
         if icon is None:

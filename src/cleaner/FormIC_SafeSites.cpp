@@ -53,6 +53,7 @@ TMultiSelectList::TMultiSelectList(TComponent* owner, TWinControl* parent, const
     SetWindowLongW(hwnd_, GWL_STYLE, (GetWindowLongW(hwnd_, GWL_STYLE) & ~LVS_SINGLESEL) | LVS_NOCOLUMNHEADER);
   }
   AddColumn(L"", std::max(50, w - 24));
+  SetBorder(true);  // the list's extent shows on the white dialog
 }
 
 void TMultiSelectList::SetTexts(const std::vector<std::wstring>& texts) {

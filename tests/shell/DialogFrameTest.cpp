@@ -251,6 +251,7 @@ struct TSeenDialog {
   TFontSpec checkBoxFont;
   std::wstring checkBoxText;
   std::wstring zorder;
+  bool backgroundPicture = false;
 };
 
 TSeenDialog g_dialogSeen;
@@ -283,6 +284,7 @@ void CALLBACK LookAtTheShownDialog(HWND, UINT, UINT_PTR id, DWORD) {
   s.windowClass = cls;
   GetWindowRect(d->Handle(), &s.dialog);
   s.style = GetWindowLongW(d->Handle(), GWL_STYLE);
+  s.backgroundPicture = !d->BackgroundPicture.Empty();
   if (g_expectedPlace == TDialogPlace::ModuleArea) ModuleAreaOnScreen(s.area);
   else GetWindowRect(g_mainOfTable, &s.area);
   if (TDialogBackdrop* b = d->Backdrop()) {
@@ -331,32 +333,33 @@ TEST_F(DialogsOverMainWindow, EachDialogIsBorderlessWithEdgeAndShadowAndCentredW
     const char* name;
     const wchar_t* windowClass;
     TDialogPlace place;
+    bool picture;  // the skin gives it a background picture
     std::function<void(TForm_KV7&)> open;  // shows it modally, as the program does
   };
   const Kind kinds[] = {
-      {"question", L"TForm_YesNo", TDialogPlace::MainWindow,
+      {"question", L"TForm_YesNo", TDialogPlace::MainWindow, true,
        [](TForm_KV7&) { AskYesOrNo(L"Sollen die <B>ausgewählten Einträge</B> gelöscht werden?", 7); }},
-      {"information", L"TForm_YesNo", TDialogPlace::MainWindow, [](TForm_KV7&) { Show_Info(L"Fertig."); }},
-      {"reboot note", L"TForm_YesNo", TDialogPlace::MainWindow,
+      {"information", L"TForm_YesNo", TDialogPlace::MainWindow, true, [](TForm_KV7&) { Show_Info(L"Fertig."); }},
+      {"reboot note", L"TForm_YesNo", TDialogPlace::MainWindow, true,
        [](TForm_KV7&) { Show_InfoWithCheckBox(3, L"Neustart nötig.", L"Diesen Hinweis nicht mehr anzeigen"); }},
-      {"browsers open", L"TForm_BrowsersOpen", TDialogPlace::ModuleArea,
+      {"browsers open", L"TForm_BrowsersOpen", TDialogPlace::ModuleArea, true,
        [](TForm_KV7&) { AskCloseBrowsersAndRetry(kBrowsersOpen_Chrome | kBrowsersOpen_EdgeChrome); }},
-      {"first-run note", L"TForm_BrowsersOpen", TDialogPlace::ModuleArea,
+      {"first-run note", L"TForm_BrowsersOpen", TDialogPlace::ModuleArea, true,
        [](TForm_KV7&) { ShowBrowsersOpenInfo(L"Web-Sitzungen", L"Erklärung", L"Nicht mehr anzeigen"); }},
-      {"safe cookies", L"TForm_IC_SafeSites", TDialogPlace::ModuleArea,
+      {"safe cookies", L"TForm_IC_SafeSites", TDialogPlace::ModuleArea, false,
        [](TForm_KV7&) {
          TForm_IC_SafeSites d(nullptr);
          d.SearchHosts = [] { return std::vector<std::wstring>{L"a.test"}; };
          d.Run();
        }},
-      {"drive", L"TForm_UNDELETE_Drive", TDialogPlace::MainWindow,
+      {"drive", L"TForm_UNDELETE_Drive", TDialogPlace::MainWindow, true,
        [](TForm_KV7& main) {
          TForm_UNDELETE_Drive d(nullptr);
          d.OwnerWindow = main.Handle();
          d.ShowModal();
        }},
-      {"about", L"TForm_About", TDialogPlace::MainWindow, [](TForm_KV7& main) { main.ShowAbout(L"Über"); }},
-      {"options", L"TForm_Options", TDialogPlace::ModuleArea,
+      {"about", L"TForm_About", TDialogPlace::MainWindow, true, [](TForm_KV7& main) { main.ShowAbout(L"Über"); }},
+      {"options", L"TForm_Options", TDialogPlace::ModuleArea, false,
        [](TForm_KV7& main) {
          TForm_Options d(nullptr);
          d.OwnerWindow = main.Handle();
@@ -385,6 +388,7 @@ TEST_F(DialogsOverMainWindow, EachDialogIsBorderlessWithEdgeAndShadowAndCentredW
       const TSeenDialog& s = g_dialogSeen;
       ASSERT_TRUE(s.found) << "no dialog was shown";
       EXPECT_EQ(s.windowClass, k.windowClass);
+      if (k.picture) EXPECT_TRUE(s.backgroundPicture) << "the skin's picture fills it";
       EXPECT_EQ(s.style & (WS_CAPTION | WS_BORDER | WS_DLGFRAME), 0) << "no caption bar or frame of the system's";
       POINT want = CalcDialogPosition(s.area, s.dialog.right - s.dialog.left, s.dialog.bottom - s.dialog.top);
       EXPECT_EQ(s.dialog.left, want.x);

@@ -678,16 +678,16 @@ void TForm_KV7::ShowAbout(const std::wstring& menuCaption) {
   // The texts follow the chosen language (the catalogue), the form itself is not translated.
   html->SetHTMLText(MESSAGEHTML_ABOUT_TEXT.empty()
                         ? L"<b>" + AppContext().ProductDisplayName +
-                              L"</b><br><br>Shows the traces a computer keeps about its users and removes them "
-                              L"safely on request.<br><br>Orvanta Software"
+                              L"</b><br><br>Zeigt die Spuren, die ein Computer über seine Benutzer aufbewahrt, und "
+                              L"entfernt sie auf Wunsch sicher.<br><br>Orvanta Software"
                         : MESSAGEHTML_ABOUT_TEXT);
   TFontSpec link{L"Tahoma", 8, 0, RGB(0, 0, 128)};
   TFontSpec linkHot = link;
   linkHot.Underline = true;
   auto* eula = new TTavoUnicodeSTButton(&about, &about, L"TavoUnicodeSTButton_EULA", 20, 312, 180, 20,
-                                        MESSAGE_ABOUT_EULA.empty() ? L"EULA" : MESSAGE_ABOUT_EULA);
+                                        MESSAGE_ABOUT_EULA.empty() ? L"Lizenzvertrag (EULA)" : MESSAGE_ABOUT_EULA);
   auto* priv = new TTavoUnicodeSTButton(&about, &about, L"TavoUnicodeSTButton_Privacy", 20, 334, 180, 20,
-                                        MESSAGE_ABOUT_PRIVACYPOLICY.empty() ? L"Privacy Policy"
+                                        MESSAGE_ABOUT_PRIVACYPOLICY.empty() ? L"Datenschutzerklärung"
                                                                             : MESSAGE_ABOUT_PRIVACYPOLICY);
   for (auto* b : {eula, priv}) {
     b->Font = link;

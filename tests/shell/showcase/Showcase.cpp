@@ -658,11 +658,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   ShowMainmenu_Real();
   BringMainFormToFront();
   ProcessPendingMessages();
-  if (scene == L"yesno") AskYesOrNo(L"Sollen die <b>ausgewählten Einträge</b> jetzt gelöscht werden?", 7);
-  if (scene == L"info") Show_Info(L"Die Einträge wurden <font color=\"#C00000\">gelöscht</font>.");
+  // The message dialogs with the catalogue's texts of the chosen language (design texts without one).
+  auto text = [](const std::wstring& message, const wchar_t* design) { return message.empty() ? design : message; };
+  if (scene == L"yesno")
+    AskYesOrNo(text(MESSAGE_WEBSITES_SURETODELETE, L"Sollen die <b>ausgewählten Einträge</b> jetzt gelöscht werden?"),
+               7);
+  if (scene == L"info")
+    Show_Info(text(MESSAGEHTML_OPTIONS_SKINORLANG_CHANGED, L"Die Einträge wurden <font color=\"#C00000\">gelöscht</font>."));
   if (scene == L"reboot")
-    Show_InfoWithCheckBox(3, L"Die Änderungen werden nach einem <b>Neustart</b> wirksam.",
-                          L"Diesen Hinweis nicht mehr anzeigen");
+    Show_InfoWithCheckBox(3, text(MESSAGEHTML_REBOOT_NEEDED_V2, L"Die Änderungen werden nach einem <b>Neustart</b> wirksam."),
+                          text(MESSAGE_REBOOT_NEEDED_CHECKBOX, L"Diesen Hinweis nicht mehr anzeigen"));
   if (scene == L"options") MainForm()->OpenOptionsDialog();
   // optionsGT: the Options dialog on group G (0 general, 1 internet cleaner, 2 deleted files), tab T.
   if (scene.size() == 9 && scene.rfind(L"options", 0) == 0) {
