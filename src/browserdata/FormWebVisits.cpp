@@ -16,6 +16,7 @@
 #include "browserdata/FormWebViews.h"
 #include "i18n/Messages.h"
 #include "i18n/Translation.h"
+#include "ui/CellPainter.h"
 #include "ui/SizeGrip.h"
 #include "ui/Skin.h"
 
@@ -100,8 +101,18 @@ void TForm_WebVisits::BuildControls() {
   VirtualDrawTree_WebVisits_List = new TDrawTreeControl(this, this, L"VirtualDrawTree_WebVisits_List", 4, kTopH + 4, kW - 8, 400);
   VirtualDrawTree_WebVisits_Tree = new TDrawTreeControl(this, this, L"VirtualDrawTree_WebVisits_Tree", 4, kTopH + 4, kW - 8, 400);
   TVirtualDrawTree& list = VirtualDrawTree_WebVisits_List->Tree();
-  for (auto [c, w] : {std::pair{L"Zeit", 175}, {L"Übergang", 130}, {L"Adresse", 300}, {L"Titel", 220}})
+  for (auto [c, w] : {std::pair{L"Zeit", ResultDateColumnWidth(175)}, {L"Übergang", 130}, {L"Adresse", 300}, {L"Titel", 220}})
     list.Header.AddColumn(c, w);
+  // The transition column shows its texts whole in the user's language (up to a sensible width).
+  for (const std::wstring* t :
+       {&MESSAGE_WEBVISITS_TRANSITION_LINK, &MESSAGE_WEBVISITS_TRANSITION_TYPED, &MESSAGE_WEBVISITS_TRANSITION_BOOKMARK,
+        &MESSAGE_WEBVISITS_TRANSITION_EMBED, &MESSAGE_WEBVISITS_TRANSITION_REDIRECT,
+        &MESSAGE_WEBVISITS_TRANSITION_DOWNLOAD, &MESSAGE_WEBVISITS_TRANSITION_FRAMEDLINK,
+        &MESSAGE_WEBVISITS_TRANSITION_RELOAD, &MESSAGE_WEBVISITS_TRANSITION_STARTPAGE,
+        &MESSAGE_WEBVISITS_TRANSITION_GENERATED, &MESSAGE_WEBVISITS_TRANSITION_HOMEPAGE,
+        &MESSAGE_WEBVISITS_TRANSITION_FORWARD_BACK, &MESSAGE_WEBVISITS_TRANSITION_FORMSUBMIT,
+        &MESSAGE_WEBVISITS_TRANSITION_SUBFRAME, &MESSAGE_WEBVISITS_TRANSITION_KEYWORD})
+    list.Header.Columns[1].Width = std::max(list.Header.Columns[1].Width, std::min(200, ResultCellWidthFor(*t)));
   VirtualDrawTree_WebVisits_Tree->Tree().Header.AddColumn(L"Seitenbesuche", 800);
   VirtualDrawTree_WebVisits_Tree->ShowExpandButtons = true;
   for (TDrawTreeControl* t : {VirtualDrawTree_WebVisits_List, VirtualDrawTree_WebVisits_Tree}) {

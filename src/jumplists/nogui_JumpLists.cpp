@@ -584,11 +584,12 @@ int TJumpList::DefaultEvent_CompareNodes(TVirtualDrawTree& Sender, TVirtualNode*
       Sender, Node1, Node2, Column);
 }
 
-std::wstring JumpList_OpenedWithText(const TJumpListNode& d) {
+const std::wstring& JumpList_OpenedWithText(const TJumpListNode& d) {
   // Shortcut rows carry a fixed marker (the duplicate checks and the console output use it); the
   // list shows the folder's name in the user's language.
+  static const std::wstring fallback = L"Recent-Ordner";
   if (d.OpenedWith == kRecentFolderName)
-    return MESSAGE_JUMPLISTS_SOURCE_RECENT.empty() ? L"Recent-Ordner" : MESSAGE_JUMPLISTS_SOURCE_RECENT;
+    return MESSAGE_JUMPLISTS_SOURCE_RECENT.empty() ? fallback : MESSAGE_JUMPLISTS_SOURCE_RECENT;
   return d.OpenedWith;
 }
 

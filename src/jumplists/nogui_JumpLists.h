@@ -56,8 +56,9 @@ double JumpList_FileTimeToDateTime(uint64_t fileTime);
 
 // The source column's text: the kind of list, with a custom list's category.
 std::wstring JumpList_SourceText(const TJumpListNode& d);
-// The first column's text: the application, or the recent-items folder's translated name.
-std::wstring JumpList_OpenedWithText(const TJumpListNode& d);
+// The first column's text: the application, or the recent-items folder's translated name (a
+// reference that lives as long as the row and the catalogue: sort keys point into it).
+const std::wstring& JumpList_OpenedWithText(const TJumpListNode& d);
 // The text a cell shows (column numbers as in the list).
 std::wstring JumpList_CellText(const TJumpListNode& d, int column);
 

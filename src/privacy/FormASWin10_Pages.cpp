@@ -56,7 +56,7 @@ const std::vector<std::vector<I>>& AllPages() {
       // 9 Shares and remote access
       {H(L"Label_Shares_Remote", L"Remote Desktop / Fernzugriff"), C(L"CheckBox_fAllowFullControl"),
        C(L"CheckBox_fAllowToGetHelp"), C(L"CheckBox_fDenyTSConnections"),
-       H(L"Label_Shares_Admin", L"Administrative Laufwerks-Freigaben (z.B. \"C$)"), C(L"CheckBox_AutoShareWks"),
+       H(L"Label_Shares_Admin", L"Administrative Laufwerks-Freigaben (z.B. \"C$\")"), C(L"CheckBox_AutoShareWks"),
        H(L"Label_Shares_Other", L"Sonstige Freigaben"), C(L"CheckBox_AllocateFloppies"), C(L"CheckBox_AllocateCDRoms"),
        C(L"CheckBox_RestrictAnonymous")},
       // 10 System

@@ -126,12 +126,13 @@ COLORREF CellTextColor(const TVTPaintInfo& info, COLORREF normal) {
   return info.Selected && info.Focused ? RGB(255, 255, 255) : normal;
 }
 
-void DrawCellText(HDC dc, const RECT& cell, int dx, int dy, const std::wstring& text) {
+void DrawCellText(HDC dc, const RECT& cell, int dx, int dy, const std::wstring& text, int alignment) {
   if (text.empty()) return;
   RECT r{cell.left + dx, cell.top + dy, cell.right, cell.bottom};
   if (r.right <= r.left || r.bottom <= r.top) return;
+  const UINT align = alignment == 1 ? DT_RIGHT : alignment == 2 ? DT_CENTER : DT_LEFT;
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+            align | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 void PaintResultCell(const TVTPaintInfo& info, const std::wstring& text, const TCellIcon& icon, const TCellLook& look) {
@@ -153,7 +154,7 @@ void PaintResultCell(const TVTPaintInfo& info, const std::wstring& text, const T
   RECT textCell{textRect.left, info.CellRect.top, textRect.right, info.CellRect.bottom};
   if (textCell.left <= info.CellRect.left) textCell.left = info.CellRect.left + kCellTextPadding;
   textCell.right = std::max(textCell.left, static_cast<LONG>(textCell.right - kCellTextPadding));
-  DrawCellText(dc, textCell, 0, look.TextTop, text);
+  DrawCellText(dc, textCell, 0, look.TextTop, text, info.Alignment);
   RestoreDC(dc, saved);
 }
 

@@ -100,4 +100,5 @@ COLORREF CellTextColor(const TVTPaintInfo& info, COLORREF normal = RGB(0, 0, 0))
 HFONT ResultListFont();
 // Draws `text` at (cell.left + dx, cell.top + dy), shortened with a trailing ellipsis to the
 // cell's width less dx; nothing for an empty text. Uses the DC's current font and colour.
-void DrawCellText(HDC dc, const RECT& cell, int dx, int dy, const std::wstring& text);
+// `alignment` as TVTPaintInfo's: right-aligned and centred texts keep to the cell's right edge.
+void DrawCellText(HDC dc, const RECT& cell, int dx, int dy, const std::wstring& text, int alignment = 0);

@@ -277,6 +277,7 @@ void TDrawTreeControl::PaintTo(HDC dc, int width, int height) {
         }
         pi.Selected = n->Selected;
         pi.Focused = tree_.HasFocus;
+        pi.Alignment = cols[static_cast<size_t>(c)].Alignment;
         SetTextColor(dc, n->Selected ? SelectionTextColor : Font.Color);
         int saved = SaveDC(dc);
         IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);

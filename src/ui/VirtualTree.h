@@ -76,6 +76,7 @@ struct TVTPaintInfo {
   RECT IconRect{}, TextRect{};
   bool Selected = false;
   bool Focused = false;  // the tree has the keyboard focus
+  int Alignment = 0;     // the column's text alignment: 0 left, 1 right, 2 centred (as its header)
 };
 
 using TVTCompareEvent = std::function<int(TVirtualDrawTree& tree, TVirtualNode* a, TVirtualNode* b, int column)>;

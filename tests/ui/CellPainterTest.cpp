@@ -221,6 +221,19 @@ TEST_F(PainterHost, AColumnFittedToItsTextShowsItWholeAndClearOfBothGridLines) {
   EXPECT_EQ(narrow.CountIn(RECT{fit - 12 - kCellTextPadding, 0, fit, 20}, Dark), 0)
       << "a shortened text also stops before the next column";
   EXPECT_GE(ResultDateColumnWidth(60), ResultCellWidthFor(DateTimeToStr(46384 + 0.95))) << "a date column fits a date";
+
+  // A right-aligned column (numbers under a right-aligned header) ends its text at the padding.
+  Canvas right(200, 20);
+  RECT all{0, 0, 200, 20};
+  FillRect(right.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  TVTPaintInfo info;
+  info.Canvas = right.dc;
+  info.CellRect = info.ContentRect = RECT{0, 0, 200, 20};
+  info.Alignment = 1;
+  PaintResultCell(info, L"6144");
+  EXPECT_EQ(right.CountIn(RECT{0, 0, 150, 20}, Dark), 0) << "nothing at the left";
+  EXPECT_GT(right.CountIn(RECT{150, 0, 200 - kCellTextPadding, 20}, Dark), 10) << "the number at the right";
+  EXPECT_EQ(right.CountIn(RECT{200 - kCellTextPadding + 1, 0, 200, 20}, Dark), 0);
 }
 
 TEST_F(PainterHost, AReadersListPaintsThroughThePainter) {

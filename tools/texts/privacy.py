@@ -254,7 +254,7 @@ _HEADINGS = [
     ("Label_Services_ErrorReporting", "Fehlerberichterstattung", "Error reporting"),
     ("Label_Services_Time", "Windows-Zeitgeber", "Windows Time"),
     ("Label_Shares_Remote", "Remote Desktop / Fernzugriff", "Remote Desktop / remote access"),
-    ("Label_Shares_Admin", "Administrative Laufwerks-Freigaben (z.B. \"C$)", "Administrative drive shares (e.g. \"C$)"),
+    ("Label_Shares_Admin", "Administrative Laufwerks-Freigaben (z.B. \"C$\")", "Administrative drive shares (e.g. \"C$\")"),
     ("Label_Shares_Other", "Sonstige Freigaben", "Other shares"),
     ("Label_System_Security", "Sicherheit", "Security"),
     ("Label_System_Privacy", "Privatsphäre", "Privacy"),
