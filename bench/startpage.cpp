@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,6 +28,8 @@
 #include "app/AppContext.h"
 #include "app/Environment.h"
 #include "app/Files.h"
+#include "app/Log.h"
+#include "app/MessagePump.h"
 #include "app/Options.h"
 #include "app/Registry.h"
 #include "app/Str.h"
@@ -149,6 +152,20 @@ class TPauseProbe {
   double since_ = 0;
 };
 
+// The start page's status lines as it logs them ("start page: " and the line), with their times;
+// the first one restarts the pause probe, so that the pauses that count are those of the sequence.
+std::vector<double> g_statusMarks;
+std::vector<std::wstring> g_statusTexts;
+TPauseProbe* g_probe = nullptr;
+DWORD g_guiThread = 0;
+void StatusLineSink(std::wstring_view line) {
+  static constexpr std::wstring_view kPrefix = L"start page: ";
+  if (GetCurrentThreadId() != g_guiThread || line.substr(0, kPrefix.size()) != kPrefix || !g_probe) return;
+  if (g_statusMarks.empty()) g_probe->Restart();
+  g_statusMarks.push_back(Now());
+  g_statusTexts.emplace_back(line.substr(kPrefix.size()));
+}
+
 struct TRun {
   double wall = 1e30, cpu = 1e30;
   TSteps steps;  // where the time went, in milliseconds
@@ -182,6 +199,9 @@ int64_t SumOfViews() {
 TOverview MeasureOverview(double timeoutSeconds) {
   TOverview result;
   auto probe = std::make_unique<TPauseProbe>();
+  g_statusMarks.clear();
+  g_statusTexts.clear();
+  g_probe = probe.get();
   const double t0 = Now(), c0 = CpuNow();
   auto main = std::make_unique<TForm_KV7>();
   main->ShowForm();
@@ -195,13 +215,10 @@ TOverview MeasureOverview(double timeoutSeconds) {
     FreeMainWindow(main);
     return result;
   }
-  // Each status line starts a step of the sequence; the first comes from the page's start timer.
+  // Each status line starts a step of the sequence; the first comes from the page's start timer,
+  // which may already have run it inside the showing above: the lines are taken from the log,
+  // with their times, from the main window's creation on (StatusLineSink).
   std::vector<double> marks;
-  // The pauses that count are those of the sequence, from its first status line on.
-  page->OnStatusLine = [&marks, &probe](const std::wstring&) {
-    if (marks.empty()) probe->Restart();
-    marks.push_back(Now());
-  };
   // The sequence unlocks the module switch as its very last step.
   result.finished = PumpUntil([&] { return page->FIRST_SCAN_DONE && main->ModuleSwitchEnabled(); }, t0 + timeoutSeconds);
   const double tEnd = Now();
@@ -209,7 +226,11 @@ TOverview MeasureOverview(double timeoutSeconds) {
   result.cpu = CpuNow() - c0;
   result.longestPause = probe->longest;
   const double pauseEnd = probe->endedAt;
+  g_probe = nullptr;
   probe.reset();
+  // Only the page's status lines mark steps (the page logs other lines with the same prefix).
+  for (size_t i = 0, j = 0; i < g_statusTexts.size() && j < page->StatusLines().size(); ++i)
+    if (g_statusTexts[i] == page->StatusLines()[j]) marks.push_back(g_statusMarks[i]), ++j;
   if (result.finished) {
     result.total = page->Total();
     result.viewsSum = SumOfViews();
@@ -231,7 +252,6 @@ TOverview MeasureOverview(double timeoutSeconds) {
       }
     }
   }
-  page->OnStatusLine = nullptr;
   FreeMainWindow(main);
   return result;
 }
@@ -287,6 +307,8 @@ void PrepareProgram() {
   const std::wstring dist = str::ExtractFileDir(ctx.ProgramFolder) + L"\\dist";
   if (DirectoryExistsW(dist + L"\\skins")) ctx.ProgramFolder = dist;
   InstallModuleForms();
+  // The readers' long loops let the GUI process pending messages, as in the program.
+  SetProcessMessagesHook(&ProcessPendingMessages);
   PrepareGui();
   SelectStartLanguage();
   LOAD_INTERNAL_ONLY(TranslationFolder(), ctx.LanguageFile);
@@ -333,6 +355,8 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   PrepareProgram();
+  g_guiThread = GetCurrentThreadId();
+  SetLogSinkForTests(&StatusLineSink);
   TOverview overview;
   TReads reads;
   for (int r = 0; r < rounds; ++r) {
