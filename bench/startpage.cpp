@@ -154,12 +154,15 @@ class TPauseProbe {
 
 // The start page's status lines as it logs them ("start page: " and the line), with their times;
 // the first one restarts the pause probe, so that the pauses that count are those of the sequence.
+// The cleaner's line at the end of its search separates its step from the page's summing up.
 std::vector<double> g_statusMarks;
 std::vector<std::wstring> g_statusTexts;
 TPauseProbe* g_probe = nullptr;
 DWORD g_guiThread = 0;
+double g_cleanerDone = 0;  // when the cleaner logged the end of its search
 void StatusLineSink(std::wstring_view line) {
-  static constexpr std::wstring_view kPrefix = L"start page: ";
+  static constexpr std::wstring_view kPrefix = L"start page: ", kCleanerDone = L"IC: search done";
+  if (GetCurrentThreadId() == g_guiThread && line.substr(0, kCleanerDone.size()) == kCleanerDone) g_cleanerDone = Now();
   if (GetCurrentThreadId() != g_guiThread || line.substr(0, kPrefix.size()) != kPrefix || !g_probe) return;
   if (g_statusMarks.empty()) g_probe->Restart();
   g_statusMarks.push_back(Now());
@@ -201,6 +204,7 @@ TOverview MeasureOverview(double timeoutSeconds) {
   auto probe = std::make_unique<TPauseProbe>();
   g_statusMarks.clear();
   g_statusTexts.clear();
+  g_cleanerDone = 0;
   g_probe = probe.get();
   const double t0 = Now(), c0 = CpuNow();
   auto main = std::make_unique<TForm_KV7>();
@@ -241,9 +245,15 @@ TOverview MeasureOverview(double timeoutSeconds) {
       result.steps.push_back({"until the start timer", ms(tPage, marks[0])});
       result.steps.push_back({"connect", ms(marks[0], marks[1])});
       result.steps.push_back({"initialise", ms(marks[1], marks[2])});
-      for (size_t k = 0; k < std::size(kStartSequence); ++k)
-        result.steps.push_back({kModuleNames[k] + std::string(k + 1 == std::size(kStartSequence) ? " and finish" : ""),
-                                ms(marks[2 + k], k + 3 < marks.size() ? marks[3 + k] : tEnd)});
+      // The last module's step ends where the cleaner logs the end of its search, if it did: the
+      // page's summing up after it is a step of its own.
+      const double lastEnd = g_cleanerDone > marks.back() && g_cleanerDone <= tEnd ? g_cleanerDone : tEnd;
+      for (size_t k = 0; k < std::size(kStartSequence); ++k) {
+        const bool last = k + 1 == std::size(kStartSequence);
+        result.steps.push_back({kModuleNames[k] + std::string(last && lastEnd == tEnd ? " and finish" : ""),
+                                ms(marks[2 + k], last ? lastEnd : marks[3 + k])});
+      }
+      if (lastEnd < tEnd) result.steps.push_back({"finish", ms(lastEnd, tEnd)});
       // The step during which the longest pause ended.
       double stepEnd = t0;
       for (const auto& [name, length] : result.steps) {

@@ -99,6 +99,8 @@ TEST_F(StartPageOverProfile, SequenceEndsAndTheHeadlineIsTheSumOfTheModuleViews)
       << "status lines so far: " << page->StatusLines().size();
   EXPECT_EQ(page->StatusLines().size(), std::size(kStartSequence) + 2) << "connecting, initialising, one per module";
   EXPECT_EQ(main->CurrentModuleForm, page);
+  // The page painted its last steps once at the end: it is shown (and painting) again.
+  EXPECT_TRUE(IsWindowVisible(page->Handle()));
 
   // The views the page made, counted through the same interface: every list module's rows, the
   // web sites only when not bookmarks alone, the cleaner's checked objects.
