@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,6 +28,8 @@
 #include "app/AppContext.h"
 #include "app/Environment.h"
 #include "app/Files.h"
+#include "app/Log.h"
+#include "app/MessagePump.h"
 #include "app/Options.h"
 #include "app/Registry.h"
 #include "app/Str.h"
@@ -149,6 +152,23 @@ class TPauseProbe {
   double since_ = 0;
 };
 
+// The start page's status lines as it logs them ("start page: " and the line), with their times;
+// the first one restarts the pause probe, so that the pauses that count are those of the sequence.
+// The cleaner's line at the end of its search separates its step from the page's summing up.
+std::vector<double> g_statusMarks;
+std::vector<std::wstring> g_statusTexts;
+TPauseProbe* g_probe = nullptr;
+DWORD g_guiThread = 0;
+double g_cleanerDone = 0;  // when the cleaner logged the end of its search
+void StatusLineSink(std::wstring_view line) {
+  static constexpr std::wstring_view kPrefix = L"start page: ", kCleanerDone = L"IC: search done";
+  if (GetCurrentThreadId() == g_guiThread && line.substr(0, kCleanerDone.size()) == kCleanerDone) g_cleanerDone = Now();
+  if (GetCurrentThreadId() != g_guiThread || line.substr(0, kPrefix.size()) != kPrefix || !g_probe) return;
+  if (g_statusMarks.empty()) g_probe->Restart();
+  g_statusMarks.push_back(Now());
+  g_statusTexts.emplace_back(line.substr(kPrefix.size()));
+}
+
 struct TRun {
   double wall = 1e30, cpu = 1e30;
   TSteps steps;  // where the time went, in milliseconds
@@ -182,6 +202,10 @@ int64_t SumOfViews() {
 TOverview MeasureOverview(double timeoutSeconds) {
   TOverview result;
   auto probe = std::make_unique<TPauseProbe>();
+  g_statusMarks.clear();
+  g_statusTexts.clear();
+  g_cleanerDone = 0;
+  g_probe = probe.get();
   const double t0 = Now(), c0 = CpuNow();
   auto main = std::make_unique<TForm_KV7>();
   main->ShowForm();
@@ -195,13 +219,10 @@ TOverview MeasureOverview(double timeoutSeconds) {
     FreeMainWindow(main);
     return result;
   }
-  // Each status line starts a step of the sequence; the first comes from the page's start timer.
+  // Each status line starts a step of the sequence; the first comes from the page's start timer,
+  // which may already have run it inside the showing above: the lines are taken from the log,
+  // with their times, from the main window's creation on (StatusLineSink).
   std::vector<double> marks;
-  // The pauses that count are those of the sequence, from its first status line on.
-  page->OnStatusLine = [&marks, &probe](const std::wstring&) {
-    if (marks.empty()) probe->Restart();
-    marks.push_back(Now());
-  };
   // The sequence unlocks the module switch as its very last step.
   result.finished = PumpUntil([&] { return page->FIRST_SCAN_DONE && main->ModuleSwitchEnabled(); }, t0 + timeoutSeconds);
   const double tEnd = Now();
@@ -209,7 +230,11 @@ TOverview MeasureOverview(double timeoutSeconds) {
   result.cpu = CpuNow() - c0;
   result.longestPause = probe->longest;
   const double pauseEnd = probe->endedAt;
+  g_probe = nullptr;
   probe.reset();
+  // Only the page's status lines mark steps (the page logs other lines with the same prefix).
+  for (size_t i = 0, j = 0; i < g_statusTexts.size() && j < page->StatusLines().size(); ++i)
+    if (g_statusTexts[i] == page->StatusLines()[j]) marks.push_back(g_statusMarks[i]), ++j;
   if (result.finished) {
     result.total = page->Total();
     result.viewsSum = SumOfViews();
@@ -220,9 +245,15 @@ TOverview MeasureOverview(double timeoutSeconds) {
       result.steps.push_back({"until the start timer", ms(tPage, marks[0])});
       result.steps.push_back({"connect", ms(marks[0], marks[1])});
       result.steps.push_back({"initialise", ms(marks[1], marks[2])});
-      for (size_t k = 0; k < std::size(kStartSequence); ++k)
-        result.steps.push_back({kModuleNames[k] + std::string(k + 1 == std::size(kStartSequence) ? " and finish" : ""),
-                                ms(marks[2 + k], k + 3 < marks.size() ? marks[3 + k] : tEnd)});
+      // The last module's step ends where the cleaner logs the end of its search, if it did: the
+      // page's summing up after it is a step of its own.
+      const double lastEnd = g_cleanerDone > marks.back() && g_cleanerDone <= tEnd ? g_cleanerDone : tEnd;
+      for (size_t k = 0; k < std::size(kStartSequence); ++k) {
+        const bool last = k + 1 == std::size(kStartSequence);
+        result.steps.push_back({kModuleNames[k] + std::string(last && lastEnd == tEnd ? " and finish" : ""),
+                                ms(marks[2 + k], last ? lastEnd : marks[3 + k])});
+      }
+      if (lastEnd < tEnd) result.steps.push_back({"finish", ms(lastEnd, tEnd)});
       // The step during which the longest pause ended.
       double stepEnd = t0;
       for (const auto& [name, length] : result.steps) {
@@ -231,7 +262,6 @@ TOverview MeasureOverview(double timeoutSeconds) {
       }
     }
   }
-  page->OnStatusLine = nullptr;
   FreeMainWindow(main);
   return result;
 }
@@ -287,6 +317,8 @@ void PrepareProgram() {
   const std::wstring dist = str::ExtractFileDir(ctx.ProgramFolder) + L"\\dist";
   if (DirectoryExistsW(dist + L"\\skins")) ctx.ProgramFolder = dist;
   InstallModuleForms();
+  // The readers' long loops let the GUI process pending messages, as in the program.
+  SetProcessMessagesHook(&ProcessPendingMessages);
   PrepareGui();
   SelectStartLanguage();
   LOAD_INTERNAL_ONLY(TranslationFolder(), ctx.LanguageFile);
@@ -333,6 +365,8 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   PrepareProgram();
+  g_guiThread = GetCurrentThreadId();
+  SetLogSinkForTests(&StatusLineSink);
   TOverview overview;
   TReads reads;
   for (int r = 0; r < rounds; ++r) {

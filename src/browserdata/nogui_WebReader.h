@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Log.h"
+#include "app/MessagePump.h"
 #include "browserdata/SQLiteDb.h"
 #include "browserdata/nogui_CommonWebStuff.h"
 #include "browserdata/nogui_WebCommon.h"
@@ -43,11 +44,15 @@ class TWebReader {
 
   TVirtualDrawTree* fTree;
 
-  // Chrome, Firefox and Edge in that order, inside one update of the list.
+  // Chrome, Firefox and Edge in that order, inside one update of the list. The GUI processes
+  // pending messages before each browser's file (Firefox: before each profile), so a read of
+  // several accounts never holds it for longer than one file.
   void Search_all(Options... options, const std::wstring& userName) {
     fTree->BeginUpdate();
+    Application_ProcessMessages();
     Search_Chrome(options..., userName);
     Self().Search_FireFox(options..., userName);
+    Application_ProcessMessages();
     Search_EdgeChrome(options..., userName);
     fTree->EndUpdate();
   }

@@ -11,6 +11,7 @@
 #include "app/shell/Options.h"
 #include "app/shell/ThreadTimer.h"
 #include "app/shell/ToolTips.h"
+#include "ui/Skin.h"
 #include "ui/Synchronize.h"
 
 using namespace testing_support;
@@ -191,6 +192,34 @@ TEST_F(MainWindow, NavigationLocksAndOverviewKeepsHelpTopic) {
   main->NaviLabelClick(EntryOf(L"TForm_WebVisits"));
   ASSERT_NE(main->CurrentModuleForm, nullptr);
   EXPECT_TRUE(main->CurrentModuleForm->IsClass(L"TForm_WebVisits"));
+}
+
+// The chosen entry shows its selected icon, every other its normal one, through a sequence of
+// choices that comes back to an entry chosen before (icons are scaled only when they change).
+TEST_F(MainWindow, NavigationIconsFollowTheChosenEntry) {
+  auto same = [](const TPicture& a, const TPicture& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x)
+        if (a.PixelAt(x, y) != b.PixelAt(x, y)) return false;
+    return true;
+  };
+  auto stripe = [](int icon) {
+    TPicture p;
+    p.TakeBitmap(StripeSkinner().GetOnePngImage(24, icon, false, 1.0));
+    return p;
+  };
+  ASSERT_FALSE(main->NaviIcons.empty());
+  ASSERT_FALSE(main->NaviIcons[0]->Picture.Empty()) << "the skin's stripe is loaded";
+  for (int chosen : {EntryOf(L"TForm_Websites"), EntryOf(L"TForm_WebVisits"), 0, EntryOf(L"TForm_Websites")}) {
+    ASSERT_GE(chosen, 0);
+    main->NaviLabelClick(chosen);
+    for (size_t i = 0; i < main->NaviIcons.size(); ++i) {
+      const TModuleForm& e = main->Navi[i];
+      const int icon = static_cast<int>(i) == chosen ? e.Navi.IconSelected : e.Navi.IconNormal;
+      EXPECT_TRUE(same(main->NaviIcons[i]->Picture, stripe(icon))) << "entry " << i << " after choosing " << chosen;
+    }
+  }
 }
 
 TEST_F(MainWindow, DeferredMainMenuAndMinimumSize) {

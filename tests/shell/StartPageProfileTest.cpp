@@ -157,6 +157,8 @@ TEST_F(StartPageOverProfile, SequenceEndsAndTheHeadlineIsTheSumOfTheModuleViews)
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->StatusLines().size(), std::size(kStartSequence) + 2) << "connecting, initialising, one per module";
   EXPECT_EQ(main->CurrentModuleForm, page);
+  // The page painted its last steps once at the end: it is shown (and painting) again.
+  EXPECT_TRUE(IsWindowVisible(page->Handle()));
 
   // The views the page made, counted through the same interface.
   std::unique_ptr<TStartViews> views = MakeProgramStartViews();

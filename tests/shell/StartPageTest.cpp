@@ -172,6 +172,7 @@ TEST_F(StartPage, SequenceReadsEveryModuleInOrderWithItsStatusLine) {
   EXPECT_TRUE(page->AdvSmoothPanel_WebSites->Visible());
   EXPECT_FALSE(page->Label_Animation->Visible());
   EXPECT_TRUE(page->FIRST_SCAN_DONE && page->DONE_IC);
+  EXPECT_FALSE(IsWindowVisible(page->Handle())) << "a page that is not shown is not shown by its last steps";
   // Showing the page again does not read again.
   page->FormShowHandler();
   EXPECT_EQ(views->views[TStartModule::WebSites]->firstReads, 1);

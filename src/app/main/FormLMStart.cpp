@@ -76,6 +76,32 @@ TPicture InColour(const TPicture& picture, COLORREF colour) {
 
 std::wstring Or(const std::wstring& text, const wchar_t* fallback) { return text.empty() ? fallback : text; }
 
+// Keeps a shown form from painting while it lives (its messages are still processed), then has
+// the form and all its controls painted anew. A form that is not shown is left alone: turning
+// painting back on would show it.
+class TPaintPause {
+ public:
+  // `alive` turns false when the form is freed.
+  TPaintPause(TForm& form, std::shared_ptr<bool> alive) : form_(form), alive_(std::move(alive)), window_(form.Handle()) {
+    paused_ = window_ && IsWindowVisible(window_);
+    if (paused_) SendMessageW(window_, WM_SETREDRAW, FALSE, 0);
+  }
+  ~TPaintPause() {
+    // The form may have been freed meanwhile (a message processed in between).
+    if (!paused_ || !*alive_ || !form_.Visible()) return;
+    SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(window_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+  }
+  TPaintPause(const TPaintPause&) = delete;
+  TPaintPause& operator=(const TPaintPause&) = delete;
+
+ private:
+  TForm& form_;
+  std::shared_ptr<bool> alive_;
+  HWND window_;
+  bool paused_ = false;
+};
+
 // Every control the page puts into the cleaner box for a browser row carries this help context,
 // so that the next repaint can take them away again.
 constexpr int kBrowserRowTag = 1;
@@ -181,6 +207,8 @@ TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> v
   ProgressBar_IC->Color = RGB(0, 0, 0);
   ProgressBar_IC->SetVisible(false);
 
+  // Every box has the same two glyphs: each is scaled from the stripe once.
+  const TPicture deleteGlyph = Stripe(24, 253), detailsGlyph = Stripe(24, 255);
   auto buttons = [&](TAdvSmoothPanel* parent, const wchar_t* del, const wchar_t* details, int x, TStartModule m,
                      TTavoButton2*& d, TTavoButton2*& dt) {
     d = new TTavoButton2(this, parent, del, x, 10, 36, 32);
@@ -188,8 +216,8 @@ TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> v
     d->AutoWidth = dt->AutoWidth = false;
     // They keep to the box's right edge when the box grows with the page.
     d->Anchors = dt->Anchors = akTop | akRight;
-    d->Glyph = Stripe(24, 253);
-    dt->Glyph = Stripe(24, 255);
+    d->Glyph = deleteGlyph;
+    dt->Glyph = detailsGlyph;
     ToolTipManager().AddToList(d, Or(MESSAGE_DELETE, L"Löschen"), MESSAGEHTML_TOOLTIPS_LM_DELETE);
     ToolTipManager().AddToList(dt, Or(MESSAGE_DETAILS, L"Details"), MESSAGEHTML_TOOLTIPS_LM_DETAILS);
     dt->OnClick = [this, m](TComponent*) { views_->ShowModule(m); };
@@ -332,23 +360,33 @@ void TForm_LM_Start::TavoThreadTimer_StartTimer() {
   }
   DONE_IC = true;
   FIRST_SCAN_DONE = true;
-  Label_Animation->SetVisible(false);
-  Image_Animation->SetVisible(false);
-  ProcessMessagesOnce();
-  if (gone()) return;
-  Repaint_All();
-  SetListBoxesVisible(true);
-  if (gone()) return;
-  // One pixel wider and back: every control takes its final place.
-  if (Parent()) {
-    SetBounds(Left(), Top(), Width() + 1, Height());
+  {
+    // The steps below lay the page out several times over (the repaint, the boxes back, the
+    // pixel wider and back); messages are processed between them as ever, but the page is
+    // painted once, with its final layout, instead of after each step.
+    TPaintPause pause(*this, alive);
+    Label_Animation->SetVisible(false);
+    Image_Animation->SetVisible(false);
     ProcessMessagesOnce();
     if (gone()) return;
-    SetBounds(Left(), Top(), Width() - 1, Height());
-    ProcessMessagesOnce();
+    Repaint_All();
+    SetListBoxesVisible(true);
     if (gone()) return;
+    // One pixel wider and back: every control takes its final place (the second size change
+    // runs the layout at the final size).
+    if (Parent()) {
+      SetBounds(Left(), Top(), Width() + 1, Height());
+      ProcessMessagesOnce();
+      if (gone()) return;
+      SetBounds(Left(), Top(), Width() - 1, Height());
+      ProcessMessagesOnce();
+      if (gone()) return;
+    } else {
+      FormResizeHandler();
+    }
   }
-  FormResizeHandler();
+  ProcessMessagesOnce();  // the one painting of the finished page
+  if (gone()) return;
   // Last: a navigation click that waited for the lock may switch away from the page right here.
   views_->LockModuleSwitch(false);
 }

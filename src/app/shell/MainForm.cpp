@@ -380,7 +380,8 @@ void TForm_KV7::Perform_EveryThingAfterOnCreate() {
     if (label->Name == L"Label_BreadNavi_Big2_LM" && !MESSAGE_MAINMENU_LM_WEBSITES.empty())
       label->SetCaption(MESSAGE_MAINMENU_LM_WEBSITES);
   }
-  for (size_t i = 0; i < NaviIcons.size(); ++i) NaviIcons[i]->SetPicture(StripePicture(24, Navi[i].Navi.IconNormal));
+  naviIconShown_.clear();  // the skin's stripe may be another one now
+  for (size_t i = 0; i < NaviIcons.size(); ++i) SetNaviIcon(i, Navi[i].Navi.IconNormal);
   Shape_AntiFlicker2->SetTop(Panel_BreadNavi->Top() + Panel_BreadNavi->Height());
   Shape_AntiFlicker1->Color = Shape_AntiFlicker2->Color = Shape_Header->Color;
   if (!Switcher) Switcher = new TMainMenuSwitcherThread(this);
@@ -445,11 +446,20 @@ void TForm_KV7::NaviLabelClick(int entry) {
   EnableDisable_Modulwechsel(true);
 }
 
+void TForm_KV7::SetNaviIcon(size_t i, int icon) {
+  if (naviIconShown_.size() != NaviIcons.size()) naviIconShown_.assign(NaviIcons.size(), -1);
+  if (naviIconShown_[i] == icon) return;
+  NaviIcons[i]->SetPicture(StripePicture(24, icon));
+  naviIconShown_[i] = icon;
+}
+
 void TForm_KV7::BreadNavi_SetBig(TLabel* label) {
   BreadNavi_Current_BigLabel = label;
   int sel = -1;
   for (size_t i = 0; i < NaviLabels.size(); ++i) {
-    NaviIcons[i]->SetPicture(StripePicture(24, Navi[i].Navi.IconNormal));
+    // Each icon is scaled from the stripe only when it changes: the chosen entry's and the one
+    // chosen before.
+    SetNaviIcon(i, NaviLabels[i] == label ? Navi[i].Navi.IconSelected : Navi[i].Navi.IconNormal);
     NaviLabels[i]->Font.Color = FontColorNormal;
     NaviLabels[i]->Invalidate();
     if (NaviLabels[i] == label) sel = static_cast<int>(i);
@@ -461,7 +471,6 @@ void TForm_KV7::BreadNavi_SetBig(TLabel* label) {
     NaviIcons[i]->SetTop(slots[i].IconTop);
   }
   if (sel < 0) return;
-  NaviIcons[static_cast<size_t>(sel)]->SetPicture(StripePicture(24, Navi[static_cast<size_t>(sel)].Navi.IconSelected));
   NaviLabels[static_cast<size_t>(sel)]->Font.Color = FontColorDown;
   Image_BreadNavi_Down->SetBounds(0, label->Top() - 2, Image_BreadNavi_Down->Width(), Image_BreadNavi_Down->Height());
   Image_BreadNavi_Down->SetVisible(true);

@@ -128,7 +128,11 @@ class TForm_KV7 : public TForm {
   void LoadTitleButton(TPellamMouseImage3State* b, const std::wstring& normal, const std::wstring& hover,
                        const std::wstring& pressed);
   void StartWindowDrag();
+  // Shows stripe icon `icon` in NaviIcons[i]; an entry that already shows it is left alone (the
+  // same icon of the same skin is the same picture).
+  void SetNaviIcon(size_t i, int icon);
   bool maximized_ = false;
+  std::vector<int> naviIconShown_;  // the stripe icon each navigation icon shows (-1: none yet)
 };
 
 TForm_KV7* MainForm();
