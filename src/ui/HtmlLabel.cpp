@@ -121,6 +121,7 @@ std::vector<THTMLabel::Run> THTMLabel::Layout(int width, int* heightOut) const {
   int align = 0;  // 0 left, 1 right, 2 centre
   int x = 0, y = 0, lineStart = 0, lineH = 0, indent = 0;
   size_t lineFirst = 0;
+  bool lineCut = false;  // Ellipsis: the line has reached the edge, the rest of it is not shown
   auto font = [&] {
     TFontSpec f = fontStack.back();
     f.Bold = f.Bold || bold > 0;
@@ -147,14 +148,35 @@ std::vector<THTMLabel::Run> THTMLabel::Layout(int width, int* heightOut) const {
     y += lineH + LineSpacing;
     x = indent;
     lineH = 0;
+    lineCut = false;
     lineFirst = runs.size();
     (void)lineStart;
   };
   auto addWord = [&](const std::wstring& word, bool spaceBefore) {
+    if (lineCut) return;
     TFontSpec f = font();
     SIZE sp = MeasureText(f, L" ");
     SIZE s = MeasureText(f, word);
     int gap = spaceBefore && x > indent ? sp.cx : 0;
+    if (Ellipsis && x + gap + s.cx > width) {
+      // The longest start of the word that fits with the ellipsis (none: the ellipsis alone).
+      const int room = width - x - gap;
+      size_t lo = 0, hi = word.size();
+      while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (MeasureText(f, word.substr(0, mid) + L"\u2026").cx <= room) lo = mid;
+        else hi = mid - 1;
+      }
+      const std::wstring shown = word.substr(0, lo) + L"\u2026";
+      const SIZE e = MeasureText(f, shown);
+      if (e.cx <= room) {
+        runs.push_back(Run{shown, f, x + gap, 0, e.cx, e.cy, href});
+        x += gap + e.cx;
+        lineH = std::max(lineH, static_cast<int>(e.cy));
+      }
+      lineCut = true;
+      return;
+    }
     if (x + gap + s.cx > width && x > indent) {
       finishLine();
       gap = 0;
@@ -236,7 +258,7 @@ std::vector<THTMLabel::Run> THTMLabel::Layout(int width, int* heightOut) const {
     word += c;
   }
   flushWord();
-  if (x > indent || lineFirst < runs.size()) finishLine();
+  if (x > indent || lineFirst < runs.size() || lineCut) finishLine();
   if (heightOut) *heightOut = y;
   return runs;
 }
@@ -250,7 +272,7 @@ int THTMLabel::LayoutHeight(int width) {
 std::wstring THTMLabel::PlainText() const {
   int h = 0;
   std::wstring s;
-  for (const Run& r : Layout(Width() > 0 ? Width() : 100000, &h)) s += (s.empty() ? L"" : L" ") + r.text;
+  for (const Run& r : Layout(Width() > 0 && !Ellipsis ? Width() : 100000, &h)) s += (s.empty() ? L"" : L" ") + r.text;
   return s;
 }
 

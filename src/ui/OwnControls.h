@@ -267,6 +267,9 @@ class THTMLabel : public TControl {
   void SetHTMLText(const std::wstring& text);
   int LineSpacing = 0;
   bool VCenter = false;
+  // A line too long for the width ends in "…" where it reaches the edge instead of wrapping (the
+  // window text keeps the whole text).
+  bool Ellipsis = false;
   std::function<void(const std::wstring& href)> OnAnchorClick;
   void Paint(HDC dc) override;
   // A label that is a tab stop opens its first link with Enter or Space.

@@ -8,9 +8,11 @@
 #include "app/AppContext.h"
 #include "app/Str.h"
 #include "app/main/FormLMStart.h"
+#include "app/main/ModuleForms.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/OnlineServices.h"
 #include "i18n/Messages.h"
+#include "ui/Skin.h"
 #include "ui/SmoothPanel.h"
 #include "ui/Synchronize.h"
 #include "ui/VirtualTree.h"
@@ -148,9 +150,18 @@ struct StartPage : ::testing::Test {
 
 TEST_F(StartPage, SequenceReadsEveryModuleInOrderWithItsStatusLine) {
   Profile(3, 2, 4, 1);
-  std::vector<bool> boxesDuringReads;
-  page->OnStatusLine = [&](const std::wstring&) { boxesDuringReads.push_back(page->AdvSmoothPanel_WebSites->Visible()); };
+  std::vector<bool> boxesDuringReads, cleanerBoxDuringReads;
+  std::vector<std::wstring> cutOff;
+  page->OnStatusLine = [&](const std::wstring& text) {
+    boxesDuringReads.push_back(page->AdvSmoothPanel_WebSites->Visible());
+    cleanerBoxDuringReads.push_back(page->AdvSmoothPanel_IC->Visible());
+    // Every status line shows whole, inside the page.
+    const TLabel* l = page->Label_Animation;
+    if (MeasureText(l->Font, text).cx > l->Width() || l->Left() < 0 || l->Left() + l->Width() > page->ClientWidth())
+      cutOff.push_back(text);
+  };
   RunSequence();
+  EXPECT_TRUE(cutOff.empty()) << str::WideToUtf8(cutOff.empty() ? L"" : cutOff.front());
   const std::vector<std::wstring> status = {
       MESSAGE_LM_STARTPAGE_STATUS_ORVINET,     MESSAGE_LM_STARTPAGE_STATUS_INIT,
       MESSAGE_LM_STARTPAGE_STATUS_JUMPLISTS,   MESSAGE_LM_STARTPAGE_STATUS_WEBSITES,
@@ -169,6 +180,8 @@ TEST_F(StartPage, SequenceReadsEveryModuleInOrderWithItsStatusLine) {
   // The list boxes are hidden while the modules read, the status line is gone afterwards.
   ASSERT_GE(boxesDuringReads.size(), 3u);
   EXPECT_FALSE(boxesDuringReads[2]);
+  EXPECT_FALSE(cleanerBoxDuringReads[2]) << "nothing to show before the cleaner's search";
+  EXPECT_TRUE(page->AdvSmoothPanel_IC->Visible()) << "it fits the page after the sequence";
   EXPECT_TRUE(page->AdvSmoothPanel_WebSites->Visible());
   EXPECT_FALSE(page->Label_Animation->Visible());
   EXPECT_TRUE(page->FIRST_SCAN_DONE && page->DONE_IC);
@@ -236,6 +249,31 @@ TEST_F(StartPage, OnlineServicesStartFirstAndAnOrderedEndStopsTheSequence) {
   ResetOnlineServicesForTests();
   SetProcessEndForTests(nullptr);
   AppContext().TerminateNow = 0;
+}
+
+// The result line stands on the head's dark tile in every skin: its pictures are drawn in the
+// colour of its labels, also where the skin's navigation pictures are dark.
+TEST_F(StartPage, ResultPicturesTakeTheLabelColourInEverySkin) {
+  InstallModuleForms();  // the pictures are those of the navigation entries
+  for (const wchar_t* skin : {L"light", L"default"}) {  // the default skin's stripe stays loaded
+    SCOPED_TRACE(str::WideToUtf8(skin));
+    AppContext().SkinFolder = DistDir() + L"\\skins\\" + skin;
+    ASSERT_TRUE(StripeSkinner().LoadFromStripeFile(AppContext().SkinFolder + L"\\stripe.png"));
+    page = std::make_unique<TForm_LM_Start>(nullptr, std::make_unique<FakeViews>());
+    const TPicture& picture = page->Image_Result[TForm_LM_Start::rWebSites]->Picture;
+    ASSERT_FALSE(picture.Empty());
+    const COLORREF want = page->Label_Result[TForm_LM_Start::rWebSites]->Font.Color;
+    int opaque = 0, otherColour = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width(); ++x) {
+        const uint32_t p = picture.PixelAt(x, y);
+        if ((p >> 24) != 255) continue;
+        ++opaque;
+        if (RGB(p >> 16 & 255, p >> 8 & 255, p & 255) != want) ++otherColour;
+      }
+    EXPECT_GT(opaque, 0) << "the picture is not blank";
+    EXPECT_EQ(otherColour, 0);
+  }
 }
 
 TEST_F(StartPage, APageFreedDuringTheSequenceIsNotTouchedAgain) {

@@ -158,6 +158,24 @@ TEST_F(Host, HtmlLabelSubsetAndHostileMarkup) {
   EXPECT_EQ(l->PlainText(), L"a") << "an unclosed tag ends the text";
 }
 
+TEST_F(Host, HtmlLabelWithEllipsisKeepsEveryLineOnOneLine) {
+  auto* l = new THTMLabel(&form, &form, L"HTMLabel2", 10, 10, 120, 200);
+  l->SetHTMLText(L"<b>2</b><IND x=\"48\">[Bookmark] https://mail125.example/news/2000<br>"
+                 L"www.search.example and more words<br>x");
+  THTMLabel probe(nullptr, nullptr, L"p", 0, 0, 300, 50);
+  probe.SetHTMLText(L"eins");
+  const int oneLine = probe.LayoutHeight(300);
+  const int wrapped = l->LayoutHeight(120);
+  l->Ellipsis = true;
+  EXPECT_EQ(l->LayoutHeight(120), 3 * oneLine) << "each line ends at the edge";
+  EXPECT_GT(wrapped, 3 * oneLine);
+  EXPECT_EQ(l->PlainText(), L"2 [Bookmark] https://mail125.example/news/2000 www.search.example and more words x")
+      << "the window text is the whole text";
+  // Widths with no room even for the ellipsis still lay out.
+  for (int w : {0, 1, 5, 48, 49})
+    EXPECT_EQ(l->LayoutHeight(w), 3 * oneLine) << w;
+}
+
 TEST_F(Host, EditComboAndListBoxKeepTheirValues) {
   auto* e = new TEdit(&form, &form, L"Edit_Filter", 10, 10, 200, 24);
   e->EmptyText = L"Filter";

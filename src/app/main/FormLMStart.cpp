@@ -190,6 +190,7 @@ TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> v
     auto* h = new THTMLabel(this, parent, name, l, 48, w, 120);
     h->Font = TFontSpec{L"Segoe UI", 0, 13, RGB(255, 255, 255)};
     h->LineSpacing = 4;
+    h->Ellipsis = true;  // one line per entry, however long a host or term
     return h;
   };
   HTMLabel_JumpLists_Most = list(AdvSmoothPanel_JumpLists, L"HTMLabel_JumpLists_Most", 70, 80);
@@ -304,6 +305,7 @@ void TForm_LM_Start::ShowStatus(const std::wstring& text) {
   statusLines_.push_back(text);
   Log(L"start page: " + text);
   Label_Animation->SetCaption(text);
+  PlaceAnimation();
   Label_Animation->SetVisible(true);
   if (OnStatusLine) OnStatusLine(text);
   ProcessMessagesOnce();
@@ -572,12 +574,20 @@ void TForm_LM_Start::Repaint_IC() {
   }
 }
 
-void TForm_LM_Start::FormResizeHandler() {
+void TForm_LM_Start::PlaceAnimation() {
   const int cw = ClientWidth(), ch = ClientHeight();
   Image_Animation->SetBounds((cw - Image_Animation->Width()) / 2, (ch - Image_Animation->Height() - 30) / 2,
                              Image_Animation->Width(), Image_Animation->Height());
-  Label_Animation->SetBounds((cw - Label_Animation->Width()) / 2, Image_Animation->Top() + Image_Animation->Height() + 2,
-                             Label_Animation->Width(), Label_Animation->Height());
+  // The status line is as wide as its text needs (at least its designed 400 px), so that a long
+  // translation is not cut off at both ends.
+  const int w = std::max(400, std::min<int>(cw, MeasureText(Label_Animation->Font, Label_Animation->Caption()).cx + 24));
+  Label_Animation->SetBounds((cw - w) / 2, Image_Animation->Top() + Image_Animation->Height() + 2, w,
+                             Label_Animation->Height());
+}
+
+void TForm_LM_Start::FormResizeHandler() {
+  const int cw = ClientWidth(), ch = ClientHeight();
+  PlaceAnimation();
   if (!Image_Animation->Visible()) {
     startpage::TBoxGeometry g;
     g.pageClientWidth = cw;

@@ -139,6 +139,7 @@ class TForm_LM_Start : public TForm {
 
  private:
   void ShowStatus(const std::wstring& text);
+  void PlaceAnimation();
   void SetListBoxesVisible(bool visible);
   int64_t Rows(TStartModule m);
   std::vector<TStartListRow> TopRows(TStartModule m, int column, int n);
