@@ -7,6 +7,7 @@
 
 #include "app/DynCalls.h"
 #include "app/Handles.h"
+#include "app/Log.h"
 #include "app/Str.h"
 
 bool DisableFsRedirection(PVOID& oldState) {
@@ -33,12 +34,20 @@ int RunAndWait(const std::wstring& commandLine, const std::wstring& currentFolde
   std::vector<wchar_t> cmd(commandLine.begin(), commandLine.end());
   cmd.push_back(0);
   if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS | CREATE_NEW_CONSOLE, nullptr,
-                      currentFolder.empty() ? nullptr : currentFolder.c_str(), &si, &pi))
+                      currentFolder.empty() ? nullptr : currentFolder.c_str(), &si, &pi)) {
+    Log(L"** could not start " + commandLine + L" (system error " + std::to_wstring(GetLastError()) + L")");
     return -1;
+  }
   UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
-  WaitForSingleObject(process.get(), INFINITE);
+  if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) {
+    Log(L"** could not wait for " + commandLine + L" (system error " + std::to_wstring(GetLastError()) + L")");
+    return -1;
+  }
   DWORD code = (DWORD)-1;
-  if (!GetExitCodeProcess(process.get(), &code)) return -1;
+  if (!GetExitCodeProcess(process.get(), &code)) {
+    Log(L"** no exit code from " + commandLine + L" (system error " + std::to_wstring(GetLastError()) + L")");
+    return -1;
+  }
   return (int)code;
 }
 

@@ -17,7 +17,12 @@ UINT IconFlags(TUndeleterUi::TIcon icon, UINT fallback) {
 }
 
 int CALLBACK BrowseCallback(HWND hwnd, UINT msg, LPARAM, LPARAM data) {
-  if (msg == BFFM_INITIALIZED && data) SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, data);
+  if (msg != BFFM_INITIALIZED || !data) return 0;
+  // Some shells (Wine's) find the folder by comparing the path's items with the tree's items,
+  // file times included, and reading the folders on the way updates a folder's access time when
+  // it changed since it was last read: the first walk then stops short of the folder. The second
+  // walk sees the times the first one left.
+  if (!SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, data)) SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, data);
   return 0;
 }
 

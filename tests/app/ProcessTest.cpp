@@ -24,6 +24,8 @@ HWND FindMainWindowOf(DWORD pid) {
 }
 
 TEST(SingleInstance, SecondStartEndsSilentlyAndRestoresTheFirstWindow) {
+  ProgramInstanceLock oneProgram;  // other test programs start it too
+  ASSERT_TRUE(oneProgram.held());
   ChildProcess first;
   ASSERT_TRUE(first.Start(Exe(L"lumentra.exe") + L" -TASK"));
   HWND w = nullptr;

@@ -31,6 +31,8 @@ TEST(StartSequence, RemovesStaleTemporaryDatabaseCopies) {
     CloseHandle(h);
   }
 
+  ProgramInstanceLock oneProgram;  // other test programs start it too
+  ASSERT_TRUE(oneProgram.held());
   ChildProcess program;
   ASSERT_TRUE(program.Start(Quote(DistDir() + L"\\lumentra.exe") + L" -TASK"));
   HWND w = nullptr;

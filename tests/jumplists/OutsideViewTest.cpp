@@ -43,6 +43,8 @@ TEST(JumpListsOutsideView, AnotherProcessReadsTheCountHeaderOfTheOpenedView) {
   ASSERT_TRUE(WriteFileBytes(custom, jlfix::BuildCustomDestinations(
                                          {{2, L"", 0, {jlfix::LinkObject(jlfix::ShellSavedLinkImage(L"C:\\Outside\\three.exe"))}}})));
 
+  ProgramInstanceLock oneProgram;  // other test programs start it too
+  ASSERT_TRUE(oneProgram.held());
   ChildProcess program;
   ASSERT_TRUE(program.Start(Quote(DistDir() + L"\\lumentra.exe")));
   HWND main = nullptr;

@@ -41,6 +41,8 @@ TEST(PrivacyOutsideView, AnotherProcessReadsTheCheckBoxesOfTheOpenedPage) {
   privacy_test::PutDword(HKEY_LOCAL_MACHINE, key, L"AllowTelemetry", 0);  // the box shows checked
   privacy_test::PutDword(HKEY_LOCAL_MACHINE, compat, L"AITEnable", 1);    // the box shows unchecked
 
+  ProgramInstanceLock oneProgram;  // other test programs start it too
+  ASSERT_TRUE(oneProgram.held());
   ChildProcess program;
   ASSERT_TRUE(program.Start(Quote(DistDir() + L"\\lumentra.exe")));
   HWND main = nullptr;
@@ -74,9 +76,12 @@ TEST(PrivacyOutsideView, AnotherProcessReadsTheCheckBoxesOfTheOpenedPage) {
     status |= w.cls == L"TLabel" && (w.text.rfind(L"Eingelesen:", 0) == 0 || w.text.rfind(L"Read:", 0) == 0);
   EXPECT_TRUE(status) << "the status line";
 
+  // The close frees the page and the main window; a fault there shows as the exit code (or, with
+  // a debugger taking the crash, as a program that never ends).
   PostMessageW(main, WM_CLOSE, 0, 0);
   DWORD code = 1;
-  EXPECT_TRUE(program.WaitExit(60000, &code));
+  EXPECT_TRUE(program.WaitExit(120000, &code));
+  EXPECT_EQ(code, 0u) << "the program ends normally";
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ bool Shows(const std::set<std::wstring>& seen, const std::vector<std::wstring>& 
 }
 
 TEST(OutsideView, AnotherProcessFindsTheNavigationAndTheTitleBarButtonsByTheirTexts) {
+  ProgramInstanceLock oneProgram;  // other test programs start it too
+  ASSERT_TRUE(oneProgram.held());
   ChildProcess program;
   ASSERT_TRUE(program.Start(Quote(DistDir() + L"\\lumentra.exe")));
   HWND main = nullptr;

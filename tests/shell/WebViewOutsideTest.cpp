@@ -54,6 +54,8 @@ HWND ChildWithText(HWND main, const wchar_t* cls, const std::wstring& text) {
 TEST(WebViewOutside, AClickOnTheNavigationEntryShowsTheSitesCountHeader) {
   GeneratedChromeHistory history;
   ASSERT_TRUE(history.ok());
+  ProgramInstanceLock oneProgram;  // other test programs start it too
+  ASSERT_TRUE(oneProgram.held());
   ChildProcess program;
   ASSERT_TRUE(program.Start(Quote(DistDir() + L"\\lumentra.exe")));
   HWND main = nullptr;

@@ -223,6 +223,19 @@ ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs, const
   return r;
 }
 
+ProgramInstanceLock::ProgramInstanceLock() : mutex_(CreateMutexW(nullptr, FALSE, L"LumentraTests_ProgramInstance")) {
+  if (!mutex_) return;
+  // Another test program's run of the program ends within minutes; one that died holding the
+  // lock leaves it abandoned, which hands it over as well.
+  DWORD r = WaitForSingleObject(mutex_, 10 * 60 * 1000);
+  held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+}
+
+ProgramInstanceLock::~ProgramInstanceLock() {
+  if (held_) ReleaseMutex(mutex_);
+  if (mutex_) CloseHandle(mutex_);
+}
+
 ChildProcess::~ChildProcess() {
   Kill();
   if (process_) CloseHandle(process_);

@@ -103,6 +103,23 @@ class ChildProcess {
   DWORD pid_ = 0;
 };
 
+// The program runs once per Wine session (a second start ends at once, exit code 0, and brings the
+// first one forward), and the test programs of different folders run side by side in one session:
+// a test that starts the program holds this lock from before the start until the program has
+// ended (declare it before the ChildProcess). It waits for the other test programs' runs.
+class ProgramInstanceLock {
+ public:
+  ProgramInstanceLock();
+  ~ProgramInstanceLock();
+  ProgramInstanceLock(const ProgramInstanceLock&) = delete;
+  ProgramInstanceLock& operator=(const ProgramInstanceLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool held_ = false;
+};
+
 // Whole-file helpers.
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadFileBytes(const std::wstring& path);

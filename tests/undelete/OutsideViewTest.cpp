@@ -54,6 +54,8 @@ bool StartsWithAny(const std::wstring& text, const std::vector<std::wstring>& st
 }  // namespace
 
 TEST(UndeleteOutsideView, TheDriveDialogAndTheCountersAreReadableFromAnotherProcess) {
+  ProgramInstanceLock oneProgram;  // other test programs start it too
+  ASSERT_TRUE(oneProgram.held());
   ChildProcess program;
   ASSERT_TRUE(program.Start(Quote(DistDir() + L"\\lumentra.exe")));
   HWND main = nullptr;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "app/Files.h"
 #include "app/Str.h"
 #include "undelete/UndeleterDialogs.h"
 #include "undelete/nogui_Undeleter.h"
@@ -212,27 +213,94 @@ static BOOL CALLBACK FindTreeView(HWND h, LPARAM out) {
   return FALSE;
 }
 
-TEST(UndeleteList, TheProgramsFolderBrowserOffersTheStartFolder) {
-  ScratchDir dir;
-  TUndeleterDialogUi ui;
-  std::wstring chosen;
-  {
-    DialogAnswerer a(GetCurrentThreadId(), L"Restore into which folder?", [](HWND dlg) {
-      // The browser selects the start folder once it has filled its tree: wait for a selection
-      // (a busy machine can take seconds) before accepting.
-      testing_support::WaitFor(
-          [dlg] {
-            HWND tree = nullptr;
-            EnumChildWindows(dlg, FindTreeView, reinterpret_cast<LPARAM>(&tree));
-            return tree && SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) != 0;
-          },
-          30000);
-      PostMessageW(dlg, WM_COMMAND, IDOK, 0);
-    });
-    chosen = ui.AskFolder(L"Restore into which folder?", dir.path());
-    EXPECT_TRUE(a.found());
+// The text of the item a folder browser's tree has selected ("" while none is).
+static std::wstring SelectedTreeItem(HWND dlg) {
+  HWND tree = nullptr;
+  EnumChildWindows(dlg, FindTreeView, reinterpret_cast<LPARAM>(&tree));
+  if (!tree) return {};
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!item) return {};
+  wchar_t text[MAX_PATH] = {};
+  TVITEMW tv{};
+  tv.mask = TVIF_TEXT;
+  tv.hItem = item;
+  tv.pszText = text;
+  tv.cchTextMax = MAX_PATH;
+  if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv))) return {};
+  return text;
+}
+
+// A restore folder of its own below C:\ ("<top>\<start>"). The folder browser finds the start
+// folder by matching the path's items against the items of its tree, and under Wine those items
+// carry the folders' times: every folder on the way must stay untouched while it looks, which the
+// temporary folder, where parallel tests make and remove their folders, is not.
+class RestoreFolder {
+ public:
+  RestoreFolder() {
+    GUID g{};
+    CoCreateGuid(&g);
+    wchar_t text[64] = {};
+    StringFromGUID2(g, text, 64);
+    top_ = L"C:\\lmtest-browse-" + std::wstring(text).substr(1, 36);
+    path_ = top_ + L"\\Wiederhergestellt";
+    CreateDirectoryW(top_.c_str(), nullptr);
+    CreateDirectoryW(path_.c_str(), nullptr);
   }
-  EXPECT_TRUE(str::SameText(str::ExcludeTrailingBackslash(chosen), dir.path())) << str::WideToUtf8(chosen);
+  ~RestoreFolder() {
+    RemoveDirectoryW(path_.c_str());
+    RemoveDirectoryW(top_.c_str());
+  }
+  const std::wstring& top() const { return top_; }
+  const std::wstring& path() const { return path_; }
+
+ private:
+  std::wstring top_, path_;
+};
+
+TEST(UndeleteList, TheProgramsFolderBrowserOffersTheStartFolder) {
+  TUndeleterDialogUi ui;
+  struct Case {
+    const char* what;
+    bool parentReadLongAgo;
+  } cases[] = {
+      {"a folder just made", false},
+      // Files were restored into the parent after it was last read (its access time is older
+      // than its last change): the browser's own reading of it on the way changes that time.
+      {"a parent changed since it was last read", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RestoreFolder dir;
+    ASSERT_TRUE(DirectoryExistsW(dir.path()));
+    if (c.parentReadLongAgo) {
+      HANDLE h = CreateFileW(dir.top().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      SYSTEMTIME st{2020, 1, 3, 1, 12, 0, 0, 0};
+      FILETIME longAgo{};
+      SystemTimeToFileTime(&st, &longAgo);
+      EXPECT_TRUE(SetFileTime(h, nullptr, &longAgo, nullptr));
+      CloseHandle(h);
+    }
+    std::wstring chosen;
+    // The browser walks its tree down to the start folder item by item, selecting folders on the
+    // way, and our queries reach it while it does: accept only once the start folder itself is
+    // selected (a busy machine can take seconds).
+    const std::wstring startName = str::ExtractFileName(dir.path());
+    std::atomic<bool> startSelected{false};
+    {
+      DialogAnswerer a(GetCurrentThreadId(), L"Restore into which folder?", [&](HWND dlg) {
+        startSelected = testing_support::WaitFor([&] { return str::SameText(SelectedTreeItem(dlg), startName); }, 60000);
+        PostMessageW(dlg, WM_COMMAND, IDOK, 0);
+      });
+      chosen = ui.AskFolder(L"Restore into which folder?", dir.path());
+      EXPECT_TRUE(a.found());
+    }
+    EXPECT_TRUE(startSelected) << "the browser never selected the start folder";
+    EXPECT_TRUE(str::SameText(str::ExcludeTrailingBackslash(chosen), dir.path())) << str::WideToUtf8(chosen);
+  }
+  RestoreFolder dir;
+  std::wstring chosen = L"x";
   {
     DialogAnswerer a(GetCurrentThreadId(), L"Cancel this one", [](HWND dlg) { PostMessageW(dlg, WM_COMMAND, IDCANCEL, 0); });
     chosen = ui.AskFolder(L"Cancel this one", dir.path());

@@ -74,6 +74,10 @@ int RunMessageLoop() {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
+  // The main window object and the views it still owns go here, while everything they use
+  // (the context, tool tips, fonts, the Options dialog) is alive: left to the end of the process,
+  // they would be freed after those.
+  g_main.reset();
   DestroyOptionsDialog();
   return 0;
 }
