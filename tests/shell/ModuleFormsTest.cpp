@@ -75,6 +75,16 @@ TEST_F(FormTable, NavigationAndDumpOrderComeFromTheOneTable) {
 }
 
 TEST_F(FormTable, EveryNavigationEntryOpensAFormOfItsClass) {
+  // Plain forms of each class: the real views read the prefix's data and may open their first-run
+  // notes or the drive question as modal dialogs, which nothing here would answer. That every
+  // table row makes its real form is checked where the forms are translated.
+  struct PlainView : TForm {
+    PlainView(TComponent* o, const std::wstring& cls) : TForm(o, cls, cls.substr(1), 600, 400) { DoCreate(); }
+  };
+  for (const TModuleForm& e : NavigationEntries()) {
+    const std::wstring cls = e.FormClass;
+    SetFactory(cls, [cls](TComponent* o) { return new PlainView(o, cls); });
+  }
   TForm_KV7 main;
   main.ShowForm();
   main.Perform_EveryThingAfterOnCreate();
