@@ -274,7 +274,7 @@ namespace {
 const TWebViewKind& LogInsKind() {
   static const TWebViewKind s = {
       L"TForm_WebLogIns", L"VirtualDrawTree_WebLogIns", L"Daten löschen", L"CheckBox_MultiUser_LogIns", 5, {1, 2},
-      {{L"Art", 150}, {L"Adresse", 220}, {L"Details", 220}, {L"Verwendet", 70}, {L"Zuletzt verwendet", 170},
+      {{L"Art", 225}, {L"Adresse", 190}, {L"Details", 175}, {L"Verwendet", 70}, {L"Zuletzt verwendet", 170},
        {L"Benutzer", 100}},
       &MESSAGEHTML_NOTHINGFOUND_WEBLOGINS, L"<B>Keine Log-ins oder Profile gefunden.</B>",
       &MESSAGE_WEBFORMDATA_HEADER, L"%1 Einträge", &MESSAGE_WEBFORMDATA_HEADER_FILTERED,
