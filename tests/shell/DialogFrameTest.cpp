@@ -388,7 +388,9 @@ TEST_F(DialogsOverMainWindow, EachDialogIsBorderlessWithEdgeAndShadowAndCentredW
       const TSeenDialog& s = g_dialogSeen;
       ASSERT_TRUE(s.found) << "no dialog was shown";
       EXPECT_EQ(s.windowClass, k.windowClass);
-      if (k.picture) EXPECT_TRUE(s.backgroundPicture) << "the skin's picture fills it";
+      if (k.picture) {
+        EXPECT_TRUE(s.backgroundPicture) << "the skin's picture fills it";
+      }
       EXPECT_EQ(s.style & (WS_CAPTION | WS_BORDER | WS_DLGFRAME), 0) << "no caption bar or frame of the system's";
       POINT want = CalcDialogPosition(s.area, s.dialog.right - s.dialog.left, s.dialog.bottom - s.dialog.top);
       EXPECT_EQ(s.dialog.left, want.x);
