@@ -240,9 +240,12 @@ TOverview MeasureOverview(double timeoutSeconds) {
     result.viewsSum = SumOfViews();
     result.statusLines = page->StatusLines().size();
     auto ms = [](double from, double to) { return (to - from) * 1000; };
-    result.steps = {{"main window", ms(t0, tMain)}, {"start page shown", ms(tMain, tPage)}};
+    // The start timer may already have run the sequence inside the page's showing: the showing
+    // then ends where the sequence begins.
+    const double shown = marks.empty() ? tPage : std::min(tPage, marks[0]);
+    result.steps = {{"main window", ms(t0, tMain)}, {"start page shown", ms(tMain, shown)}};
     if (marks.size() == std::size(kStartSequence) + 2) {
-      result.steps.push_back({"until the start timer", ms(tPage, marks[0])});
+      result.steps.push_back({"until the start timer", ms(shown, marks[0])});
       result.steps.push_back({"connect", ms(marks[0], marks[1])});
       result.steps.push_back({"initialise", ms(marks[1], marks[2])});
       // The last module's step ends where the cleaner logs the end of its search, if it did: the
