@@ -169,7 +169,21 @@ int ResultCellWidthFor(const std::wstring& text) {
 }
 
 int ResultDateColumnWidth(int designedWidth) {
-  // 28 December 2026, 22:58:58: two-digit day, month and hour in every format.
-  const double widest = 46384 + (22 * 3600 + 58 * 60 + 58) / 86400.0;
-  return std::max(designedWidth, ResultCellWidthFor(DateTimeToStr(widest)));
+  // 28 December 2026 at 10:58:58 and at 22:58:58: two-digit day, month and hour in every format,
+  // both halves of a twelve-hour day. Digits need not be equally wide in the list's font, so every
+  // digit is measured as the widest one.
+  wchar_t widestDigit = L'0';
+  int widestDigitWidth = 0;
+  for (wchar_t d = L'0'; d <= L'9'; ++d) {
+    const int w = ResultCellWidthFor(std::wstring(1, d));
+    if (w > widestDigitWidth) widestDigitWidth = w, widestDigit = d;
+  }
+  int width = designedWidth;
+  for (int hour : {10, 22}) {
+    std::wstring text = DateTimeToStr(46384 + (hour * 3600 + 58 * 60 + 58) / 86400.0);
+    for (wchar_t& c : text)
+      if (c >= L'0' && c <= L'9') c = widestDigit;
+    width = std::max(width, ResultCellWidthFor(text));
+  }
+  return width;
 }
