@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FakeOnlineLibrary.h"
+#include "ShippedOnlineLibrary.h"
 #include "TestSupport.h"
 #include "app/AppContext.h"
 #include "app/Files.h"
@@ -48,26 +49,7 @@ namespace fake = fake_inet;
 // The shipped library, loaded by name, as the program's table.
 struct ShippedLibrary {
   HMODULE module = LoadLibraryW((DistDir() + L"\\orv_inet2.dll").c_str());
-  TOrvInetCalls calls;
-  ShippedLibrary() {
-    auto get = [this](auto& field, const char* name) {
-      field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(
-          reinterpret_cast<void*>(GetProcAddress(module, name)));
-    };
-    get(calls.Init, "oinet_Init"), get(calls.SetBaseFolder, "oinet_SetBaseFolder");
-    get(calls.SetProductID, "oinet_SetProductID"), get(calls.SetProductVersion, "oinet_SetProductVersion");
-    get(calls.SetProductName, "oinet_SetProductName"), get(calls.SetProductLang, "oinet_SetProductLang");
-    get(calls.SetRegistryKey, "oinet_SetRegistryKey"), get(calls.SetUserRegistryKey, "oinet_SetUserRegistryKey");
-    get(calls.SetSystemRegistryKey, "oinet_SetSystemRegistryKey");
-    get(calls.InitAnalyticsManager, "oinet_InitAnalyticsManager"), get(calls.StartAllChecks, "oinet_StartAllChecks");
-    get(calls.GetMenuItemsCount, "oinet_GetMenuItemsCount"), get(calls.GetMenuItemsID, "oinet_GetMenuItemsID");
-    get(calls.GetMenuItemsText, "oinet_GetMenuItemsText"), get(calls.GetMenuItemsImage, "oinet_GetMenuItemsImage");
-    get(calls.ProcessMenuItem, "oinet_ProcessMenuItem");
-    get(calls.OpenLinkTargetInBrowser, "oinet_OpenLinkTargetInBrowser");
-    get(calls.AnalyticsManagerAddFeature, "oinet_AnalyticsManagerAddFeature");
-    get(calls.StartInfoChannelsConfig, "oinet_StartInfoChannelsConfig");
-    get(calls.Shutdown, "oinet_Shutdown"), get(calls.Destroy, "oinet_Destroy");
-  }
+  TOrvInetCalls calls = OrvInetCallsOf(module);
   ~ShippedLibrary() {
     if (module) FreeLibrary(module);
   }

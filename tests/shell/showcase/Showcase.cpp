@@ -15,6 +15,7 @@
 #include "app/main/FormLMStart.h"
 #include "app/shell/MainForm.h"
 #include "app/shell/OnlineServices.h"
+#include "../ShippedOnlineLibrary.h"
 #include "app/shell/Options.h"
 #include "app/shell/ToolTips.h"
 #include "i18n/Lang.h"
@@ -258,23 +259,7 @@ void InternetMenuScene(bool info) {
   static TOrvInetCalls calls;
   HMODULE lib = LoadLibraryW((AppContext().ProgramFolder + L"\\orv_inet2.dll").c_str());
   if (!lib) return;
-  auto get = [lib](auto& field, const char* name) {
-    field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(
-        reinterpret_cast<void*>(GetProcAddress(lib, name)));
-  };
-  get(calls.Init, "oinet_Init"), get(calls.SetBaseFolder, "oinet_SetBaseFolder");
-  get(calls.SetProductID, "oinet_SetProductID"), get(calls.SetProductVersion, "oinet_SetProductVersion");
-  get(calls.SetProductName, "oinet_SetProductName"), get(calls.SetProductLang, "oinet_SetProductLang");
-  get(calls.SetRegistryKey, "oinet_SetRegistryKey"), get(calls.SetUserRegistryKey, "oinet_SetUserRegistryKey");
-  get(calls.SetSystemRegistryKey, "oinet_SetSystemRegistryKey");
-  get(calls.InitAnalyticsManager, "oinet_InitAnalyticsManager"), get(calls.StartAllChecks, "oinet_StartAllChecks");
-  get(calls.GetMenuItemsCount, "oinet_GetMenuItemsCount"), get(calls.GetMenuItemsID, "oinet_GetMenuItemsID");
-  get(calls.GetMenuItemsText, "oinet_GetMenuItemsText"), get(calls.GetMenuItemsImage, "oinet_GetMenuItemsImage");
-  get(calls.ProcessMenuItem, "oinet_ProcessMenuItem");
-  get(calls.OpenLinkTargetInBrowser, "oinet_OpenLinkTargetInBrowser");
-  get(calls.AnalyticsManagerAddFeature, "oinet_AnalyticsManagerAddFeature");
-  get(calls.StartInfoChannelsConfig, "oinet_StartInfoChannelsConfig");
-  get(calls.Shutdown, "oinet_Shutdown"), get(calls.Destroy, "oinet_Destroy");
+  calls = OrvInetCallsOf(lib);
   InstallOnlineServices(&calls);
   OnlineServices_StartUp(MainForm()->Handle());
   if (info) OnlineServices_StartInfoChannelsConfig(MainForm()->Handle());
