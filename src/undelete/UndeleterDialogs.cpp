@@ -59,6 +59,11 @@ std::wstring TUndeleterDialogUi::AskFolder(const std::wstring& title, const std:
 void TUndeleterDialogUi::ProcessMessages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // A quit request belongs to the message loop that runs when this work is done.
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

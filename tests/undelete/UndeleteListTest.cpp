@@ -205,6 +205,19 @@ TEST(UndeleteList, TheProgramsDialogsShowRealBoxesWithoutAnOwner) {
   }
 }
 
+// Messages pumped while a search or restore runs: a quit request that arrives meanwhile is left
+// for the program's own message loop instead of being swallowed.
+TEST(UndeleteList, PumpingKeepsAQuitRequestForTheMessageLoop) {
+  TUndeleterDialogUi ui;
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  PostQuitMessage(3);
+  ui.ProcessMessages();
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit request was lost";
+  EXPECT_EQ(m.wParam, 3u);
+}
+
 static BOOL CALLBACK FindTreeView(HWND h, LPARAM out) {
   wchar_t cls[32] = {};
   GetClassNameW(h, cls, 32);
