@@ -21,6 +21,8 @@ LUMENTRA_XVFB_PID=""
 . "$ROOT/tools/xvfb.sh"
 cleanup() {
   wineserver -k 2>/dev/null || true
+  WINEPREFIX="$BUILD/screens-program-prefix" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$PREFIX" wineserver -k 2>/dev/null || true
   [ -n "$LUMENTRA_XVFB_PID" ] && kill "$LUMENTRA_XVFB_PID" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -54,9 +56,22 @@ UNDELETE_SCENES="undelete undeletedrive undeletefilled undeleterestoring undelet
 # "overviewtall" is the same overview with the window drawn out over the whole screen (the
 # showcase does that), where the internet cleaner's box with its browser rows has room.
 PROGRAM_SCENES="programstart program overviewtall"
+# The program scenes have a prefix of their own: the showcase's browser scenes write browser
+# files of their own into their prefix, which the profile generator rightly refuses to replace.
+PROGRAM_PREFIX="$BUILD/screens-program-prefix"
+use_prefix() {
+  [ "${WINEPREFIX:-}" = "$1" ] && return 0
+  wineserver -k 2>/dev/null || true
+  export WINEPREFIX="$1" XDG_DATA_HOME="$1/xdg-data"
+  mkdir -p "$XDG_DATA_HOME"
+  setsid nohup wineserver -p >/dev/null 2>&1 </dev/null &
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+}
 program_ready=""
 prepare_program() {
   [ -n "$program_ready" ] && return 0
+  "$ROOT/tools/wine-prefix.sh" ensure "$PROGRAM_PREFIX"
+  use_prefix "$PROGRAM_PREFIX"
   wine "$BUILD/bench/lumentra_gen_profile.exe" --quick </dev/null >&2 || { echo "screenshots: no generated profile" >&2; exit 1; }
   # The program reads its settings in the 64-bit view of the registry.
   local key='HKLM\SOFTWARE\Orvanta\Orvanta Lumentra\Options'
@@ -67,7 +82,10 @@ prepare_program() {
 for scene in ${LUMENTRA_SCENES:-$PROGRAM_SCENES main tooltip yesno info reboot options about tree privacy privacy10 privacybackups
                cleaner cleanersearch cleanernothing cleanertutorial cleanersafesites cleanerwarning $inet_scenes $JUMPLIST_SCENES
                $OPTIONS_PAGES $WEB_SCENES $UNDELETE_SCENES}; do
-  case "$scene" in program*|overviewtall) prepare_program ;; esac
+  case "$scene" in
+    program*|overviewtall) prepare_program; use_prefix "$PROGRAM_PREFIX" ;;
+    *) use_prefix "$PREFIX" ;;
+  esac
   if [ "$scene" = program ] || [ "$scene" = programstart ]; then
     wine "$BUILD/dist/lumentra.exe" >/dev/null 2>&1 </dev/null &   # the real start sequence
   elif [ "$scene" = overviewtall ]; then
