@@ -178,7 +178,8 @@ LRESULT CALLBACK InfoProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return r == HTCLIENT ? HTCAPTION : r;
     }
     case WM_NCLBUTTONDBLCLK:
-      return 0;  // no maximising by a double click on the "caption"
+    case WM_CONTEXTMENU:
+      return 0;  // no maximising by a double click on the "caption", no system menu on it
     case WM_WINDOWPOSCHANGED:
       PlaceShadow(*w);
       break;
@@ -381,8 +382,9 @@ void ShowOrvInetInformation(HWND owner, const std::wstring& text, const std::wst
     ReleaseDC(nullptr, dc);
   }
   const TOrvInetInfoLayout& l = w.Layout;
+  // Over the root window where it shows; a minimised or hidden one has no place to centre over.
   RECT over = work;
-  if (root) GetWindowRect(root, &over);
+  if (root && IsWindowVisible(root) && !IsIconic(root)) GetWindowRect(root, &over);
   // The dialog itself is centred; near the screen's edge its shadow stays on the screen too.
   const POINT pos = OrvInetInfoPosition(over, SIZE{l.Width, l.Height},
                                         RECT{work.left, work.top, work.right - shadowOffset, work.bottom - shadowOffset});
@@ -453,7 +455,7 @@ void ShowOrvInetInformation(HWND owner, const std::wstring& text, const std::wst
     // The owner is enabled again before the window goes, so that it becomes the active window.
     if (disableRoot) EnableWindow(root, TRUE);
     if (IsWindow(dialog)) DestroyWindow(dialog);
-    if (root && IsWindow(root)) SetForegroundWindow(root);
+    if (root && IsWindow(root) && IsWindowEnabled(root)) SetForegroundWindow(root);
     t_open = outer;
     if (quit) PostQuitMessage(static_cast<int>(quitCode));
   }

@@ -329,6 +329,28 @@ TEST(OrvInetInfoWindow, WithoutAUsableOwnerItStandsAloneCentredOnTheScreen) {
   }
 }
 
+TEST(OrvInetInfoWindow, AMinimisedOrHiddenOwnerStillOwnsItButItIsCentredOnTheScreen) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
+  for (int show : {SW_MINIMIZE, SW_HIDE}) {
+    SCOPED_TRACE(show);
+    TestOwner owner(40, 30, 600, 400);
+    ShowWindow(owner.window, show);
+    Probe p;
+    p.root = owner.window;
+    p.close = [](HWND w, HWND) { PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0); };
+    Seen s = RunWithProbe(p, [&] { ShowOrvInetInformation(owner.window, kText, kCaption, L"OK"); });
+    ASSERT_TRUE(s.shown);
+    EXPECT_EQ(s.owner, owner.window);
+    EXPECT_FALSE(s.rootEnabled);
+    EXPECT_TRUE(IsWindowEnabled(owner.window));
+    POINT a = Centre(s.rect), b = Centre(mi.rcWork);
+    EXPECT_LE(std::abs(a.x - b.x), 1);
+    EXPECT_LE(std::abs(a.y - b.y), 1);
+  }
+}
+
 TEST(OrvInetInfoWindow, AnOwnerDisabledBeforeStaysDisabled) {
   TestOwner owner(200, 100, 800, 600);
   EnableWindow(owner.window, FALSE);  // as the main window under the Options dialog

@@ -305,6 +305,9 @@ TEST(OrvInetLogic, TextsComeFromTheShippedTranslationsAndTheDesignedOnesMatchThe
     ++compared;
   }
   EXPECT_EQ(compared, 7);
+  // The information window's OK reads as the program's own OK buttons.
+  EXPECT_EQ(designed.Text(L"MESSAGE_ASKER_OK"), shipped.Text(L"MESSAGE_ASKER_OK"));
+  EXPECT_EQ(english.Text(L"MESSAGE_ASKER_OK"), L"OK");
   EXPECT_EQ(english.Text(L"MESSAGE_ORVINET_MENU_PRIVACYPOLICY"), L"Privacy policy");
 }
 
