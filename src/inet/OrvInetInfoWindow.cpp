@@ -1,6 +1,7 @@
 #include "inet/OrvInetInfoWindow.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 #include "app/Log.h"
@@ -46,8 +47,8 @@ struct InfoWindow {
   bool Done = false;
 };
 
-// The dialog now open on this thread (one at a time).
-thread_local InfoWindow* t_open = nullptr;
+// The window now open (one at a time; the library's calls all come from the program's GUI thread).
+InfoWindow* g_open = nullptr;
 
 void Finish(InfoWindow& w) {
   if (w.Done) return;
@@ -101,7 +102,6 @@ void DrawStatic(InfoWindow& w, const DRAWITEMSTRUCT& d) {
 void DrawButton(InfoWindow& w, const DRAWITEMSTRUCT& d) {
   const bool pressed = (d.itemState & ODS_SELECTED) != 0;
   const bool focused = (d.itemState & ODS_FOCUS) != 0 || GetFocus() == d.hwndItem;
-  FillSolid(d.hDC, d.rcItem, kBand);
   FillSolid(d.hDC, d.rcItem, pressed ? kButtonFacePressed : kButtonFace);
   FrameSolid(d.hDC, d.rcItem, focused ? kButtonEdgeFocused : kEdge);
   HGDIOBJ old = SelectObject(d.hDC, w.TextFont);
@@ -246,8 +246,13 @@ int ScreenDpi() {
 LOGFONTW MessageFont(int dpi) {
   NONCLIENTMETRICSW m{};
   m.cbSize = sizeof(m);
+  bool got = SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, m.cbSize, &m, 0) != FALSE;
+  if (!got) {  // systems before Vista know the structure without its last field
+    m.cbSize = offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth);
+    got = SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, m.cbSize, &m, 0) != FALSE;
+  }
   LOGFONTW f{};
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(m), &m, 0) && m.lfMessageFont.lfFaceName[0]) {
+  if (got && m.lfMessageFont.lfFaceName[0]) {
     f = m.lfMessageFont;
   } else {
     lstrcpynW(f.lfFaceName, L"Segoe UI", LF_FACESIZE);
@@ -345,8 +350,8 @@ HWND OrvInetInfoOwnerRoot(HWND owner) {
 
 void ShowOrvInetInformation(HWND owner, const std::wstring& text, const std::wstring& caption,
                             const std::wstring& okCaption) {
-  if (t_open && t_open->Window) {
-    SetForegroundWindow(t_open->Window);
+  if (g_open && g_open->Window) {
+    SetForegroundWindow(g_open->Window);
     return;
   }
   if (!EnsureClass(kOrvInetInfoClass, &InfoProc) || !EnsureClass(kOrvInetShadowClass, &ShadowProc)) return;
@@ -386,8 +391,8 @@ void ShowOrvInetInformation(HWND owner, const std::wstring& text, const std::wst
   RECT over = work;
   if (root && IsWindowVisible(root) && !IsIconic(root)) GetWindowRect(root, &over);
   // The dialog itself is centred; near the screen's edge its shadow stays on the screen too.
-  const POINT pos = OrvInetInfoPosition(over, SIZE{l.Width, l.Height},
-                                        RECT{work.left, work.top, work.right - shadowOffset, work.bottom - shadowOffset});
+  const RECT room{work.left, work.top, work.right - shadowOffset, work.bottom - shadowOffset};
+  const POINT pos = OrvInetInfoPosition(over, SIZE{l.Width, l.Height}, room);
 
   // The shadow first, so that it exists when the dialog is placed; both belong to the owner's root.
   w.Shadow = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kOrvInetShadowClass, L"", WS_POPUP | WS_DISABLED,
@@ -411,15 +416,15 @@ void ShowOrvInetInformation(HWND owner, const std::wstring& text, const std::wst
       HWND c = CreateWindowExW(0, cls, s.c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
                                r.bottom - r.top, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), module,
                                nullptr);
-      if (c) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(id == kOrvInetInfoHeadingId ? w.HeadingFont : w.TextFont), 0);
+      HFONT font = id == kOrvInetInfoHeadingId ? w.HeadingFont : w.TextFont;
+      if (c) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
       return c;
     };
     child(L"STATIC", w.Caption, SS_OWNERDRAW | SS_NOPREFIX, l.Heading, kOrvInetInfoHeadingId);
     child(L"STATIC", w.Text, SS_OWNERDRAW | SS_NOPREFIX, l.Text, kOrvInetInfoTextId);
     w.Ok = child(L"BUTTON", w.OkCaption, WS_TABSTOP | BS_OWNERDRAW, l.Ok, IDOK);
 
-    InfoWindow* outer = t_open;
-    t_open = &w;
+    g_open = &w;
     const bool disableRoot = root && IsWindowEnabled(root);
     if (disableRoot) EnableWindow(root, FALSE);
     ShowWindow(dialog, SW_SHOW);
@@ -456,7 +461,7 @@ void ShowOrvInetInformation(HWND owner, const std::wstring& text, const std::wst
     if (disableRoot) EnableWindow(root, TRUE);
     if (IsWindow(dialog)) DestroyWindow(dialog);
     if (root && IsWindow(root) && IsWindowEnabled(root)) SetForegroundWindow(root);
-    t_open = outer;
+    g_open = nullptr;
     if (quit) PostQuitMessage(static_cast<int>(quitCode));
   }
   if (iconOwned) DestroyIcon(w.Icon);
