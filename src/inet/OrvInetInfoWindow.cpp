@@ -18,6 +18,7 @@ constexpr COLORREF kBandLine = RGB(218, 223, 228);
 constexpr COLORREF kHeadingColor = RGB(31, 41, 51);
 constexpr COLORREF kTextColor = RGB(51, 51, 51);
 constexpr COLORREF kButtonFace = RGB(252, 252, 253);
+constexpr COLORREF kButtonFaceHover = RGB(236, 241, 246);
 constexpr COLORREF kButtonFacePressed = RGB(222, 228, 234);
 constexpr COLORREF kButtonEdgeFocused = RGB(84, 98, 112);
 
@@ -45,6 +46,7 @@ struct InfoWindow {
   HICON Icon = nullptr;
   HWND Window = nullptr, Shadow = nullptr, Ok = nullptr;
   bool Done = false;
+  bool OkHover = false;  // the mouse is over OK
 };
 
 // The window now open (one at a time; the library's calls all come from the program's GUI thread).
@@ -98,12 +100,12 @@ void DrawStatic(InfoWindow& w, const DRAWITEMSTRUCT& d) {
 }
 
 // The OK button drawn as the program's flat buttons: a pale face with a one-pixel edge, darker
-// when it has the focus, with the focus mark inside.
+// when it has the focus or the mouse, with the focus mark inside.
 void DrawButton(InfoWindow& w, const DRAWITEMSTRUCT& d) {
   const bool pressed = (d.itemState & ODS_SELECTED) != 0;
   const bool focused = (d.itemState & ODS_FOCUS) != 0 || GetFocus() == d.hwndItem;
-  FillSolid(d.hDC, d.rcItem, pressed ? kButtonFacePressed : kButtonFace);
-  FrameSolid(d.hDC, d.rcItem, focused ? kButtonEdgeFocused : kEdge);
+  FillSolid(d.hDC, d.rcItem, pressed ? kButtonFacePressed : w.OkHover ? kButtonFaceHover : kButtonFace);
+  FrameSolid(d.hDC, d.rcItem, focused || w.OkHover ? kButtonEdgeFocused : kEdge);
   HGDIOBJ old = SelectObject(d.hDC, w.TextFont);
   SetBkMode(d.hDC, TRANSPARENT);
   SetTextColor(d.hDC, kTextColor);
@@ -444,6 +446,16 @@ void ShowOrvInetInformation(HWND owner, const std::wstring& text, const std::wst
         break;
       }
       if (got < 0) break;
+      // The button's own messages pass this loop: the mouse over it lights it up, as the program's do.
+      if (m.hwnd && m.hwnd == w.Ok && (m.message == WM_MOUSEMOVE || m.message == WM_MOUSELEAVE) &&
+          w.OkHover != (m.message == WM_MOUSEMOVE)) {
+        w.OkHover = m.message == WM_MOUSEMOVE;
+        if (w.OkHover) {
+          TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, w.Ok, 0};
+          TrackMouseEvent(&track);
+        }
+        InvalidateRect(w.Ok, nullptr, FALSE);
+      }
       if (m.message == WM_KEYDOWN && IsOwnKeyTarget(dialog, m.hwnd)) {
         if (m.wParam == VK_RETURN || m.wParam == VK_ESCAPE || m.wParam == VK_SPACE) {
           Finish(w);
