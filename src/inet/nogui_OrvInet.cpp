@@ -7,6 +7,7 @@
 #include "app/Registry.h"
 #include "app/Str.h"
 #include "i18n/WebEndpoints.h"
+#include "inet/OrvInetInfoWindow.h"
 #include "inet/orv_inet2.h"
 
 namespace {
@@ -28,6 +29,8 @@ const DesignedText kDesignedTexts[] = {
      L"Eine Webseite öffnet sich nur, wenn Sie einen Menüpunkt oder Link dafür anklicken, und zwar in Ihrem "
      L"Browser.%CRLF%CRLF"
      L"Wie oft Sie einzelne Funktionen verwenden, wird nur auf diesem Computer gezählt und nie übertragen:%CRLF%2"},
+    // The caption of the program's own OK buttons, so that the information window's reads the same.
+    {L"MESSAGE_ASKER_OK", L"Ok"},
 };
 
 std::wstring DesignedTextOf(const std::wstring& id) {
@@ -268,7 +271,7 @@ int TOrvInet::StartInfoChannelsConfig(HWND owner) {
   std::wstring text = str::ReplaceAll(Text(L"MESSAGE_ORVINET_INFO_TEXT"), L"%2", where.empty() ? L"-" : where);
   std::wstring caption = Text(L"MESSAGE_ORVINET_INFO_CAPTION");
   if (ShowInformation) ShowInformation(owner, text, caption);
-  else MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+  else ShowOrvInetInformation(owner, text, caption, Text(L"MESSAGE_ASKER_OK"));
   return 1;
 }
 

@@ -1,13 +1,17 @@
 // The exports of orv_inet2.dll: each forwards to the library's one instance (nogui_OrvInet.h).
 #include "inet/orv_inet2.h"
 
+#include "inet/OrvInetInfoWindow.h"
 #include "inet/nogui_OrvInet.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     DisableThreadLibraryCalls(instance);
     OrvInet().Module = instance;
   }
+  // Unloaded while the process goes on: its window classes must not outlive its code (a later
+  // load may come back at the same address). At the process's end there is nothing to tidy.
+  if (reason == DLL_PROCESS_DETACH && !reserved) OrvInetInfoWindowUnload();
   return TRUE;
 }
 

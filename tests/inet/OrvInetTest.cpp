@@ -13,6 +13,7 @@
 #include "app/Registry.h"
 #include "app/Str.h"
 #include "i18n/WebEndpoints.h"
+#include "inet/OrvInetInfoWindow.h"
 #include "inet/nogui_OrvInet.h"
 #include "inet/orv_inet2.h"
 
@@ -65,15 +66,15 @@ struct LoadedLibrary {
   }
 };
 
-// The information box of the library is answered from a timer of this (the GUI) thread, which
-// its modal loop serves; it records the box's text.
+// The information window of the library is answered from a timer of this (the GUI) thread, which
+// its modal loop serves; it records the window's text.
 std::wstring g_boxText;
 void CALLBACK AnswerInformationBox(HWND, UINT, UINT_PTR id, DWORD) {
   struct Find {
     static BOOL CALLBACK Each(HWND w, LPARAM out) {
       wchar_t cls[32] = {};
       GetClassNameW(w, cls, 32);
-      if (std::wstring(cls) != L"#32770" || !IsWindowVisible(w)) return TRUE;
+      if (std::wstring(cls) != kOrvInetInfoClass || !IsWindowVisible(w)) return TRUE;
       *reinterpret_cast<HWND*>(out) = w;
       return FALSE;
     }
@@ -83,7 +84,7 @@ void CALLBACK AnswerInformationBox(HWND, UINT, UINT_PTR id, DWORD) {
   if (!box) return;
   KillTimer(nullptr, id);
   wchar_t text[2048] = {};
-  GetDlgItemTextW(box, 0xFFFF, text, 2048);  // the message box's static text
+  GetDlgItemTextW(box, kOrvInetInfoTextId, text, 2048);
   g_boxText = text;
   PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
@@ -304,6 +305,9 @@ TEST(OrvInetLogic, TextsComeFromTheShippedTranslationsAndTheDesignedOnesMatchThe
     ++compared;
   }
   EXPECT_EQ(compared, 7);
+  // The information window's OK reads as the program's own OK buttons.
+  EXPECT_EQ(designed.Text(L"MESSAGE_ASKER_OK"), shipped.Text(L"MESSAGE_ASKER_OK"));
+  EXPECT_EQ(english.Text(L"MESSAGE_ASKER_OK"), L"OK");
   EXPECT_EQ(english.Text(L"MESSAGE_ORVINET_MENU_PRIVACYPOLICY"), L"Privacy policy");
 }
 

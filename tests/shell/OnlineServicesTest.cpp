@@ -305,6 +305,68 @@ TEST_F(OnlineMainWindow, OptionsReportTheFeatureAndConfigureOpensTheLibrarysDial
   DestroyOptionsDialog();
 }
 
+// The shipped library's information window, reached as a user reaches it: from the internet menu
+// over the main window, and from the Options dialog's button over that dialog. Each time it is
+// owned by that window, which is disabled while it is open and enabled again once it is closed.
+struct InfoWindowSeen {
+  HWND owner = nullptr;
+  bool ownerEnabled = true;
+  std::wstring caption;
+};
+std::vector<InfoWindowSeen> g_infoSeen;
+bool g_configClicked = false;
+void CALLBACK AnswerInfoWindowAndOptions(HWND, UINT, UINT_PTR, DWORD) {
+  if (HWND info = ShownWindowOfClass(L"TOrvInetInformation")) {
+    HWND owner = GetWindow(info, GW_OWNER);
+    wchar_t caption[256] = {};
+    GetWindowTextW(info, caption, 256);
+    g_infoSeen.push_back({owner, owner && IsWindowEnabled(owner) != FALSE, caption});
+    PostMessageW(info, WM_KEYDOWN, VK_ESCAPE, 0);
+    return;
+  }
+  HWND h = ShownWindowOfClass(L"TForm_Options");
+  auto* d = h ? dynamic_cast<TForm_Options*>(TControl::FromHandle(h)) : nullptr;
+  if (!d || g_configClicked) return;
+  g_configClicked = true;
+  d->Button_ConfigChannels->Click();  // returns once the window above is closed
+  d->Button_Cancel->Click();
+}
+
+TEST_F(OnlineMainWindow, TheShippedLibrarysInformationWindowStandsOverTheMainWindowAndTheOptionsDialog) {
+  ShippedLibrary lib;
+  ASSERT_TRUE(lib.calls.Complete());
+  InstallOnlineServices(&lib.calls);
+  AppContext().ProgramFolder = DistDir();
+  ASSERT_TRUE(OnlineServices_StartUp(main->Handle()));
+  main->INIT_INTERNETMENU();
+  TMenuItem* whatIsSent = nullptr;
+  for (TMenuItem& item : main->AdvPopupMenu_IM->Items)
+    if (item.HelpContext == 5) whatIsSent = &item;  // the library's "what is sent" entry
+  ASSERT_NE(whatIsSent, nullptr);
+  g_infoSeen.clear();
+  g_configClicked = false;
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, &AnswerInfoWindowAndOptions);
+  whatIsSent->OnClick(*whatIsSent);
+  ASSERT_EQ(g_infoSeen.size(), 1u);
+  EXPECT_EQ(g_infoSeen[0].owner, main->Handle());
+  EXPECT_FALSE(g_infoSeen[0].ownerEnabled);
+  EXPECT_EQ(g_infoSeen[0].caption, L"Orvanta Lumentra – services and privacy") << "in the program's language";
+  EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+
+  RecreateOptionsDialog();
+  main->OpenOptionsDialog();
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(g_configClicked);
+  ASSERT_EQ(g_infoSeen.size(), 2u);
+  EXPECT_EQ(g_infoSeen[1].owner, OptionsDialog()->Handle());
+  EXPECT_FALSE(g_infoSeen[1].ownerEnabled);
+  EXPECT_TRUE(IsWindowEnabled(OptionsDialog()->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+  DestroyOptionsDialog();
+  OnlineServices_Shutdown(GetDesktopWindow());
+  InstallOnlineServices(nullptr);
+}
+
 TEST_F(OnlineMainWindow, HelpButtonMenuAndF1OpenTheOnlineHelpOfTheModuleShown) {
   AppContext().LanguageLcid = 1031;
   const std::wstring helpBase = std::wstring(kWebHelpEndpoint) + kWebProductId + L"/de-de/";
