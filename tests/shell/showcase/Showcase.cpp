@@ -246,9 +246,10 @@ void CleanerScene(const std::wstring& scene, int phase) {
   }
 }
 
-void CALLBACK HoverHelpButton(HWND, UINT, UINT_PTR id, DWORD) {
+// The options button's tip as the program registers it, in the scene's language.
+void CALLBACK HoverOptionsButton(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
-  MainForm()->Image_Help->SimulateMouseEnter();
+  MainForm()->Image_Options->SimulateMouseEnter();
 }
 }  // namespace
 
@@ -688,9 +689,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     WebViewScene(scene);
   if (scene == L"overviewtall") OverviewTallScene();
   if (scene == L"tooltip") {
-    ToolTipManager().AddToList(MainForm()->Image_Help, L"Hilfe", L"Öffnet die <b>Hilfe</b> zu diesem Modul.");
     // The start page's first reads lock the navigation, which hides tool tips: hover afterwards.
-    SetTimer(nullptr, 0, 2500, HoverHelpButton);
+    SetTimer(nullptr, 0, 2500, HoverOptionsButton);
   }
   return RunMessageLoop();
 }
