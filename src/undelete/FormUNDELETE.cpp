@@ -205,6 +205,31 @@ void TUndeleteViewUi::ShowViewMessage(const std::wstring& text, TIcon icon) {
 
 bool TUndeleteViewUi::AskViewYesNo(const std::wstring& text, TIcon) { return ::AskYesOrNo(text, 7) == 6; }
 
+std::wstring PlainTextAsHtml(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size() + 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'&') out += L"&amp;";
+    else if (c == L'<') out += L"&lt;";
+    else if (c == L'>') out += L"&gt;";
+    else if (c == L'\r' || c == L'\n') {
+      if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+      out += L"<br>";
+    } else out += c;
+  }
+  return out;
+}
+
+void TUndeleteViewUi::ShowMessage(const std::wstring& text, TIcon icon, const std::wstring&) {
+  ShowViewMessage(PlainTextAsHtml(text), icon);
+}
+
+// Overwriting a file is never the default answer.
+bool TUndeleteViewUi::AskYesNo(const std::wstring& text, TIcon icon, const std::wstring&) {
+  return AskViewYesNo(PlainTextAsHtml(text), icon);
+}
+
 std::wstring TUndeleteViewUi::AskFilterFolder(const std::wstring& start) { return AskFolder(L"", start); }
 
 bool TUndeleteViewUi::FreeBytes(const std::wstring& path, uint64_t& freeBytes) { return FreeBytesForCaller(path, freeBytes); }

@@ -43,9 +43,15 @@ class TUndeleteViewUi : public TUndeleterDialogUi {
   virtual bool OptionChecked(const std::wstring& name, bool fallback);
   // The drives the view offers (ListUndeleteDrives).
   virtual std::vector<TUndeleteDrive> ListDrives();
+  // The wrapper's own boxes (errors while restoring, the overwrite question) as the program's
+  // dialogs over the main window, like every other question of the view. Their texts are plain.
+  void ShowMessage(const std::wstring& text, TIcon icon, const std::wstring& caption) override;
+  bool AskYesNo(const std::wstring& text, TIcon icon, const std::wstring& caption) override;
   // Pending messages run (also about every 20 ms while a worker searches or restores).
   void ProcessMessages() override;
 };
+// A plain text as HTML label text: markup characters shown as they are, line breaks kept.
+std::wstring PlainTextAsHtml(const std::wstring& text);
 
 // A drive the view offers: its root ("C:\") and the text shown for it.
 struct TUndeleteDrive {

@@ -16,6 +16,7 @@
 #include "app/AppContext.h"
 #include "app/Str.h"
 #include "app/main/ModuleForms.h"
+#include "app/shell/Dialogs.h"
 #include "app/shell/MainForm.h"
 #include "i18n/Messages.h"
 #include "ui/Synchronize.h"
@@ -144,6 +145,44 @@ struct ViewWorld : ::testing::Test {
 };
 
 }  // namespace
+
+// The wrapper's boxes (an error while restoring, the overwrite question) come as the program's
+// dialogs; their plain texts show as they are, a path with "&" or "<" included, line breaks kept.
+TEST_F(ViewWorld, TheWrappersBoxesAreTheProgramsDialogsWithTheirPlainTexts) {
+  TUndeleteViewUi programUi;
+  const std::wstring path = L"C:\\Tom & Jerry\\<draft>.txt";
+  struct Shown {
+    std::wstring html, plain;
+    bool yesVisible = false, okVisible = false;
+    TControl* active = nullptr;
+    TTavoButton2* no = nullptr;
+  } shown;
+  int answerWith = 0;
+  g_DialogShownHook = [&](TForm_YesNo& f) {
+    shown = {f.HTMLabel1->HTMLText(), f.HTMLabel1->PlainText(), f.Button_Ja->Visible(), f.Button_Ok->Visible(),
+             f.ActiveControl, f.Button_Nein};
+    if (answerWith == 6) f.Button_Ja->Click();
+    else if (answerWith == 7) f.Button_Nein->Click();
+    else f.Button_Ok->Click();
+  };
+  programUi.ShowMessage(L"Error while restoring file:\r\n" + path, TUndeleterUi::icError, L"ignored");
+  EXPECT_TRUE(shown.okVisible);
+  EXPECT_FALSE(shown.yesVisible);
+  EXPECT_EQ(shown.html.rfind(L"Error while restoring file:<br>C:\\Tom &amp; Jerry\\&lt;draft&gt;.txt", 0), 0u)
+      << str::WideToUtf8(shown.html);
+  EXPECT_NE(shown.plain.find(L"Tom & Jerry\\<draft>.txt"), std::wstring::npos) << str::WideToUtf8(shown.plain);
+
+  for (int answer : {6, 7}) {
+    answerWith = answer;
+    shown = {};
+    const bool yes = programUi.AskYesNo(path + L" exists. Overwrite?", TUndeleterUi::icQuestion, L"ignored");
+    EXPECT_EQ(yes, answer == 6);
+    EXPECT_TRUE(shown.yesVisible);
+    EXPECT_EQ(shown.active, shown.no) << "overwriting must not be the default answer";
+    EXPECT_NE(shown.plain.find(L"Tom & Jerry\\<draft>.txt exists."), std::wstring::npos);
+  }
+  g_DialogShownHook = nullptr;
+}
 
 // Made and freed without being shown (as the translation dump does): nothing is loaded or timed.
 TEST_F(ViewWorld, AnUnshownViewLoadsAndStartsNothing) {
