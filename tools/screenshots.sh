@@ -3,7 +3,8 @@
 # pixel by pixel). Runs under Xvfb in a scratch Wine prefix inside the build folder.
 #   tools/screenshots.sh [OUTDIR]      (default: build/screenshots)
 #   LUMENTRA_SCENES="main options"   scenes to take; LUMENTRA_SHOT_SKIN=light and
-#   LUMENTRA_SHOT_LANGUAGE=en-us     show the showcase scenes in another skin or language
+#   LUMENTRA_SHOT_LANGUAGE=en-us     show the scenes in another skin or language (default: German,
+#                                    with its translation loaded as the program always has one)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${LUMENTRA_BUILD_DIR:-$ROOT/build}"
@@ -92,7 +93,7 @@ for scene in ${LUMENTRA_SCENES:-$PROGRAM_SCENES main tooltip yesno info reboot o
     # In the language the program scenes have.
     wine "$SHOW" "$scene" "$DIST" ${LUMENTRA_SHOT_SKIN:-default} ${LUMENTRA_SHOT_LANGUAGE:-de-de} >/dev/null 2>&1 </dev/null &
   else
-    wine "$SHOW" "$scene" "$DIST" ${LUMENTRA_SHOT_SKIN:-default} ${LUMENTRA_SHOT_LANGUAGE:-} >/dev/null 2>&1 </dev/null &
+    wine "$SHOW" "$scene" "$DIST" ${LUMENTRA_SHOT_SKIN:-default} ${LUMENTRA_SHOT_LANGUAGE:-de-de} >/dev/null 2>&1 </dev/null &
   fi
   pid=$!
   delay="${LUMENTRA_SHOT_DELAY:-5}"
