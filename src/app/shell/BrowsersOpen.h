@@ -53,7 +53,7 @@ class TForm_BrowsersOpen : public TSkinnedDialog {
 
   // Information and report uses carry a message and no browser rows: the dialog is as high as
   // the message needs, between these client heights (a longer message is cut above the buttons).
-  static constexpr int kMessageMinHeight = 176;
+  static constexpr int kMessageMinHeight = 160;
   static constexpr int kMessageMaxHeight = 600;
   // Space between the message and the row of the check box and the buttons.
   static constexpr int kMessageGap = 20;
