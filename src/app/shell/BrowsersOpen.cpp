@@ -187,7 +187,11 @@ void TForm_BrowsersOpen::FitToMessage() {
   const int bottomBand = Height() - Button_Ok->Top();
   const int textTop = HTMLabel_Top->Top();
   const int textH = HTMLabel_Top->LayoutHeight(HTMLabel_Top->Width());
-  const int h = std::clamp(textTop + textH + kMessageGap + bottomBand, kMessageMinHeight, kMessageMaxHeight);
+  // Never higher than the module area it is centred over (less a margin for the shadow).
+  int maxH = kMessageMaxHeight;
+  if (RECT area; ModuleAreaOnScreen(area))
+    maxH = std::max(kMessageMinHeight, std::min(maxH, static_cast<int>(area.bottom - area.top) - 24));
+  const int h = std::clamp(textTop + textH + kMessageGap + bottomBand, kMessageMinHeight, maxH);
   // The limits apply to the whole window, which still has the system's frame until it is first
   // shown: lifted while the client area takes its new size, then set to it.
   SetMinMax(0, 0, 0, 0);

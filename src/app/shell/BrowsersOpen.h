@@ -52,7 +52,8 @@ class TForm_BrowsersOpen : public TSkinnedDialog {
   void PrepareAsReport(const std::wstring& caption, const std::wstring& html);
 
   // Information and report uses carry a message and no browser rows: the dialog is as high as
-  // the message needs, between these client heights (a longer message is cut above the buttons).
+  // the message needs, between these client heights and no higher than the main window's module
+  // area (a longer message is cut above the buttons).
   static constexpr int kMessageMinHeight = 160;
   static constexpr int kMessageMaxHeight = 600;
   // Space between the message and the row of the check box and the buttons.
