@@ -56,6 +56,12 @@ TForm_PrivacyBackups::TForm_PrivacyBackups(TComponent* owner, TForm_ASWin10* pag
   SetCaption(L"Sicherungen der Privatsphäre-Einstellungen");
   Label_Title = new TLabel(this, this, L"Label_Title", 16, 10, kW - 32, 32, L"");
   Label_Title->Font = TFontSpec{L"Segoe UI", 0, 21, RGB(30, 40, 55)};
+  // The title drags the caption-less dialog, as its background does.
+  Label_Title->OnMouseDown = [this](TComponent*, TMouseButton b, int, int) {
+    if (b != TMouseButton::mbLeft) return;
+    ReleaseCapture();
+    SendMessageW(Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+  };
   Label_Count = new TLabel(this, this, L"Label_Count", 16, 46, kW - 32, 22, L"");
   Label_Count->Font = TFontSpec{L"Segoe UI", 0, 15, RGB(30, 40, 55)};
   auto* hint = new THTMLabel(this, this, L"HTMLabel_Backups", 16, 72, kW - 32, 34);
