@@ -88,12 +88,7 @@ class TModuleSwitchLock {
 int TJumpListsUi::AskYesOrNo(const std::wstring& text, int defaultAnswer) { return ::AskYesOrNo(text, defaultAnswer); }
 
 void TJumpListsUi::ShowDeleteErrors(const std::wstring& title, const std::wstring& html) {
-  TForm_BrowsersOpen dialog(nullptr);
-  dialog.Button_CloseAndRepeat->SetVisible(false);
-  dialog.SetCaption(title);
-  dialog.Label_Top->SetCaption(title);
-  dialog.HTMLabel_Top->SetHTMLText(html);
-  dialog.Run();
+  ShowBrowsersOpenReport(title, html);
 }
 
 bool TJumpListsUi::ShowTutorial(const std::wstring& title, const std::wstring& html, const std::wstring& checkBoxText) {

@@ -41,25 +41,35 @@ std::vector<std::wstring> BackupRowTexts(const TBackupListEntry& e) {
 }
 
 TForm_PrivacyBackups::TForm_PrivacyBackups(TComponent* owner, TForm_ASWin10* page, std::wstring folder, TPrivacyUi* ui)
-    : TForm(owner, L"TForm_PrivacyBackups", L"Form_PrivacyBackups", kW, kH), page_(page), folder_(std::move(folder)) {
+    : TSkinnedDialog(owner, L"TForm_PrivacyBackups", L"Form_PrivacyBackups", kW, kH),
+      page_(page),
+      folder_(std::move(folder)) {
   if (!ui) {
     ownUi_ = std::make_unique<TPrivacyUi>();
     ui = ownUi_.get();
   }
   ui_ = ui;
   if (folder_.empty()) folder_ = AppContext().ProgramFolder + L"\\Backups";
-  BorderStyle = TBorderStyle::bsDialog;
+  Place = TDialogPlace::MainWindow;
   Color = RGB(255, 255, 255);
   Tag = 1;  // the window's caption is translated like its controls
   SetCaption(L"Sicherungen der Privatsphäre-Einstellungen");
-  Label_Count = new TLabel(this, this, L"Label_Count", 16, 12, kW - 32, 26, L"");
-  Label_Count->Font = TFontSpec{L"Segoe UI", 12, 0, RGB(30, 40, 55)};
-  auto* hint = new THTMLabel(this, this, L"HTMLabel_Backups", 16, 42, kW - 32, 34);
+  Label_Title = new TLabel(this, this, L"Label_Title", 16, 10, kW - 32, 32, L"");
+  Label_Title->Font = TFontSpec{L"Segoe UI", 0, 21, RGB(30, 40, 55)};
+  // The title drags the caption-less dialog, as its background does.
+  Label_Title->OnMouseDown = [this](TComponent*, TMouseButton b, int, int) {
+    if (b != TMouseButton::mbLeft) return;
+    ReleaseCapture();
+    SendMessageW(Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+  };
+  Label_Count = new TLabel(this, this, L"Label_Count", 16, 46, kW - 32, 22, L"");
+  Label_Count->Font = TFontSpec{L"Segoe UI", 0, 15, RGB(30, 40, 55)};
+  auto* hint = new THTMLabel(this, this, L"HTMLabel_Backups", 16, 72, kW - 32, 34);
   hint->Tag = 1;
   hint->SetHTMLText(
       L"Vor jeder Änderung sichert das Programm den bisherigen Zustand. Wählen Sie eine Sicherung und klicken Sie auf "
       L"<B>Wiederherstellen</B>, um diesen Zustand zurückzuholen; der jetzige Zustand wird vorher ebenfalls gesichert.");
-  ListView_Backups = new TListView(this, this, L"ListView_Backups", 16, 80, kW - 32, kH - 80 - 86);
+  ListView_Backups = new TListView(this, this, L"ListView_Backups", 16, 110, kW - 32, kH - 110 - 86);
   ListView_Backups->Tag = 1;
   ListView_Backups->AddColumn(L"Datum", 150);
   ListView_Backups->AddColumn(L"Aktion", 135);
@@ -85,6 +95,7 @@ TForm_PrivacyBackups::TForm_PrivacyBackups(TComponent* owner, TForm_ASWin10* pag
   };
   ListView_Backups->OnSelectItem = [this](TComponent*) { UpdateButtons(); };
   LOAD_TRANSLATION_TO_FORM(*this);
+  Label_Title->SetCaption(Caption());
   SkinButtonsOnPanel(*bottom);
   ActiveControl = ListView_Backups;
   DefaultButton = Button_Restore;  // asks before it changes anything
@@ -105,7 +116,39 @@ void TForm_PrivacyBackups::FillList() {
   std::wstring count = Fill(MESSAGE_PRIVACY_BACKUPS_COUNT, L"Sicherungen: %1", {str::IntToStr((int64_t)backups_.size())});
   Label_Count->SetCaption(count);
   if (!backups_.empty()) ListView_Backups->SetSelected(0);
+  FitColumns();
   UpdateButtons();
+}
+
+void TForm_PrivacyBackups::FitColumns() {
+  HWND list = ListView_Backups->Handle();
+  if (!list) return;
+  const int columns = ListView_Backups->ColumnCount();
+  // Room for the cell's margins on both sides (and the first column's indent).
+  constexpr int kPadding = 18;
+  std::vector<int> need(static_cast<size_t>(columns), 0);
+  for (int c = 0; c < columns; ++c) {
+    const std::wstring header = ListView_Backups->ColumnText(c);
+    need[c] = ListView_GetStringWidth(list, header.c_str()) + kPadding;
+  }
+  for (const TBackupListEntry& e : backups_) {
+    const std::vector<std::wstring> texts = BackupRowTexts(e);
+    for (int c = 0; c < columns && c < static_cast<int>(texts.size()); ++c)
+      need[c] = std::max(need[c], ListView_GetStringWidth(list, texts[c].c_str()) + kPadding);
+  }
+  RECT client{};
+  GetClientRect(list, &client);
+  int width = client.right;
+  // A list longer than its window gets its vertical scroll bar with the rows.
+  const int rowsShown = ListView_GetCountPerPage(list);
+  if (ListView_GetItemCount(list) > rowsShown && !(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL))
+    width -= GetSystemMetrics(SM_CXVSCROLL);
+  int others = 0;
+  for (int c = 0; c + 1 < columns; ++c) {
+    ListView_SetColumnWidth(list, c, need[c]);
+    others += need[c];
+  }
+  if (columns > 0) ListView_SetColumnWidth(list, columns - 1, std::max(need[columns - 1] / 2, width - others));
 }
 
 bool TForm_PrivacyBackups::SelectFile(const std::wstring& backupFile) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/DialogFrame.h"
 #include "privacy/nogui_Backups.h"
 #include "ui/Controls.h"
 
@@ -17,7 +18,9 @@ std::vector<std::wstring> BackupRowTexts(const TBackupListEntry& e);
 // The action of an index ("MANUELL", "RESET", "AS_SECURE", "RESTORE") in the user's language.
 std::wstring BackupActionText(const std::wstring& action);
 
-class TForm_PrivacyBackups : public TForm {
+// A dialog of the main window like the others: borderless, centred over it, with the skin's edge
+// and shadow; its title is the window's caption.
+class TForm_PrivacyBackups : public TSkinnedDialog {
  public:
   // `page` (may be null) is read again after a restore; `ui` answers the questions (null: the
   // program's dialogs).
@@ -25,6 +28,7 @@ class TForm_PrivacyBackups : public TForm {
                        TPrivacyUi* ui = nullptr);
   ~TForm_PrivacyBackups() override;
 
+  TLabel* Label_Title;  // the window's caption, as the dialog shows no caption bar
   TLabel* Label_Count;  // the count header
   TListView* ListView_Backups;
   TLabel* Label_Status;  // the status line
@@ -40,6 +44,9 @@ class TForm_PrivacyBackups : public TForm {
  private:
   void SetStatus(const std::wstring& text);
   void UpdateButtons();
+  // Each column as wide as its header and its texts need; the file column takes the rest of the
+  // list's width (and is cut only when the others leave it too little).
+  void FitColumns();
 
   TForm_ASWin10* page_;
   std::wstring folder_;

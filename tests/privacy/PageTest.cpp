@@ -3,6 +3,9 @@
 // recording stand-in.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "PrivacyTestSupport.h"
@@ -444,6 +447,139 @@ TEST(PrivacyPage, EveryTextIsShippedInBothLanguages) {
     }
   }
   EXPECT_GT(checked, 100u);
+}
+
+// Shown windows of the page control outside the shown page.
+struct TPageWalk {
+  HWND shownPage;
+  std::vector<std::wstring> strays;
+};
+BOOL CALLBACK CollectStrays(HWND h, LPARAM lp) {
+  auto* wk = reinterpret_cast<TPageWalk*>(lp);
+  if (IsWindowVisible(h) && h != wk->shownPage && !IsChild(wk->shownPage, h)) {
+    TControl* c = TControl::FromHandle(h);
+    wk->strays.push_back(c ? c->Name : WindowText(h));
+  }
+  return TRUE;
+}
+
+// Only the chosen page's controls show: nothing of another page (the hosts-file block of the
+// telemetry page, say) leaks onto it.
+TEST(PrivacyPage, OnlyTheChosenPagesControlsShow) {
+  PageWorld w;
+  TForm_ASWin10 page(nullptr, w.Env(), &w.ui);
+  page.ShowForm();
+  ProcessMessagesOnce();
+  for (int p = 0; p < kPrivacyPageCount; ++p) {
+    TPellamMouseImage3State* entry = page.NaviEntry(p);
+    if (!entry || !entry->Visible()) continue;
+    SCOPED_TRACE(p);
+    page.PellamMouseImage3State1Click(entry);
+    ProcessMessagesOnce();
+    ASSERT_EQ(page.ActivePage(), p);
+    HWND shownPage = page.Pages[static_cast<size_t>(p)]->Handle();
+    TPageWalk walk{shownPage, {}};
+    EnumChildWindows(page.PageControl1->Handle(), CollectStrays, reinterpret_cast<LPARAM>(&walk));
+    EXPECT_TRUE(walk.strays.empty()) << str::WideToUtf8(walk.strays.empty() ? L"" : walk.strays[0]);
+    EXPECT_EQ(IsWindowVisible(page.Button_Telemetry_Hostsfile_Backup->Handle()) != FALSE, p == 0)
+        << "the hosts-file block belongs to the telemetry page";
+  }
+}
+
+// Writes a backup file and its index as the privacy page leaves them.
+void PutBackup(const std::wstring& folder, int n, const wchar_t* action) {
+  wchar_t name[64];
+  swprintf(name, 64, L"PRIVACY_2026_12_%02d_10_%02d_00_%03d", 1 + n / 60, n % 60, n);
+  const std::wstring reg = folder + L"\\" + name + L".reg", ini = folder + L"\\" + name + L".ini";
+  const std::wstring text = L"\xFEFFWindows Registry Editor Version 5.00\r\n\r\n";
+  HANDLE h = CreateFileW(reg.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(h, text.data(), static_cast<DWORD>(text.size() * 2), &written, nullptr);
+  CloseHandle(h);
+  WritePrivateProfileStringW(L"Backup", L"DateTime", (L"0" + std::to_wstring(1 + n / 60) + L".12.2026 10:00:00").c_str(),
+                             ini.c_str());
+  WritePrivateProfileStringW(L"Backup", L"Modul", L"PRIVACY", ini.c_str());
+  WritePrivateProfileStringW(L"Backup", L"Action", action, ini.c_str());
+  WritePrivateProfileStringW(L"Backup", L"User", L"Anna", ini.c_str());
+  WritePrivateProfileStringW(L"Backup", L"SavedKeys", L"1", ini.c_str());
+  WritePrivateProfileStringW(L"Backup", L"SavedValues", std::to_wstring(20 + n).c_str(), ini.c_str());
+}
+
+// The list's columns fill its width: no empty header part beside the last column, no horizontal
+// scroll bar, and every text fits its column, also with the scroll bar of a long list.
+TEST(PrivacyBackupsDialog, TheColumnsFillTheListAndEveryTextFits) {
+  ScratchDir dir;
+  ResetMessageCatalogueForTests();  // the design texts
+  RecordingUi ui;
+  for (int rows : {3, 40}) {
+    SCOPED_TRACE(rows);
+    const std::wstring folder = dir / (L"Backups" + std::to_wstring(rows));
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const wchar_t* actions[] = {L"AS_SECURE", L"RESET", L"MANUELL", L"RESTORE"};
+    for (int i = 0; i < rows; ++i) PutBackup(folder, i, actions[i % 4]);
+    TForm_PrivacyBackups d(nullptr, nullptr, folder, &ui);
+    d.ShowForm();
+    ProcessMessagesOnce();
+    HWND list = d.ListView_Backups->Handle();
+    ASSERT_EQ(d.ListView_Backups->ItemCount(), rows);
+    RECT client;
+    GetClientRect(list, &client);
+    const int columns = d.ListView_Backups->ColumnCount();
+    int sum = 0;
+    for (int c = 0; c < columns; ++c) sum += ListView_GetColumnWidth(list, c);
+    EXPECT_EQ(sum, client.right) << "the columns end where the list ends";
+    EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL, 0) << "no horizontal scroll bar";
+    EXPECT_EQ((GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL) != 0, rows > 10);
+    for (const TBackupListEntry& e : d.Backups()) {
+      const std::vector<std::wstring> texts = BackupRowTexts(e);
+      for (int c = 0; c < columns; ++c) {
+        EXPECT_GE(ListView_GetColumnWidth(list, c), ListView_GetStringWidth(list, texts[c].c_str()) + 12)
+            << str::WideToUtf8(texts[c]);
+      }
+    }
+    d.Hide();
+  }
+}
+
+// Presses a key on whatever has the focus, as the message loop would deliver it.
+void Press(WORD key, bool shift = false) {
+  BYTE state[256];
+  GetKeyboardState(state);
+  state[VK_SHIFT] = shift ? 0x80 : 0;
+  SetKeyboardState(state);
+  SendMessageW(GetFocus(), WM_KEYDOWN, key, 0);
+  state[VK_SHIFT] = 0;
+  SetKeyboardState(state);
+}
+
+// The keyboard alone: Tab and Shift+Tab walk the list and both buttons, Enter asks for the
+// restore (nothing changes without a yes), Escape closes.
+TEST(PrivacyBackupsDialog, TheKeyboardReachesEveryButtonEnterRestoresEscapeCloses) {
+  ScratchDir dir;
+  ResetMessageCatalogueForTests();
+  RecordingUi ui;
+  ui.Answer = 7;
+  PutBackup(dir.path(), 1, L"AS_SECURE");
+  TForm_PrivacyBackups d(nullptr, nullptr, dir.path(), &ui);
+  d.ShowForm();
+  ProcessMessagesOnce();
+  ASSERT_EQ(GetFocus(), d.ListView_Backups->Handle()) << "the list has the focus first";
+  const HWND order[] = {d.Button_Restore->Handle(), d.Button_Close->Handle(), d.ListView_Backups->Handle()};
+  for (HWND want : order) {
+    Press(VK_TAB);
+    EXPECT_EQ(GetFocus(), want);
+  }
+  Press(VK_TAB, true);
+  EXPECT_EQ(GetFocus(), d.Button_Close->Handle()) << "Shift+Tab goes back";
+  Press(VK_TAB, true);
+  EXPECT_EQ(GetFocus(), d.Button_Restore->Handle());
+  SetFocus(d.ListView_Backups->Handle());
+  Press(VK_RETURN);
+  EXPECT_EQ(ui.Asked.size(), 1u) << "Enter is the restore, which asks first";
+  EXPECT_TRUE(IsWindowVisible(d.Handle()));
+  Press(VK_ESCAPE);
+  EXPECT_EQ(d.ModalResult, 2);
+  EXPECT_FALSE(IsWindowVisible(d.Handle())) << "Escape closes";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "i18n/Lang.h"
 #include "i18n/Languages.h"
 #include "i18n/Messages.h"
+#include "privacy/FormPrivacyBackups.h"
 #include "ui/Synchronize.h"
 #include "undelete/FormUNDELETE_Drive.h"
 
@@ -346,6 +347,14 @@ TEST_F(DialogsOverMainWindow, EachDialogIsBorderlessWithEdgeAndShadowAndCentredW
        [](TForm_KV7&) { AskCloseBrowsersAndRetry(kBrowsersOpen_Chrome | kBrowsersOpen_EdgeChrome); }},
       {"first-run note", L"TForm_BrowsersOpen", TDialogPlace::ModuleArea, true,
        [](TForm_KV7&) { ShowBrowsersOpenInfo(L"Web-Sitzungen", L"Erklärung", L"Nicht mehr anzeigen"); }},
+      {"failed-deletions report", L"TForm_BrowsersOpen", TDialogPlace::ModuleArea, true,
+       [](TForm_KV7&) { ShowBrowsersOpenReport(L"Verwendete Objekte", L"<B>3 Einträge</B> blieben."); }},
+      {"privacy backups", L"TForm_PrivacyBackups", TDialogPlace::MainWindow, false,
+       [](TForm_KV7& main) {
+         TForm_PrivacyBackups d(nullptr);
+         d.OwnerWindow = main.Handle();
+         d.ShowModal();
+       }},
       {"safe cookies", L"TForm_IC_SafeSites", TDialogPlace::ModuleArea, false,
        [](TForm_KV7&) {
          TForm_IC_SafeSites d(nullptr);

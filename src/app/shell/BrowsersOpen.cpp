@@ -1,5 +1,7 @@
 #include "app/shell/BrowsersOpen.h"
 
+#include <algorithm>
+
 #include "app/AppContext.h"
 #include "app/Log.h"
 #include "app/shell/MainForm.h"
@@ -169,6 +171,46 @@ void TForm_BrowsersOpen::PrepareAsInfo(const std::wstring& caption, const std::w
   FitCheckBoxToCaption(*CheckBox1, Button_Ok->Left() - HTMLabel_Top->Left() - 8);
   CheckBox1->SetChecked(true);
   CheckBox1->SetVisible(true);
+  FitToMessage();
+}
+
+void TForm_BrowsersOpen::PrepareAsReport(const std::wstring& caption, const std::wstring& html) {
+  Button_CloseAndRepeat->SetVisible(false);
+  SetCaption(caption);
+  Label_Top->SetCaption(caption);
+  HTMLabel_Top->SetHTMLText(html);
+  FitToMessage();
+}
+
+void TForm_BrowsersOpen::FitToMessage() {
+  // The row of the buttons keeps its designed distance from the bottom edge.
+  const int bottomBand = Height() - Button_Ok->Top();
+  const int textTop = HTMLabel_Top->Top();
+  const int textH = HTMLabel_Top->LayoutHeight(HTMLabel_Top->Width());
+  // Never higher than the module area it is centred over (less a margin for the shadow).
+  int maxH = kMessageMaxHeight;
+  if (RECT area; ModuleAreaOnScreen(area))
+    maxH = std::max(kMessageMinHeight, std::min(maxH, static_cast<int>(area.bottom - area.top) - 24));
+  const int h = std::clamp(textTop + textH + kMessageGap + bottomBand, kMessageMinHeight, maxH);
+  // The limits apply to the whole window, which still has the system's frame until it is first
+  // shown: lifted while the client area takes its new size, then set to it.
+  SetMinMax(0, 0, 0, 0);
+  SetBounds(Left(), Top(), kW, h);
+  SetMinMax(kW, h, kW, h);
+  // Placed outright rather than left to the anchors, which move nothing while the window has
+  // not had its first size yet.
+  const int buttonTop = h - bottomBand;
+  Button_Ok->SetBounds(Button_Ok->Left(), buttonTop, Button_Ok->Width(), Button_Ok->Height());
+  Button_CloseAndRepeat->SetBounds(Button_CloseAndRepeat->Left(), buttonTop, Button_CloseAndRepeat->Width(),
+                                   Button_CloseAndRepeat->Height());
+  CheckBox1->SetBounds(CheckBox1->Left(), buttonTop + 2, CheckBox1->Width(), CheckBox1->Height());
+  HTMLabel_Top->SetBounds(HTMLabel_Top->Left(), textTop, HTMLabel_Top->Width(),
+                          std::max(0, std::min(textH, buttonTop - kMessageGap - textTop)));
+  // The picture centred beside the part above the buttons (where the design has it), never
+  // above the title's line.
+  Image1->SetBounds(Image1->Left(), std::max(Label_Top->Top(), (buttonTop - Image1->Height()) / 2), Image1->Width(),
+                    Image1->Height());
+  Image_Background->SetBounds(0, 0, kW, h);
 }
 
 bool TForm_BrowsersOpen::Run() {
@@ -190,6 +232,12 @@ bool AskCloseBrowsersAndRetry(uint8_t browserBits) {
   TForm_BrowsersOpen f(nullptr);
   f.ShowBrowsers(browserBits);
   return f.Run();
+}
+
+void ShowBrowsersOpenReport(const std::wstring& caption, const std::wstring& html) {
+  TForm_BrowsersOpen f(nullptr);
+  f.PrepareAsReport(caption, html);
+  f.Run();
 }
 
 bool ShowBrowsersOpenInfo(const std::wstring& caption, const std::wstring& html, const std::wstring& checkBoxText) {

@@ -48,6 +48,19 @@ class TForm_BrowsersOpen : public TSkinnedDialog {
   // The information-box use: a module's first-run explanation with the "don't show again" box
   // checked below the text, no close-and-retry button.
   void PrepareAsInfo(const std::wstring& caption, const std::wstring& html, const std::wstring& checkBoxText);
+  // The report use: a title and a message with Ok alone (the jump lists' failed deletions).
+  void PrepareAsReport(const std::wstring& caption, const std::wstring& html);
+
+  // Information and report uses carry a message and no browser rows: the dialog is as high as
+  // the message needs, between these client heights and no higher than the main window's module
+  // area (a longer message is cut above the buttons).
+  static constexpr int kMessageMinHeight = 160;
+  static constexpr int kMessageMaxHeight = 600;
+  // Space between the message and the row of the check box and the buttons.
+  static constexpr int kMessageGap = 20;
+  // Fits the height to the message: the check box and the buttons right below it, the picture
+  // centred beside the space above them.
+  void FitToMessage();
 
   // Shows the dialog modally (or hands it to the test hook) and returns REPEAT_CLICKED. Each
   // showing starts with REPEAT_CLICKED false.
@@ -67,3 +80,5 @@ extern std::function<void(TForm_BrowsersOpen&)> g_BrowsersOpenShownHook;
 bool AskCloseBrowsersAndRetry(uint8_t browserBits);
 // The information-box use in one call; returns the final state of the check box.
 bool ShowBrowsersOpenInfo(const std::wstring& caption, const std::wstring& html, const std::wstring& checkBoxText);
+// The report use in one call.
+void ShowBrowsersOpenReport(const std::wstring& caption, const std::wstring& html);

@@ -212,6 +212,16 @@ const std::vector<TOptionBox>& OptionBoxes() {
   return boxes;
 }
 
+int OptionsGroupIcon(TOptionsGroup g) {
+  // General settings; the internet cleaner's and the deleted files' navigation entries.
+  switch (g) {
+    case grpGeneral: return 127;
+    case grpInternetCleaner: return 236;
+    case grpDeletedFiles: return 233;
+  }
+  return 127;
+}
+
 TForm_Options::TForm_Options(TComponent* owner)
     : TSkinnedDialog(owner, L"TForm_Options", L"Form_Options", kW, kH) {
   Place = TDialogPlace::ModuleArea;
@@ -401,18 +411,18 @@ TForm_Options::TForm_Options(TComponent* owner)
   const std::wstring groupCaptions[3] = {OrText(MESSAGE_OPTIONS_NAVI1, L"Allgemein"),
                                          OrText(MESSAGE_MODULNAME_IC, L"Internet-Spuren"),
                                          OrText(MESSAGE_MODULNAME_UNDELETER, L"Gelöschte Dateien")};
-  const int groupIcons[3] = {127, 87, 105};
   TPicture naviBg;
   if (naviBg.LoadFromFile(AppContext().SkinFolder + L"\\navi_options.bmp")) Panel_Navi->BackgroundPicture = naviBg;
   for (int g = 0; g < 3; ++g) {
     TPellamMouseImage3State* b = NaviButtons[g];
+    const int icon = OptionsGroupIcon(static_cast<TOptionsGroup>(g));
     b->SetAccessibleName(groupCaptions[g]);  // the caption is part of the pictures
     // The skin paints the three pictures on the column's background; without a background the
     // buttons get plain pictures of their own.
     RECT at{b->Left(), b->Top(), b->Left() + b->Width(), b->Top() + b->Height()};  // icon above, caption below
     TNaviButtonPictures painted{};
     if (!naviBg.Empty())
-      painted = PaintNaviButton(naviBg.Bitmap(), at, groupCaptions[g], groupIcons[g], TNaviVariant::Options);
+      painted = PaintNaviButton(naviBg.Bitmap(), at, groupCaptions[g], icon, TNaviVariant::Options);
     if (painted.Normal && painted.Highlight && painted.Pressed) {
       NaviPics[g][0].TakeBitmap(painted.Normal);
       NaviPics[g][1].TakeBitmap(painted.Highlight);
@@ -420,7 +430,7 @@ TForm_Options::TForm_Options(TComponent* owner)
     } else {
       for (HBITMAP h : {painted.Normal, painted.Highlight, painted.Pressed})
         if (h) DeleteObject(h);
-      for (int state = 0; state < 3; ++state) NaviPics[g][state] = NaviButtonPicture(groupCaptions[g], groupIcons[g], state);
+      for (int state = 0; state < 3; ++state) NaviPics[g][state] = NaviButtonPicture(groupCaptions[g], icon, state);
     }
     b->SetPicture_Highlight(NaviPics[g][1]);
     b->SetPicture_Pressed(NaviPics[g][2]);

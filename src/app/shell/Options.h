@@ -28,6 +28,9 @@ enum TOptionsPage {
   pgSafeCookies, pgUndeleter, pgCount
 };
 enum TOptionsGroup { grpGeneral, grpInternetCleaner, grpDeletedFiles };
+// The stripe icon of a group's button in the navigation column: the navigation's own icons of
+// these modules, drawn in the column's text colour of each skin so that they read on it.
+int OptionsGroupIcon(TOptionsGroup g);
 
 // The safe-cookie dialog that "Verwalten" opens: a module's form, made through the form table
 // (TForm_IC_SafeSites), that edits a copy of the list and returns true (list replaced) on Ok.

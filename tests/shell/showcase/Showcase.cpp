@@ -283,8 +283,12 @@ void JumpListsScene(const std::wstring& scene) {
   CreateDirectoryW(lists.c_str(), nullptr);
   CreateDirectoryW(custom.c_str(), nullptr);
   if (scene == L"jumplistserrors") {
-    TJumpListsUi().ShowDeleteErrors(MainForm()->NaviLabels[1]->Caption(),
-                                    str::ReplaceAll(MESSAGEHTML_JUMPLISTS_DELETE_ERRORS, L"%1", L"3"));
+    // (Without a language the catalogue is empty: the design text, as the view has it.)
+    const std::wstring html = !MESSAGEHTML_JUMPLISTS_DELETE_ERRORS.empty()
+                                  ? MESSAGEHTML_JUMPLISTS_DELETE_ERRORS
+                                  : L"<B>%1 Einträge</B> konnten nicht gelöscht werden, weil sie gerade von einem "
+                                    L"Programm verwendet werden. Schließen Sie das Programm und versuchen Sie es erneut.";
+    TJumpListsUi().ShowDeleteErrors(MainForm()->NaviLabels[1]->Caption(), str::ReplaceAll(html, L"%1", L"3"));
     return;
   }
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
