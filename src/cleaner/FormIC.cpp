@@ -649,6 +649,8 @@ void TForm_IC::ShowAnimation(const std::wstring& file, const std::wstring& text)
   Image_Animation->SetVisible(true);
   Image_Animation->BringToFront();
   Label_Animation->SetHTMLText(L"<P align=\"center\">" + text + L"</P>");
+  // A translated text may take a line more than the designed height holds.
+  Label_Animation->SetHeight(std::max(60, Label_Animation->LayoutHeight(Label_Animation->Width())));
   Label_Animation->SetVisible(true);
   Label_Animation->BringToFront();
 }

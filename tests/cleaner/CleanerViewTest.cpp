@@ -10,6 +10,7 @@
 #include "CleanerTestUtil.h"
 #include "app/AppContext.h"
 #include "app/Registry.h"
+#include "i18n/Messages.h"
 #include "app/main/ModuleForms.h"
 #include "app/main/StartViews.h"
 #include "app/shell/BrowsersOpen.h"
@@ -427,14 +428,22 @@ TEST(CleanerView, ReportWarningAndTutorial) {
   EXPECT_EQ(lines[1], L"Items found: " + str::IntToStr((int64_t)v.DISPLAY_TOTALCOUNT));
   EXPECT_EQ(lines[3].substr(0, 6), L"#0003 ") << "two headers come before the first row";
 
-  // Nothing found: the success picture instead of the list.
+  // Nothing found: the success picture instead of the list, with the whole of its text (the
+  // German one takes three lines).
+  const std::wstring savedNothing = MESSAGEHTML_OCO_SEARCHDONE_IC_NOTHING;
+  MESSAGEHTML_OCO_SEARCHDONE_IC_NOTHING = L"<B>Alles sauber!</B><BR>Es wurden keine Internet-Spuren gefunden.";
   ViewFixture empty;
   for (auto& b : empty.ui.options.Browser) b.Search = false;
   TForm_IC& e = empty.Make();
   empty.Search();
+  MESSAGEHTML_OCO_SEARCHDONE_IC_NOTHING = savedNothing;
   EXPECT_EQ(e.DISPLAY_TOTALCOUNT, 0);
   EXPECT_FALSE(e.VirtualDrawTree_IC->Visible());
   EXPECT_TRUE(e.Image_Animation->Visible());
+  ASSERT_TRUE(e.Label_Animation->Visible());
+  EXPECT_NE(e.Label_Animation->PlainText().find(L"Internet-Spuren gefunden"), std::wstring::npos);
+  EXPECT_GE(e.Label_Animation->Height(), e.Label_Animation->LayoutHeight(e.Label_Animation->Width()))
+      << "the text is cut at the label's bottom";
   EXPECT_FALSE(e.TavoButton_Delete->Enabled());
   e.AdvGlowButton_ReportClick();
   EXPECT_TRUE(empty.ui.opened.empty()) << "no report of an empty list";
