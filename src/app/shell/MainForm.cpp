@@ -342,9 +342,11 @@ void TForm_KV7::StartWindowDrag() {
 
 void TForm_KV7::LoadTitleButton(TPellamMouseImage3State* b, const std::wstring& normal, const std::wstring& hover,
                                 const std::wstring& pressed) {
+  // Most buttons look pressed as they look normally: their file is read once.
+  const TPicture normalPicture = SkinPicture(normal);
   b->SetPicture_Highlight(SkinPicture(hover));
-  b->SetPicture_Pressed(SkinPicture(pressed));
-  b->SetPicture_Normal(SkinPicture(normal));
+  b->SetPicture_Pressed(pressed == normal ? normalPicture : SkinPicture(pressed));
+  b->SetPicture_Normal(normalPicture);
 }
 
 void TForm_KV7::Perform_EveryThingAfterOnCreate() {
