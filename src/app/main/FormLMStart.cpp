@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "app/AppContext.h"
 #include "app/Log.h"
@@ -73,6 +74,20 @@ TPicture InColour(const TPicture& picture, COLORREF colour) {
                                                (GetGValue(colour) * a / 255) << 8 | GetBValue(colour) * a / 255;
     }
   return TPicture::FromPixels(w, h, pixels.data());
+}
+
+// The main window's 24-pixel picture of the module's navigation entry while it shows the entry's
+// normal picture (the chosen entry shows another one), else null.
+const TPicture* NormalNaviPicture(const wchar_t* formClass) {
+  TForm_KV7* m = MainForm();
+  if (!m || !formClass || m->NaviIcons.size() != m->Navi.size() || m->NaviLabels.size() != m->Navi.size()) return nullptr;
+  for (size_t k = 0; k < m->Navi.size(); ++k) {
+    const wchar_t* entry = m->Navi[k].FormClass;
+    if (!entry || std::wstring_view(entry) != formClass || m->NaviLabels[k] == m->BreadNavi_Current_BigLabel) continue;
+    const TPicture& p = m->NaviIcons[k]->Picture;
+    if (p.Width() == 24 && p.Height() == 24) return &p;
+  }
+  return nullptr;
 }
 
 std::wstring Or(const std::wstring& text, const wchar_t* fallback) { return text.empty() ? fallback : text; }
@@ -278,10 +293,13 @@ TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> v
   Image_IC->SetPicture(Stripe(48, 247));
   Image_WebSites2->SetPicture(StripeWithAddon(48, 239, 183));
   Image_JumpLists2->SetPicture(StripeWithAddon(48, 245, 183));
-  // The result images are the navigation entries' pictures, in the colour of the result labels.
+  // The result images are the navigation entries' pictures, in the colour of the result labels:
+  // copies of the main window's where it shows an entry's normal picture, else scaled anew.
   for (int i = 0; i < 7; ++i) {
-    if (const TModuleForm* f = FindModuleForm(Info(kResultModule[i]).formClass))
-      Image_Result[i]->SetPicture(InColour(Stripe(24, f->Navi.IconNormal), Label_Result[i]->Font.Color));
+    const TModuleForm* f = FindModuleForm(Info(kResultModule[i]).formClass);
+    if (!f) continue;
+    const TPicture* shown = NormalNaviPicture(f->FormClass);
+    Image_Result[i]->SetPicture(InColour(shown ? *shown : Stripe(24, f->Navi.IconNormal), Label_Result[i]->Font.Color));
   }
   SkinDashboard(*this);
   AdvPicture_Tile->LoadFromFile(AppContext().SkinFolder + L"\\startseite\\header_tile.bmp", false);

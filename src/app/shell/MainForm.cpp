@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "app/AppContext.h"
 #include "app/Files.h"
@@ -20,6 +21,7 @@
 #include "i18n/Translation.h"
 #include "i18n/WebEndpoints.h"
 #include "ui/Skin.h"
+#include "ui/SkinImage.h"
 #include "ui/Synchronize.h"
 
 // ---- command line, the main window ---------------------------------------------------------------
@@ -350,16 +352,21 @@ void TForm_KV7::LoadTitleButton(TPellamMouseImage3State* b, const std::wstring& 
 }
 
 void TForm_KV7::Perform_EveryThingAfterOnCreate() {
+  std::wstring stripe = AppContext().SkinFolder + L"\\stripe.png";
+  if (!FileExistsW(stripe))
+    stripe = AppContext().ProgramFolder + L"\\skins\\stripe.png";
+  // The stripe is the skin's largest picture: a helper thread decodes it while the translation,
+  // the title bar and the navigation take their texts and pictures here; it is put in place
+  // before the first icon.
+  TPixels stripePixels;
+  bool stripeDecoded = false;
+  std::jthread stripeReader([&] { stripeDecoded = TStripeSkinner::DecodeStripeFile(stripe, stripePixels); });
   CurrentModuleForm = nullptr;
   LastHelpKeyword.clear();
   SetCaption(L"Orvanta Lumentra (Version " + AppContext().ProductVersion + L")");
   LOAD_TRANSLATION_TO_FORM(*this);
   TPicture grip = SkinPicture(L"grip.png");
   Image_SizeGrip->SetPicture(grip);
-  std::wstring stripe = AppContext().SkinFolder + L"\\stripe.png";
-  if (!FileExistsW(stripe))
-    stripe = AppContext().ProgramFolder + L"\\skins\\stripe.png";
-  StripeSkinner().LoadFromStripeFile(stripe);
   APPLY_Translation_and_Skin();
   // Navigation skin.
   std::wstring ini = AppContext().SkinFolder + L"\\skin.ini";
@@ -382,6 +389,8 @@ void TForm_KV7::Perform_EveryThingAfterOnCreate() {
     if (label->Name == L"Label_BreadNavi_Big2_LM" && !MESSAGE_MAINMENU_LM_WEBSITES.empty())
       label->SetCaption(MESSAGE_MAINMENU_LM_WEBSITES);
   }
+  stripeReader.join();
+  StripeSkinner().UseStripePixels(stripe, stripeDecoded, stripePixels);
   naviIconShown_.clear();  // the skin's stripe may be another one now
   for (size_t i = 0; i < NaviIcons.size(); ++i) SetNaviIcon(i, Navi[i].Navi.IconNormal);
   Shape_AntiFlicker2->SetTop(Panel_BreadNavi->Top() + Panel_BreadNavi->Height());
