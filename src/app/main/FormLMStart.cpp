@@ -481,6 +481,7 @@ void TForm_LM_Start::Repaint_All() {
       TForm* v = views_->Find(m);
       if (!v) continue;
       if (m == TStartModule::Cleaner) {
+        if (!ic) continue;
         Label_Result[i]->SetCaption(str::IntToStr(ic->checkedCount) + L" " + views_->NaviCaption(m) + L"  (" +
                                     FormatByteSize(ic->checkedBytes) + L")");
       } else {
