@@ -74,17 +74,28 @@ HFONT GetUiFont(const TFontSpec& font) {
 }
 
 SIZE MeasureText(const TFontSpec& font, const std::wstring& text) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, GetUiFont(font));
+  // One memory DC per thread for all measuring: the HTML labels measure every word when they lay
+  // out, and making a DC and realising its font for each word cost more than the measuring.
+  struct TMeasureDc {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ firstFont = dc ? GetCurrentObject(dc, OBJ_FONT) : nullptr;
+    ~TMeasureDc() {
+      if (!dc) return;
+      SelectObject(dc, firstFont);
+      DeleteDC(dc);
+    }
+  };
+  thread_local TMeasureDc measure;
   SIZE s{0, 0};
+  HDC dc = measure.dc;
+  if (!dc) return s;
+  SelectObject(dc, GetUiFont(font));
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &s);
   if (text.empty()) {
     TEXTMETRICW tm;
     GetTextMetricsW(dc, &tm);
     s.cy = tm.tmHeight;
   }
-  SelectObject(dc, old);
-  DeleteDC(dc);
   return s;
 }
 

@@ -280,7 +280,14 @@ TStripeSkinner::~TStripeSkinner() { delete impl_; }
 
 bool TStripeSkinner::LoadFromStripeFile(const std::wstring& fileName) {
   TPixels px;
-  if (!LoadImageFile(fileName, px)) {
+  const bool decoded = DecodeStripeFile(fileName, px);
+  return UseStripePixels(fileName, decoded, px);
+}
+
+bool TStripeSkinner::DecodeStripeFile(const std::wstring& fileName, TPixels& out) { return LoadImageFile(fileName, out); }
+
+bool TStripeSkinner::UseStripePixels(const std::wstring& fileName, bool decoded, TPixels& px) {
+  if (!decoded) {
     Log(L"*** LoadFromStripeFile: cannot read " + fileName);
     return false;
   }

@@ -38,6 +38,11 @@ class TStripeSkinner {
   TStripeSkinner(const TStripeSkinner&) = delete;
   TStripeSkinner& operator=(const TStripeSkinner&) = delete;
   bool LoadFromStripeFile(const std::wstring& fileName);
+  // LoadFromStripeFile in two steps, for a caller that decodes the file on another thread while
+  // it does other work: the decoding touches nothing shared, UseStripePixels takes its result on
+  // the GUI thread (a file that could not be decoded is logged and changes nothing).
+  static bool DecodeStripeFile(const std::wstring& fileName, TPixels& out);
+  bool UseStripePixels(const std::wstring& fileName, bool decoded, TPixels& pixels);
   int IconCount() const;   // Fimages
   int ImageSize() const;   // FImageSize, the cell size derived from the stripe's height
   // A new targetSize × targetSize picture of icon `index` (see the class comment for ownership).

@@ -146,17 +146,30 @@ TPixels ResampleLanczos(const TPixels& src, int sx, int sy, int sw, int sh, int 
     return src.At(x, y);
   };
   auto tx = Taps(sx, sw, dw), ty = Taps(sy, sh, dh);
+  // Each source row's channels are taken apart once, with the repeated edges the taps reach, and
+  // not again for every tap that reads them.
+  int reachLeft = 0, reachRight = sw;
+  for (const Tap& t : tx) {
+    reachLeft = std::min(reachLeft, t.first);
+    reachRight = std::max(reachRight, t.first + static_cast<int>(t.w.size()));
+  }
+  const int rowLength = reachRight - reachLeft;
+  std::vector<double> row(static_cast<size_t>(rowLength) * 4);
   std::vector<double> tmp(static_cast<size_t>(dw) * sh * 4);
-  for (int y = 0; y < sh; ++y)
+  for (int y = 0; y < sh; ++y) {
+    for (int i = 0; i < rowLength; ++i) {
+      const uint32_t p = sample(reachLeft + i, y);
+      for (int c = 0; c < 4; ++c) row[static_cast<size_t>(i) * 4 + c] = (p >> (8 * c)) & 0xFF;
+    }
     for (int x = 0; x < dw; ++x) {
       double acc[4] = {0, 0, 0, 0};
       const Tap& t = tx[x];
-      for (size_t k = 0; k < t.w.size(); ++k) {
-        uint32_t p = sample(t.first + static_cast<int>(k), y);
-        for (int c = 0; c < 4; ++c) acc[c] += t.w[k] * ((p >> (8 * c)) & 0xFF);
-      }
+      const double* p = &row[static_cast<size_t>(t.first - reachLeft) * 4];
+      for (size_t k = 0; k < t.w.size(); ++k, p += 4)
+        for (int c = 0; c < 4; ++c) acc[c] += t.w[k] * p[c];
       std::copy(acc, acc + 4, &tmp[(static_cast<size_t>(y) * dw + x) * 4]);
     }
+  }
   for (int y = 0; y < dh; ++y)
     for (int x = 0; x < dw; ++x) {
       double acc[4] = {0, 0, 0, 0};

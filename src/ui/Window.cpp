@@ -271,15 +271,22 @@ void TControl::PaintParentBackground(HDC dc) {
   if (!hwnd_ || !parent_) return;
   // Every own-drawn sibling below this control (in z-order) shows through, bottom-most first: a
   // picture with transparent parts over a coloured shape (the title-bar buttons on the header)
-  // shows the shape, not the parent's colour.
-  std::vector<TControl*> below;
+  // shows the shape, not the parent's colour. The siblings that overlap this control come from
+  // the parent's list; the z-order is walked only while one of them is still to be met (each
+  // step asks the window manager, and a page has dozens of siblings).
   RECT mine{Left(), Top(), Left() + Width(), Top() + Height()};
-  for (HWND h = GetWindow(hwnd_, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT)) {
-    TControl* s = FromHandle(h);
-    if (!s || s->IsNative() || !s->Visible()) continue;
+  std::vector<TControl*> overlapping;
+  for (TControl* s : parent_->controls_) {
+    if (s == this || !s->hwnd_ || s->IsNative() || !s->Visible()) continue;
     RECT theirs{s->Left(), s->Top(), s->Left() + s->Width(), s->Top() + s->Height()};
     RECT common;
-    if (IntersectRect(&common, &mine, &theirs)) below.push_back(s);
+    if (IntersectRect(&common, &mine, &theirs)) overlapping.push_back(s);
+  }
+  std::vector<TControl*> below;
+  for (HWND h = overlapping.empty() ? nullptr : GetWindow(hwnd_, GW_HWNDNEXT); h && below.size() < overlapping.size();
+       h = GetWindow(h, GW_HWNDNEXT)) {
+    const auto it = std::find_if(overlapping.begin(), overlapping.end(), [h](TControl* s) { return s->hwnd_ == h; });
+    if (it != overlapping.end()) below.push_back(*it);
   }
   for (auto it = below.rbegin(); it != below.rend(); ++it) {
     TControl* s = *it;

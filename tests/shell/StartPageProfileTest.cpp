@@ -21,6 +21,7 @@
 #include "browserdata/FormWebView.h"
 #include "browserdata/nogui_StartPage.h"
 #include "jumplists/FormJumpLists.h"
+#include "ui/Skin.h"
 #include "ui/Synchronize.h"
 #include "ui/VirtualTree.h"
 
@@ -177,6 +178,30 @@ TEST_F(StartPageOverProfile, SequenceEndsAndTheHeadlineIsTheSumOfTheModuleViews)
     EXPECT_NE(headline.find(std::to_wstring(sum)), std::wstring::npos) << headline;
   }
   EXPECT_EQ(page->Label_Result[TForm_LM_Start::rJumpLists]->Visible(), sum > 0);
+
+  // Each result picture has the shape of its module's normal navigation picture (the page copies
+  // the main window's, where the page's own entry is the chosen one).
+  const struct {
+    TForm_LM_Start::TResult line;
+    const wchar_t* formClass;
+  } results[] = {{TForm_LM_Start::rJumpLists, L"TForm_JumpLists"},  {TForm_LM_Start::rWebSites, L"TForm_Websites"},
+                 {TForm_LM_Start::rDownloads, L"TForm_WebDownloads"}, {TForm_LM_Start::rWebSearches, L"TForm_WebSearch"},
+                 {TForm_LM_Start::rLogIns, L"TForm_WebLogIns"},      {TForm_LM_Start::rFormData, L"TForm_WebFormData"},
+                 {TForm_LM_Start::rIC, L"TForm_IC"}};
+  for (const auto& r : results) {
+    SCOPED_TRACE(str::WideToUtf8(r.formClass));
+    const TModuleForm* row = FindModuleForm(r.formClass);
+    ASSERT_NE(row, nullptr);
+    TPicture normal;
+    normal.TakeBitmap(StripeSkinner().GetOnePngImage(24, row->Navi.IconNormal, false, 1.0));
+    const TPicture& shown = page->Image_Result[r.line]->Picture;
+    ASSERT_EQ(shown.Width(), normal.Width());
+    ASSERT_EQ(shown.Height(), normal.Height());
+    int differing = 0;
+    for (int y = 0; y < shown.Height(); ++y)
+      for (int x = 0; x < shown.Width(); ++x) differing += (shown.PixelAt(x, y) >> 24) != (normal.PixelAt(x, y) >> 24);
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 // A box's Delete runs its module view's own deletion (its question answered yes): the module's

@@ -359,6 +359,66 @@ TEST_F(StartPage, DeleteEmptiesTheModuleAndDetailsOpensIt) {
                                                       TStartModule::Cleaner}));
 }
 
+// Everything the boxes show, for comparing two states of the page.
+std::vector<std::wstring> BoxContents(TForm_LM_Start& page) {
+  std::vector<std::wstring> out;
+  for (THTMLabel* l : {page.HTMLabel_Header, page.HTMLabel_JumpLists_Most, page.HTMLabel_JumpLists_Recent,
+                       page.HTMLabel_WebSites_Most, page.HTMLabel_WebSites_Recent, page.HTMLabel_WebSearches_Recent,
+                       page.HTMLabel_IC})
+    out.push_back(l->Name + L"=" + l->HTMLText() + L" " + std::to_wstring(l->Width()) + L" " +
+                  std::to_wstring(l->Visible()));
+  for (TLabel* l : page.Label_Result) out.push_back(l->Name + L"=" + l->Caption());
+  for (TTavoButton2* b : {page.TavoButton_JumpLists_Delete, page.TavoButton_WebSearches_Delete,
+                          page.TavoButton_WebSites_Delete, page.TavoButton_IC_Delete, page.TavoButton_IC_Details})
+    out.push_back(b->Name + L" enabled " + std::to_wstring(b->Enabled()));
+  // The cleaner box's rows per browser: each control's kind, place and text.
+  for (TControl* c : page.AdvSmoothPanel_IC->Controls())
+    if (c->Tag == 1)
+      out.push_back(c->ClassName() + L" " + std::to_wstring(c->Left()) + L"," + std::to_wstring(c->Top()) + L" " +
+                    std::to_wstring(c->Width()) + L"x" + std::to_wstring(c->Height()) + L" " + c->CurrentWindowText());
+  return out;
+}
+
+// The end of the sequence lays the page out several times and fills the boxes once, at the last
+// layout: what it leaves is what a repaint of the finished page shows, standing alone (tests, the
+// dump) and embedded in a window (the program, where the size changes run the layout).
+TEST_F(StartPage, TheFinishedSequenceShowsWhatARepaintShows) {
+  for (bool embedded : {false, true}) {
+    SCOPED_TRACE(embedded);
+    log.clear();
+    auto v = std::make_unique<FakeViews>();
+    views = v.get();
+    views->log = &log;
+    page = std::make_unique<TForm_LM_Start>(nullptr, std::move(v));
+    auto host = std::make_unique<TForm>(nullptr, L"TForm_Host", L"Form_Host", 1500, 1100);
+    if (embedded) {
+      page->BorderStyle = TBorderStyle::bsNone;
+      page->SetParent(host.get());
+      host->ShowForm();
+      page->SetVisible(true);
+    }
+    // Client width above 1400 (both jump-list columns), room for the cleaner box below the others.
+    page->SetBounds(0, 0, 1450, 1000);
+    Profile(30, 12, 25, 3);
+    views->cleaner.checkedCount = 9;
+    views->cleaner.checkedBytes = 5000;
+    views->cleaner.browsers = {{3, L"Chrome", 5, 5, 3000}, {2, L"Firefox", 3, 2, 0}, {5, L"Edge", 1, 1, 2000}};
+    RunSequence();
+    ASSERT_TRUE(page->FIRST_SCAN_DONE);
+    ASSERT_TRUE(page->AdvSmoothPanel_IC->Visible());
+    const std::vector<std::wstring> finished = BoxContents(*page);
+    EXPECT_NE(page->HTMLabel_JumpLists_Recent->HTMLText().find(L"file24"), std::wstring::npos)
+        << str::WideToUtf8(page->HTMLabel_JumpLists_Recent->HTMLText());
+    EXPECT_EQ(std::count_if(finished.begin(), finished.end(),
+                            [](const std::wstring& line) { return line.find(L"Firefox") != std::wstring::npos; }),
+              1)
+        << "one row per browser";
+    page->Repaint_All();
+    EXPECT_EQ(BoxContents(*page), finished);
+    page.reset();
+  }
+}
+
 TEST_F(StartPage, BoxesFollowTheWidthAndHeightThresholds) {
   Profile(3, 2, 4, 0);
   RunSequence();

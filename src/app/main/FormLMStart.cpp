@@ -1,6 +1,8 @@
 #include "app/main/FormLMStart.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "app/AppContext.h"
 #include "app/Log.h"
@@ -74,6 +76,20 @@ TPicture InColour(const TPicture& picture, COLORREF colour) {
   return TPicture::FromPixels(w, h, pixels.data());
 }
 
+// The main window's 24-pixel picture of the module's navigation entry while it shows the entry's
+// normal picture (the chosen entry shows another one), else null.
+const TPicture* NormalNaviPicture(const wchar_t* formClass) {
+  TForm_KV7* m = MainForm();
+  if (!m || !formClass || m->NaviIcons.size() != m->Navi.size() || m->NaviLabels.size() != m->Navi.size()) return nullptr;
+  for (size_t k = 0; k < m->Navi.size(); ++k) {
+    const wchar_t* entry = m->Navi[k].FormClass;
+    if (!entry || std::wstring_view(entry) != formClass || m->NaviLabels[k] == m->BreadNavi_Current_BigLabel) continue;
+    const TPicture& p = m->NaviIcons[k]->Picture;
+    if (p.Width() == 24 && p.Height() == 24) return &p;
+  }
+  return nullptr;
+}
+
 std::wstring Or(const std::wstring& text, const wchar_t* fallback) { return text.empty() ? fallback : text; }
 
 // Keeps a shown form from painting while it lives (its messages are still processed), then has
@@ -110,6 +126,10 @@ constexpr int kBrowserRowTag = 1;
 
 TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> views)
     : TForm(owner, L"TForm_LM_Start", L"Form_LM_Start", kW, kH), views_(std::move(views)) {
+  // The start timer's worker counts its interval from here: everything the page does until it is
+  // shown falls into that wait instead of coming before it.
+  TavoThreadTimer_Start = new TTavoThreadTimer(this, L"TavoThreadTimer_Start", 200);
+  TavoThreadTimer_Start->OnTimer = [this](TComponent*) { TavoThreadTimer_StartTimer(); };
   SetCaption(L"Übersicht");
   Color = RGB(255, 255, 255);
   Font = TFontSpec{L"Tahoma", 0, 11};
@@ -247,8 +267,6 @@ TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> v
   Label_Animation->Alignment = 2;
   Label_Animation->SetVisible(false);
 
-  TavoThreadTimer_Start = new TTavoThreadTimer(this, L"TavoThreadTimer_Start", 200);
-  TavoThreadTimer_Start->OnTimer = [this](TComponent*) { TavoThreadTimer_StartTimer(); };
   TavoThreadTimer_UpdateFunde = new TTavoThreadTimer(this, L"TavoThreadTimer_UpdateFunde", 300);
   TavoThreadTimer_UpdateFunde->OnTimer = [this](TComponent*) { TavoThreadTimer_UpdateFundeTimer(); };
 
@@ -275,10 +293,13 @@ TForm_LM_Start::TForm_LM_Start(TComponent* owner, std::unique_ptr<TStartViews> v
   Image_IC->SetPicture(Stripe(48, 247));
   Image_WebSites2->SetPicture(StripeWithAddon(48, 239, 183));
   Image_JumpLists2->SetPicture(StripeWithAddon(48, 245, 183));
-  // The result images are the navigation entries' pictures, in the colour of the result labels.
+  // The result images are the navigation entries' pictures, in the colour of the result labels:
+  // copies of the main window's where it shows an entry's normal picture, else scaled anew.
   for (int i = 0; i < 7; ++i) {
-    if (const TModuleForm* f = FindModuleForm(Info(kResultModule[i]).formClass))
-      Image_Result[i]->SetPicture(InColour(Stripe(24, f->Navi.IconNormal), Label_Result[i]->Font.Color));
+    const TModuleForm* f = FindModuleForm(Info(kResultModule[i]).formClass);
+    if (!f) continue;
+    const TPicture* shown = NormalNaviPicture(f->FormClass);
+    Image_Result[i]->SetPicture(InColour(shown ? *shown : Stripe(24, f->Navi.IconNormal), Label_Result[i]->Font.Color));
   }
   SkinDashboard(*this);
   AdvPicture_Tile->LoadFromFile(AppContext().SkinFolder + L"\\startseite\\header_tile.bmp", false);
@@ -367,6 +388,16 @@ void TForm_LM_Start::TavoThreadTimer_StartTimer() {
     // pixel wider and back); messages are processed between them as ever, but the page is
     // painted once, with its final layout, instead of after each step.
     TPaintPause pause(*this, alive);
+    // Until the last of these layouts the boxes' lists are not filled: each layout would fill
+    // them anew from the trees, and only the last one's are ever painted.
+    listsLater_ = true;
+    struct TListsNow {
+      TForm_LM_Start& page;
+      const std::shared_ptr<bool>& alive;
+      ~TListsNow() {
+        if (*alive) page.listsLater_ = false;
+      }
+    } listsNow{*this, alive};
     Label_Animation->SetVisible(false);
     Image_Animation->SetVisible(false);
     ProcessMessagesOnce();
@@ -380,10 +411,12 @@ void TForm_LM_Start::TavoThreadTimer_StartTimer() {
       SetBounds(Left(), Top(), Width() + 1, Height());
       ProcessMessagesOnce();
       if (gone()) return;
+      listsLater_ = false;
       SetBounds(Left(), Top(), Width() - 1, Height());
       ProcessMessagesOnce();
       if (gone()) return;
     } else {
+      listsLater_ = false;
       FormResizeHandler();
     }
   }
@@ -415,21 +448,24 @@ void TForm_LM_Start::Repaint_All() {
   if (Image_Animation->Visible() || !FIRST_SCAN_DONE) return;
   int64_t total = 0;
   if (TForm* v = views_->Find(TStartModule::WebSites)) {
-    Repaint_WebSites();
+    if (!listsLater_) Repaint_WebSites();
     // Bookmarks alone are no traces.
     if (views_->WebSitesBeyondBookmarks(v)) total = Rows(TStartModule::WebSites);
   }
   if (views_->Find(TStartModule::WebSearch)) {
-    Repaint_WebSearches();
+    if (!listsLater_) Repaint_WebSearches();
     total += Rows(TStartModule::WebSearch);
   }
   if (views_->Find(TStartModule::JumpLists)) {
-    Repaint_JumpLists(true);
+    if (!listsLater_) Repaint_JumpLists(true);
     total += Rows(TStartModule::JumpLists);
   }
+  // The cleaner's figures count its tree per browser: they are taken once for the whole repaint.
+  std::optional<TStartCleanerState> ic;
   if (TForm* v = views_->Find(TStartModule::Cleaner)) {
-    Repaint_IC();
-    total += views_->Cleaner(v).checkedCount;
+    ic = views_->Cleaner(v);
+    RepaintCleanerBox(&*ic);
+    total += ic->checkedCount;
   }
   for (TStartModule m : {TStartModule::Downloads, TStartModule::FormData, TStartModule::LogIns})
     if (views_->Find(m)) total += Rows(m);
@@ -445,9 +481,9 @@ void TForm_LM_Start::Repaint_All() {
       TForm* v = views_->Find(m);
       if (!v) continue;
       if (m == TStartModule::Cleaner) {
-        const TStartCleanerState ic = views_->Cleaner(v);
-        Label_Result[i]->SetCaption(str::IntToStr(ic.checkedCount) + L" " + views_->NaviCaption(m) + L"  (" +
-                                    FormatByteSize(ic.checkedBytes) + L")");
+        if (!ic) continue;
+        Label_Result[i]->SetCaption(str::IntToStr(ic->checkedCount) + L" " + views_->NaviCaption(m) + L"  (" +
+                                    FormatByteSize(ic->checkedBytes) + L")");
       } else {
         Label_Result[i]->SetCaption(str::IntToStr(Rows(m)) + L" " + views_->NaviCaption(m));
       }
@@ -521,7 +557,9 @@ void TForm_LM_Start::ClearBrowserRows() {
   browserRows_.clear();
 }
 
-void TForm_LM_Start::Repaint_IC() {
+void TForm_LM_Start::Repaint_IC() { RepaintCleanerBox(nullptr); }
+
+void TForm_LM_Start::RepaintCleanerBox(const TStartCleanerState* known) {
   if (FirstArgumentUpper() == L"-SAVE") return;
   TavoButton_IC_Details->SetEnabled(DONE_IC);
   TavoButton_IC_Delete->SetEnabled(DONE_IC);
@@ -531,7 +569,7 @@ void TForm_LM_Start::Repaint_IC() {
   TForm* v = views_->Find(TStartModule::Cleaner);
   TStartCleanerState ic;
   if (v) {
-    ic = views_->Cleaner(v);
+    ic = known ? *known : views_->Cleaner(v);
     ProgressBar_IC->SetVisible(ic.progressVisible);
   }
   if (!DONE_IC) return;
@@ -624,9 +662,11 @@ void TForm_LM_Start::FormResizeHandler() {
                                        AdvSmoothPanel_WebSites->Width(), h);
     AdvSmoothPanel_IC->SetBounds(AdvSmoothPanel_IC->Left(), AdvSmoothPanel_WebSites->Top() + h + 16,
                                  AdvSmoothPanel_IC->Width(), AdvSmoothPanel_IC->Height());
-    Repaint_JumpLists(false);
-    Repaint_WebSearches();
-    Repaint_WebSites();
+    if (!listsLater_) {
+      Repaint_JumpLists(false);
+      Repaint_WebSearches();
+      Repaint_WebSites();
+    }
   }
   // The cleaner box grows with its browser rows.
   int topLevel = 0;
@@ -644,7 +684,7 @@ void TForm_LM_Start::FormResizeHandler() {
   ProgressBar_IC->SetBounds((AdvSmoothPanel_IC->BoxWidth() - ProgressBar_IC->Width()) / 2,
                             (AdvSmoothPanel_IC->BoxHeight() - HTMLabel_IC->Height()) / 2 + HTMLabel_IC->Height(),
                             ProgressBar_IC->Width(), ProgressBar_IC->Height());
-  if (AdvSmoothPanel_IC->Visible() && !TavoThreadTimer_UpdateFunde->Enabled()) Repaint_IC();
+  if (AdvSmoothPanel_IC->Visible() && !TavoThreadTimer_UpdateFunde->Enabled() && !listsLater_) Repaint_IC();
 }
 
 void TForm_LM_Start::DeleteFromBox(TStartModule m, TTavoButton2* del, TTavoButton2* details,

@@ -145,6 +145,8 @@ class TForm_LM_Start : public TForm {
   std::vector<TStartListRow> TopRows(TStartModule m, int column, int n);
   void DeleteFromBox(TStartModule m, TTavoButton2* del, TTavoButton2* details, std::vector<THTMLabel*> lists);
   void ClearBrowserRows();
+  // Repaint_IC with the cleaner's figures when the caller has just taken them (else null).
+  void RepaintCleanerBox(const TStartCleanerState* known);
   // False once the page is freed: a message pumped during a long step (a close of the program, for
   // one) can free it, and the step must then return without touching it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -152,4 +154,7 @@ class TForm_LM_Start : public TForm {
   std::vector<std::wstring> statusLines_;
   std::vector<TControl*> browserRows_;
   int64_t total_ = 0;
+  // Set while the end of the start sequence lays the page out several times over: the box lists
+  // and the cleaner's rows are filled by the last layout only.
+  bool listsLater_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "app/AppContext.h"
 #include "app/Files.h"
@@ -20,6 +21,7 @@
 #include "i18n/Translation.h"
 #include "i18n/WebEndpoints.h"
 #include "ui/Skin.h"
+#include "ui/SkinImage.h"
 #include "ui/Synchronize.h"
 
 // ---- command line, the main window ---------------------------------------------------------------
@@ -342,22 +344,29 @@ void TForm_KV7::StartWindowDrag() {
 
 void TForm_KV7::LoadTitleButton(TPellamMouseImage3State* b, const std::wstring& normal, const std::wstring& hover,
                                 const std::wstring& pressed) {
+  // Most buttons look pressed as they look normally: their file is read once.
+  const TPicture normalPicture = SkinPicture(normal);
   b->SetPicture_Highlight(SkinPicture(hover));
-  b->SetPicture_Pressed(SkinPicture(pressed));
-  b->SetPicture_Normal(SkinPicture(normal));
+  b->SetPicture_Pressed(pressed == normal ? normalPicture : SkinPicture(pressed));
+  b->SetPicture_Normal(normalPicture);
 }
 
 void TForm_KV7::Perform_EveryThingAfterOnCreate() {
+  std::wstring stripe = AppContext().SkinFolder + L"\\stripe.png";
+  if (!FileExistsW(stripe))
+    stripe = AppContext().ProgramFolder + L"\\skins\\stripe.png";
+  // The stripe is the skin's largest picture: a helper thread decodes it while the translation,
+  // the title bar and the navigation take their texts and pictures here; it is put in place
+  // before the first icon.
+  TPixels stripePixels;
+  bool stripeDecoded = false;
+  std::jthread stripeReader([&] { stripeDecoded = TStripeSkinner::DecodeStripeFile(stripe, stripePixels); });
   CurrentModuleForm = nullptr;
   LastHelpKeyword.clear();
   SetCaption(L"Orvanta Lumentra (Version " + AppContext().ProductVersion + L")");
   LOAD_TRANSLATION_TO_FORM(*this);
   TPicture grip = SkinPicture(L"grip.png");
   Image_SizeGrip->SetPicture(grip);
-  std::wstring stripe = AppContext().SkinFolder + L"\\stripe.png";
-  if (!FileExistsW(stripe))
-    stripe = AppContext().ProgramFolder + L"\\skins\\stripe.png";
-  StripeSkinner().LoadFromStripeFile(stripe);
   APPLY_Translation_and_Skin();
   // Navigation skin.
   std::wstring ini = AppContext().SkinFolder + L"\\skin.ini";
@@ -380,6 +389,8 @@ void TForm_KV7::Perform_EveryThingAfterOnCreate() {
     if (label->Name == L"Label_BreadNavi_Big2_LM" && !MESSAGE_MAINMENU_LM_WEBSITES.empty())
       label->SetCaption(MESSAGE_MAINMENU_LM_WEBSITES);
   }
+  stripeReader.join();
+  StripeSkinner().UseStripePixels(stripe, stripeDecoded, stripePixels);
   naviIconShown_.clear();  // the skin's stripe may be another one now
   for (size_t i = 0; i < NaviIcons.size(); ++i) SetNaviIcon(i, Navi[i].Navi.IconNormal);
   Shape_AntiFlicker2->SetTop(Panel_BreadNavi->Top() + Panel_BreadNavi->Height());
