@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/HtmlText.h"
+
 namespace startpage {
 
 namespace {
@@ -19,18 +21,6 @@ std::wstring ReplaceEvery(std::wstring s, const std::wstring& what, const std::w
 const std::wstring kColorOpen = std::wstring(L"<FONT color=\"") + kListColor + L"\">";
 }  // namespace
 
-std::wstring HtmlText(const std::wstring& text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (wchar_t c : text) {
-    if (c == L'&') out += L"&amp;";
-    else if (c == L'<') out += L"&lt;";
-    else if (c == L'>') out += L"&gt;";
-    else out += c;
-  }
-  return out;
-}
-
 std::wstring WithoutMarkup(const std::wstring& html) {
   std::wstring out;
   bool inTag = false;
@@ -46,11 +36,11 @@ std::wstring WithoutMarkup(const std::wstring& html) {
 }
 
 std::wstring BulletEntry(const std::wstring& text) {
-  return kColorOpen + L"<b>\x2022 </b></FONT>" + HtmlText(text) + L"<br>";
+  return kColorOpen + L"<b>\x2022 </b></FONT>" + PlainTextAsHtml(text) + L"<br>";
 }
 
 std::wstring CountEntry(int64_t count, const std::wstring& text) {
-  return kColorOpen + L"<b>" + std::to_wstring(count) + L"</b></FONT><IND x=\"48\">" + HtmlText(text) + L"<br>";
+  return kColorOpen + L"<b>" + std::to_wstring(count) + L"</b></FONT><IND x=\"48\">" + PlainTextAsHtml(text) + L"<br>";
 }
 
 int ListEntries(int boxClientHeight) { return std::max(5, (boxClientHeight - 80) / 21); }

@@ -11,10 +11,6 @@ namespace startpage {
 // The mark-up colour of list numbers and bullets and of the browser names in the cleaner box.
 inline constexpr const wchar_t* kListColor = L"#3494F4";
 
-// Text from a browser file or a jump list goes into HTML labels: its "<" and "&" must show as
-// themselves, not open a tag or an entity.
-std::wstring HtmlText(const std::wstring& text);
-
 // The catalogue's HTML texts for the box headers, as plain text for the plain header labels.
 std::wstring WithoutMarkup(const std::wstring& html);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/AppContext.h"
+#include "app/HtmlText.h"
 #include "app/Log.h"
 #include "app/Options.h"
 #include "app/Stats.h"
@@ -205,29 +206,13 @@ void TUndeleteViewUi::ShowViewMessage(const std::wstring& text, TIcon icon) {
 
 bool TUndeleteViewUi::AskViewYesNo(const std::wstring& text, TIcon) { return ::AskYesOrNo(text, 7) == 6; }
 
-std::wstring PlainTextAsHtml(const std::wstring& text) {
-  std::wstring out;
-  out.reserve(text.size() + 16);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (c == L'&') out += L"&amp;";
-    else if (c == L'<') out += L"&lt;";
-    else if (c == L'>') out += L"&gt;";
-    else if (c == L'\r' || c == L'\n') {
-      if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
-      out += L"<br>";
-    } else out += c;
-  }
-  return out;
-}
-
 void TUndeleteViewUi::ShowMessage(const std::wstring& text, TIcon icon, const std::wstring&) {
-  ShowViewMessage(PlainTextAsHtml(text), icon);
+  ShowViewMessage(PlainTextAsHtml(text, true), icon);
 }
 
 // Overwriting a file is never the default answer.
 bool TUndeleteViewUi::AskYesNo(const std::wstring& text, TIcon icon, const std::wstring&) {
-  return AskViewYesNo(PlainTextAsHtml(text), icon);
+  return AskViewYesNo(PlainTextAsHtml(text, true), icon);
 }
 
 std::wstring TUndeleteViewUi::AskFilterFolder(const std::wstring& start) { return AskFolder(L"", start); }

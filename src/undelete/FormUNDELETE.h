@@ -50,8 +50,6 @@ class TUndeleteViewUi : public TUndeleterDialogUi {
   // Pending messages run (also about every 20 ms while a worker searches or restores).
   void ProcessMessages() override;
 };
-// A plain text as HTML label text: markup characters shown as they are, line breaks kept.
-std::wstring PlainTextAsHtml(const std::wstring& text);
 
 // A drive the view offers: its root ("C:\") and the text shown for it.
 struct TUndeleteDrive {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/AppContext.h"
+#include "app/HtmlText.h"
 #include "app/Log.h"
 #include "app/Str.h"
 #include "app/shell/MainForm.h"
@@ -598,7 +599,7 @@ void TForm_LM_Start::RepaintCleanerBox(const TStartCleanerState* known) {
     auto* name = new THTMLabel(this, AdvSmoothPanel_IC, L"", p.name.left, p.name.top, p.name.width, p.name.height);
     name->Font = TFontSpec{L"Segoe UI", 11, 0, colors.TextNormalColor};
     name->VCenter = true;
-    name->SetHTMLText(std::wstring(L"<FONT color=\"") + startpage::kListColor + L"\">" + startpage::HtmlText(b.caption) +
+    name->SetHTMLText(std::wstring(L"<FONT color=\"") + startpage::kListColor + L"\">" + PlainTextAsHtml(b.caption) +
                       L"</FONT>");
     auto* count = new TLabel(this, AdvSmoothPanel_IC, L"", p.count.left, p.count.top, p.count.width, p.count.height,
                              startpage::BrowserRowCount(b.count, b.checked, b.checkedBytes,
