@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "KeyPress.h"
 #include "PrivacyTestSupport.h"
 #include "i18n/Lang.h"
 #include "i18n/Messages.h"
@@ -17,6 +18,7 @@
 #include "privacy/HostsFile.h"
 
 using namespace privacy_test;
+using testing_support::Press;
 using testing_support::ScratchDir;
 using testing_support::ScratchRegKey;
 
@@ -539,17 +541,6 @@ TEST(PrivacyBackupsDialog, TheColumnsFillTheListAndEveryTextFits) {
     }
     d.Hide();
   }
-}
-
-// Presses a key on whatever has the focus, as the message loop would deliver it.
-void Press(WORD key, bool shift = false) {
-  BYTE state[256];
-  GetKeyboardState(state);
-  state[VK_SHIFT] = shift ? 0x80 : 0;
-  SetKeyboardState(state);
-  SendMessageW(GetFocus(), WM_KEYDOWN, key, 0);
-  state[VK_SHIFT] = 0;
-  SetKeyboardState(state);
 }
 
 // The keyboard alone: Tab and Shift+Tab walk the list and both buttons, Enter asks for the

@@ -182,6 +182,14 @@ struct OnlineMainWindow : OnlineEnv {
     main.reset();
     OnlineEnv::TearDown();
   }
+  // The shipped library started for the main window, its internet menu built.
+  void StartWithMenu(ShippedLibrary& lib) {
+    ASSERT_TRUE(lib.calls.Complete());
+    InstallOnlineServices(&lib.calls);
+    AppContext().ProgramFolder = DistDir();
+    ASSERT_TRUE(OnlineServices_StartUp(main->Handle()));
+    main->INIT_INTERNETMENU();
+  }
   int EntryOf(const std::wstring& cls) {
     for (size_t i = 0; i < main->Navi.size(); ++i)
       if (cls == main->Navi[i].FormClass) return static_cast<int>(i);
@@ -191,11 +199,7 @@ struct OnlineMainWindow : OnlineEnv {
 
 TEST_F(OnlineMainWindow, InternetMenuIsBuiltFromTheShippedLibrary) {
   ShippedLibrary lib;
-  ASSERT_TRUE(lib.calls.Complete());
-  InstallOnlineServices(&lib.calls);
-  AppContext().ProgramFolder = DistDir();
-  ASSERT_TRUE(OnlineServices_StartUp(main->Handle()));
-  main->INIT_INTERNETMENU();
+  ASSERT_NO_FATAL_FAILURE(StartWithMenu(lib));
   const int count = lib.calls.GetMenuItemsCount(kOrvInetInternetMenu);
   ASSERT_GT(count, 0);
   ASSERT_EQ(main->AdvPopupMenu_IM->Items.size(), static_cast<size_t>(count));
@@ -334,11 +338,7 @@ void CALLBACK AnswerInfoWindowAndOptions(HWND, UINT, UINT_PTR, DWORD) {
 
 TEST_F(OnlineMainWindow, TheShippedLibrarysInformationWindowStandsOverTheMainWindowAndTheOptionsDialog) {
   ShippedLibrary lib;
-  ASSERT_TRUE(lib.calls.Complete());
-  InstallOnlineServices(&lib.calls);
-  AppContext().ProgramFolder = DistDir();
-  ASSERT_TRUE(OnlineServices_StartUp(main->Handle()));
-  main->INIT_INTERNETMENU();
+  ASSERT_NO_FATAL_FAILURE(StartWithMenu(lib));
   TMenuItem* whatIsSent = nullptr;
   for (TMenuItem& item : main->AdvPopupMenu_IM->Items)
     if (item.HelpContext == 5) whatIsSent = &item;  // the library's "what is sent" entry

@@ -4,8 +4,11 @@
 
 #include <functional>
 
+#include "KeyPress.h"
 #include "TestSupport.h"
 #include "ui/Controls.h"
+
+using testing_support::Press;
 
 namespace {
 
@@ -111,17 +114,6 @@ TEST_F(AccessHost, OwnListBoxAnswersLikeASystemListBox) {
   EXPECT_EQ(changes, 3);
   EXPECT_EQ(SendMessageW(h, LB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(TextOf(h), L"c.org");
-}
-
-// Presses a key on whatever has the focus, as the message loop would deliver it.
-void Press(WORD key, bool shift = false) {
-  BYTE state[256];
-  GetKeyboardState(state);
-  state[VK_SHIFT] = shift ? 0x80 : 0;
-  SetKeyboardState(state);
-  SendMessageW(GetFocus(), WM_KEYDOWN, key, 0);
-  state[VK_SHIFT] = 0;
-  SetKeyboardState(state);
 }
 
 TEST_F(AccessHost, TheKeyboardAloneReachesAndPressesEveryControl) {
